@@ -1,0 +1,50 @@
+# Build helpers shared by every folder.
+
+# omniburn_module_version(target a.b.c.d)
+# Compiles the module's own file version into it as OMNIBURN_FILE_VERSION,
+# the text the packed-version routine reads back.
+function(omniburn_module_version target version)
+  target_compile_definitions(${target} PRIVATE OMNIBURN_FILE_VERSION="${version}")
+endfunction()
+
+# omniburn_loadable(target) - a library that others dlopen: every symbol it
+# needs must resolve when it is linked, not when a user's dlopen fails.
+function(omniburn_loadable target)
+  target_link_options(${target} PRIVATE -Wl,--no-undefined)
+endfunction()
+
+# omniburn_test(name SOURCES... [LIBS ...] [LABELS ...])
+# One GoogleTest executable registered with CTest, tests listed one by one.
+function(omniburn_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_compile_definitions(${name} PRIVATE
+    OMNIBURN_BIN_DIR="${OMNIBURN_BIN_DIR}"
+    OMNIBURN_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    OMNIBURN_TEST_BIN_DIR="${CMAKE_BINARY_DIR}/tests")
+  set(properties ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${T_ENVIRONMENT}")
+  if(T_LABELS)
+    list(APPEND properties LABELS "${T_LABELS}")
+  endif()
+  gtest_discover_tests(${name}
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+    PROPERTIES ${properties}
+    DISCOVERY_TIMEOUT 60)
+endfunction()
+
+include(GoogleTest)
+
+# omniburn_benchmark(name SOURCES... [LIBS ...])
+# A benchmark executable; `make bench` runs them all, `make test` none.
+add_custom_target(run_benchmarks)
+function(omniburn_benchmark name)
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS;ARGS" ${ARGN})
+  add_executable(${name} ${B_SOURCES})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+  target_link_libraries(${name} PRIVATE ${B_LIBS})
+  target_compile_definitions(${name} PRIVATE OMNIBURN_BIN_DIR="${OMNIBURN_BIN_DIR}")
+  add_custom_target(run_${name} COMMAND ${name} ${B_ARGS} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bench USES_TERMINAL)
+  add_dependencies(run_benchmarks run_${name})
+endfunction()

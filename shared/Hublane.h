@@ -1,0 +1,29 @@
+#pragma once
+// The bridge-board core library (libHublane.so). It finds the boards that
+// its board libraries offer, opens one as an IKVBridgeBoard, releases it,
+// and names bridge-board result codes.
+
+#include "shared/KVBridgeBoard.h"
+
+extern "C" {
+
+// Opens board `index` (0 is the board the tool opens by default), or null
+// when it cannot be opened. The board stays usable until DisconnectBridge.
+IKVBridgeBoard* ConnectToBridge(int index);
+
+// Releases a board returned by ConnectToBridge, with its modules.
+int DisconnectBridge(IKVBridgeBoard* board);
+
+// The name of a bridge-board code (-1..-29, 0 or positive); the text lives
+// as long as the library.
+const char* Result2String(int code);
+
+// Number of boards all board libraries offer now. Asks every library.
+int GetBridgeCount(void);
+
+// One narrow line describing board `index`: board name, device path and
+// library, or null when there is no such board. The text stays valid until
+// the next call of this function.
+const char* GetBridgeDescription(int index);
+
+}

@@ -1,0 +1,38 @@
+#pragma once
+// The private-profile functions: reading and writing keys of INI files with
+// the behaviour programs written against the Windows functions expect.
+// Every call reads the file as it is at that moment; every write replaces
+// the file atomically and keeps all other lines, comments and their order.
+//
+// Rules: lines end at LF, CR or CRLF; white space is trimmed around lines
+// and around the first '='; "[name]" opens a section (text up to the last
+// ']'); names match without regard to ASCII letter case; only the first
+// section of a name and, in it, the first key of a name count; a line
+// without '=' is a key without value (reads give the default); lines
+// starting with ';' are comments; a value enclosed in one kind of quotes
+// loses them. Lines before the first section belong to the section "".
+// Files are UTF-8; a byte-order mark is skipped and kept.
+
+#include <cstddef>
+
+namespace kvini {
+
+// Copies the key's value (or `def` when the file, section or key is
+// missing) into buffer, at most size - 1 characters, terminated; returns
+// the number of characters copied. With a null key the buffer receives the
+// section's key names, with a null section the file's section names, each
+// terminated and the list ended by a second terminator.
+size_t GetString(const wchar_t* section, const wchar_t* key, const wchar_t* def,
+                 wchar_t* buffer, size_t size, const wchar_t* file);
+
+// The key's value as an integer: missing or empty gives `def`; otherwise
+// optional blanks, sign and "0x" prefix, then digits up to the first
+// character that is not one (no digits gives 0); 32-bit two's complement.
+int GetInt(const wchar_t* section, const wchar_t* key, int def, const wchar_t* file);
+
+// Creates or replaces the key ("key=value"), creating the section (at the
+// end of the file) and the file (not its folder) as needed. A null value
+// deletes the key, a null key deletes the whole section. Nonzero on success.
+int WriteString(const wchar_t* section, const wchar_t* key, const wchar_t* value, const wchar_t* file);
+
+}  // namespace kvini

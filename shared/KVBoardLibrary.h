@@ -1,0 +1,26 @@
+#pragma once
+// The exports every board library offers the core library, in the order the
+// core library calls them: GetBoardCount builds the list that the others
+// index; descriptions from GetBridgeInfo go back through ReleaseBridgeInfo;
+// a board from ConnectBridgeBoard goes back through DisconnectBridgeBoard
+// of the same library.
+
+#include "shared/KVBridgeBoard.h"
+
+extern "C" {
+typedef int (*PFN_GetBoardCount)(void);
+typedef BRIDGEDEVICEINFO* (*PFN_GetBridgeInfo)(int index);
+typedef int (*PFN_ReleaseBridgeInfo)(BRIDGEDEVICEINFO* info);
+typedef IKVBridgeBoard* (*PFN_ConnectBridgeBoard)(int index);
+typedef int (*PFN_DisconnectBridgeBoard)(IKVBridgeBoard* board);
+typedef int (*PFN_GetBridgeboardDllVer)(void);
+typedef void* (*PFN_GetPrivateSymbol)(void);
+}
+
+#define KV_EXPORT_GET_BOARD_COUNT "GetBoardCount"
+#define KV_EXPORT_GET_BRIDGE_INFO "GetBridgeInfo"
+#define KV_EXPORT_RELEASE_BRIDGE_INFO "ReleaseBridgeInfo"
+#define KV_EXPORT_CONNECT_BRIDGE_BOARD "ConnectBridgeBoard"
+#define KV_EXPORT_DISCONNECT_BRIDGE_BOARD "DisconnectBridgeBoard"
+#define KV_EXPORT_GET_BRIDGEBOARD_DLL_VER "GetBridgeboardDllVer"
+#define KV_EXPORT_GET_PRIVATE_SYMBOL "GetPrivateSymbol"
