@@ -1,0 +1,42 @@
+#pragma once
+// The clash rule of adding a block, without comparing it with every earlier
+// block: an ordered map of the address ranges (which never overlap) and a
+// hash of the non-empty names. Also answers which block holds an address.
+
+#include <cstdint>
+#include <map>
+#include <memory_resource>
+#include <string>
+#include <unordered_map>
+
+class BlockIndex {
+public:
+    BlockIndex() : m_ranges(&m_nodes) {}
+    BlockIndex(const BlockIndex&) = delete;
+    BlockIndex& operator=(const BlockIndex&) = delete;
+
+    // 0 when a block may be added; otherwise the earliest block that clashes
+    // decides: -54 when its name is the same non-empty name, -55 when it
+    // shares an address.
+    int Check(const char* name, uint32_t start, uint32_t length) const;
+    // Records block number `index`, which passed Check. Throws std::bad_alloc
+    // and then records nothing.
+    void Add(const char* name, uint32_t start, uint32_t length, uint32_t index);
+    // The number of the block that holds address, or -1.
+    int64_t Holding(uint32_t address) const;
+
+private:
+    struct Range {
+        uint32_t length;
+        uint32_t index;
+    };
+    using Ranges = std::pmr::map<uint32_t, Range>;
+
+    // Whether a block numbered below `before` shares an address with [start, end).
+    bool OverlapsBlockBefore(uint32_t start, uint64_t end, uint32_t before) const;
+
+    // Ranges are never removed, so their nodes come from one growing buffer.
+    std::pmr::monotonic_buffer_resource m_nodes;
+    Ranges m_ranges;
+    std::unordered_map<std::string, uint32_t> m_names;
+};
