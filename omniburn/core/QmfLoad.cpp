@@ -1,0 +1,89 @@
+// Loading a .qmf file in one pass: every byte is fed to the digest as it is read.
+#include <cryptopp/sha.h>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "omniburn/core/ProgramFile.h"
+#include "omniburn/core/ProgramFileModel.h"
+#include "omniburn/core/QmfLayout.h"
+
+namespace {
+
+// Large reads are hashed piece by piece while the piece is still in the cache.
+constexpr size_t kHashPiece = 256 << 10;
+
+class QmfReader {
+public:
+    explicit QmfReader(InputFile& in) : m_in(in) {}
+
+    // 0, -57 when the file ends first, -51 on a read error.
+    int Take(uint8_t* destination, size_t n, bool hashed = true) {
+        while (n > 0) {
+            const size_t piece = std::min(n, kHashPiece);
+            const int64_t got = m_in.Read(destination, piece);
+            if (got < 0) return KV_PF_LOAD_FAILED;
+            if (hashed) m_digest.Update(destination, size_t(got));
+            if (size_t(got) < piece) return KV_PF_INVALID_FILE;
+            destination += piece;
+            n -= piece;
+        }
+        return 0;
+    }
+
+    // Room for n bytes that the file will own. A regular file shorter than
+    // that cannot hold them: refused before asking for the memory, since a
+    // damaged length can ask for gigabytes.
+    int Reserve(ProgramFile* file, uint32_t n, uint8_t** bytes) {
+        if (m_in.IsRegular() && m_in.Remaining() < int64_t(n)) return KV_PF_INVALID_FILE;
+        *bytes = programfile::Allocate(file, n);
+        return 0;
+    }
+
+    bool DigestMatches(const uint8_t stored[qmf::kDigestSize]) {
+        uint8_t computed[qmf::kDigestSize];
+        m_digest.Final(computed);
+        return std::memcmp(computed, stored, qmf::kDigestSize) == 0;
+    }
+
+private:
+    InputFile& m_in;
+    CryptoPP::SHA256 m_digest;
+};
+
+int LoadBlocks(QmfReader& reader, ProgramFile* file) {
+    const uint16_t count = qmf::Get16(file->header + qmf::kBlockCountOffset);
+    for (uint32_t i = 0; i < count; ++i) {
+        uint8_t record[qmf::kRecordHeaderSize];
+        if (int result = reader.Take(record, sizeof record)) return result;
+        char name[qmf::kNameSize + 1] = {};  // a field without a terminator becomes a name too long
+        std::memcpy(name, record, qmf::kNameSize);
+        const uint32_t start = qmf::Get32(record + qmf::kNameSize);
+        const uint32_t length = qmf::Get32(record + qmf::kNameSize + 4);
+        uint8_t* bytes = nullptr;
+        if (int result = reader.Reserve(file, length, &bytes)) return result;
+        if (int result = reader.Take(bytes, length)) return result;
+        if (int result = programfile::AddOwnedBlock(file, name, start, length, bytes)) return result;
+    }
+    return 0;
+}
+
+int ReadQmf(InputFile& in, ProgramFile* file) {
+    QmfReader reader(in);
+    if (int result = reader.Take(file->header, qmf::kHeaderSize)) return result;
+    if (std::memcmp(file->header, qmf::kMagic, qmf::kMagicChecked) != 0) return KV_PF_INVALID_FILE;
+    if (qmf::Get16(file->header + qmf::kFormatOffset) != qmf::kFormat) return KV_PF_FILE_FORMAT_NOT_SUPPORT;
+    if (int result = LoadBlocks(reader, file)) return result;
+    const uint32_t trailingLength = KVTrailingLength(file);
+    if (int result = reader.Reserve(file, trailingLength, &file->trailing)) return result;
+    if (int result = reader.Take(file->trailing, trailingLength)) return result;
+    uint8_t stored[qmf::kDigestSize];
+    if (int result = reader.Take(stored, sizeof stored, false)) return result;
+    return reader.DigestMatches(stored) ? 0 : KV_PF_INVALID_FILE;
+}
+
+}  // namespace
+
+// A missing file reads as nothing, which has no magic.
+int PF_LoadQmf(ProgramFile** out, const char* path) { return programfile::Load(out, path, KV_PF_INVALID_FILE, ReadQmf); }
