@@ -1,0 +1,218 @@
+#include "plugins/fusemill/OtpChipLink.h"
+
+#include <bit>
+#include <cstring>
+#include <vector>
+
+#include "plugins/fusemill/OtpChecksums.h"
+#include "plugins/frame/BusyWait.h"
+#include "plugins/frame/I2CTransfer.h"
+
+using namespace ac912x;
+
+namespace {
+
+unsigned OneBits(const uint8_t* data, size_t length) {
+    unsigned n = 0;
+    for (size_t i = 0; i < length; ++i) n += static_cast<unsigned>(std::popcount(data[i]));
+    return n;
+}
+
+// A single-wire pattern buffer: the 16-bit count, then the pattern bytes.
+std::vector<uint8_t> PatternBuffer(uint16_t count, const uint8_t* pattern, size_t length) {
+    std::vector<uint8_t> buffer(KV_GSOW_PATTERN_BUFFER_SIZE, 0);
+    buffer[0] = static_cast<uint8_t>(count & 0xFF);
+    buffer[1] = static_cast<uint8_t>(count >> 8);
+    std::memcpy(buffer.data() + 2, pattern, length);
+    return buffer;
+}
+
+}  // namespace
+
+int CKVOtpChipLink::SetUp() {
+    int r = m_wire->GSOWConfigure(GSOW_TIMING, GSOW_MODE);
+    if (r < 0) return r;
+    const uint8_t idle[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+    std::vector<uint8_t> buffer = PatternBuffer(1, idle, sizeof idle);
+    if ((r = m_wire->GSOWSend(buffer.data(), 0)) < 0) return r;
+    if ((r = m_gpio->GPIOSetDirection(PIN_WIRE, 0)) < 0) return r;
+    return m_i2c->I2CSetFrequency(BUS, KV_I2C_FREQUENCY_KHZ, I2C_KHZ);
+}
+
+int CKVOtpChipLink::SupplyOn() {
+    int r = m_gpio->GPIOSetDirection(PIN_SUPPLY, 1);
+    if (r < 0) return r;
+    r = m_gpio->GPIOSetLevel(PIN_SUPPLY, 1);
+    return r < 0 ? r : 0;
+}
+
+void CKVOtpChipLink::SupplyOff() {
+    if (m_gpio->GPIOSetDirection(PIN_SUPPLY, 1) >= 0) m_gpio->GPIOSetLevel(PIN_SUPPLY, 0);
+}
+
+void CKVOtpChipLink::ModeEntry() {
+    if (m_gpio->GPIOSetDirection(PIN_MODE, 1) < 0) return;
+    if (m_gpio->GPIOSetLevel(PIN_MODE, 1) < 0) return;
+    if (m_gpio->GPIOSetDirection(PIN_WIRE, 1) < 0) return;
+    if (m_wire->GSOWConfigure(GSOW_TIMING, GSOW_MODE) < 0) return;
+    std::vector<uint8_t> buffer = PatternBuffer(4, MODE_ENTRY_PATTERN, sizeof MODE_ENTRY_PATTERN);
+    if (m_wire->GSOWSend(buffer.data(), 0) < 0) return;
+    if (m_gpio->GPIOSetDirection(PIN_WIRE, 0) < 0) return;
+    if (m_gpio->GPIOSetLevel(PIN_MODE, 0) < 0) return;
+    KVWaitMilliseconds(WAIT_MODE_ENTRY);
+}
+
+int CKVOtpChipLink::BusProbe() {
+    const uint8_t probe = PROBE_BYTE;
+    return KVI2CWrite(m_i2c, BUS, SLAVE_PROBE, 0, 0, &probe, 1);
+}
+
+int CKVOtpChipLink::BusCheck() {
+    if (BusProbe() == 0) return 0;
+    ModeEntry();
+    return BusProbe();
+}
+
+int CKVOtpChipLink::WakeWrite() {
+    KVWaitMilliseconds(WAIT_WAKE);
+    const uint8_t wake = WAKE_BYTE;
+    return KVI2CWrite(m_i2c, BUS, SLAVE_PROBE, 0, 0, &wake, 1);
+}
+
+int CKVOtpChipLink::ReadIdAnswer(uint8_t answer[ID_BYTES]) {
+    return KVI2CRead(m_i2c, BUS, SLAVE_ID, 0, 0, answer, ID_BYTES);
+}
+
+int CKVOtpChipLink::ReadVrr0Status(uint8_t status[2]) {
+    return KVI2CRead(m_i2c, BUS, SLAVE_VRR0, 0, 0, status, 2);
+}
+
+int CKVOtpChipLink::SetAddress(uint32_t wordAddress) {
+    const uint8_t bytes[2] = {static_cast<uint8_t>(wordAddress & 0xFF), static_cast<uint8_t>((wordAddress >> 8) & 0xFF)};
+    return WriteRegister(REG_ADDRESS, bytes, 2);
+}
+
+int CKVOtpChipLink::Command(uint8_t reg) { return WriteRegister(reg, nullptr, 0); }
+
+int CKVOtpChipLink::WriteRegister(uint8_t reg, const uint8_t* data, size_t length) {
+    return KVI2CWrite(m_i2c, BUS, SLAVE_OTP, 1, reg, data, length);
+}
+
+int CKVOtpChipLink::RawWrite(const uint8_t* data, size_t length) {
+    return KVI2CWrite(m_i2c, BUS, SLAVE_OTP, 0, 0, data, length);
+}
+
+int CKVOtpChipLink::RawRead(uint8_t* data, size_t length) {
+    return KVI2CRead(m_i2c, BUS, SLAVE_OTP, 0, 0, data, length);
+}
+
+int CKVOtpChipLink::ReadStatus(uint8_t& status) {
+    const int r = Command(REG_STATUS);
+    return r ? r : RawRead(&status, 1);
+}
+
+int CKVOtpChipLink::PageRead(uint32_t wordAddress, uint8_t destination[PAGE_BYTES]) {
+    int r = SetAddress(wordAddress);
+    const uint8_t command = CMD_PAGE_READ;
+    if (!r) r = WriteRegister(REG_COMMAND, &command, 1);
+    if (r) return r;
+    KVWaitMilliseconds(WAIT_PAGE_READ);
+    uint8_t status = 0;
+    if ((r = ReadStatus(status))) return r;
+    if (status & STATUS_READ_ERROR) return KV_MP_RAD_FAILED;
+    if ((r = Command(REG_PAGE_DATA)) || (r = RawRead(destination, PAGE_BYTES))) return r;
+    uint8_t crc = 0;
+    if ((r = Command(REG_PAGE_CRC)) || (r = RawRead(&crc, 1))) return r;
+    return crc == KVOtpCrc8(destination, PAGE_BYTES) ? 0 : KV_MP_RAD_FAILED;
+}
+
+int CKVOtpChipLink::PageWrite(uint32_t wordAddress, const uint8_t source[PAGE_BYTES], int writeDelay, int writeRetry) {
+    int r = SetAddress(wordAddress);
+    if (r) return r;
+    // The first byte rides in the low half of the two-byte register address.
+    uint8_t payload[PAGE_BYTES];
+    std::memcpy(payload, source + 1, PAGE_BYTES - 1);
+    payload[PAGE_BYTES - 1] = KVOtpCrc8(source, PAGE_BYTES);
+    if ((r = KVI2CWrite(m_i2c, BUS, SLAVE_OTP, 2, REG_PAGE_WRITE + source[0], payload, PAGE_BYTES))) return r;
+    KVWaitMilliseconds(WAIT_PAGE_LOAD);
+    uint8_t status = 0;
+    if ((r = ReadStatus(status))) return r;
+    if (status & STATUS_NOT_READY_TO_PROGRAM) return KV_MP_PROGRAM_FAILED;
+    const uint8_t command = CMD_PAGE_PROGRAM;
+    if ((r = WriteRegister(REG_COMMAND, &command, 1))) return r;
+    KVWaitMilliseconds(writeDelay >= 0 ? static_cast<unsigned>(writeDelay) : OneBits(source, PAGE_BYTES) / 2);
+    int polls = 0;
+    do {
+        if ((r = ReadStatus(status))) return r;
+        ++polls;
+    } while ((status & STATUS_PROGRAM_BUSY) && polls < writeRetry);
+    if (status & STATUS_PROGRAM_BUSY) return KV_MP_PROGRAM_FAILED;
+    if (status & STATUS_VERIFY_ERROR) return KV_MP_VERIFY_FAILED;
+    return r;
+}
+
+int CKVOtpChipLink::WordWrite(uint32_t wordAddress, const uint8_t bytes[4]) {
+    int r = SetAddress(wordAddress);
+    if (!r) r = WriteRegister(REG_WORD_WRITE, bytes, 4);
+    if (r) return r;
+    KVWaitMilliseconds(OneBits(bytes, 4));
+    uint8_t status = 0;
+    if ((r = ReadStatus(status))) return r;
+    if (status & STATUS_WORD_BUSY) return KV_MP_PROGRAM_FAILED;
+    if (status & STATUS_VERIFY_ERROR) return KV_MP_VERIFY_FAILED;
+    return 0;
+}
+
+int CKVOtpChipLink::WordRead(uint32_t wordAddress, uint8_t bytes[4]) {
+    int r = SetAddress(wordAddress);
+    if (!r) r = Command(REG_WORD_READ);
+    return r ? r : RawRead(bytes, 4);
+}
+
+int CKVOtpChipLink::TrimWrite(int n, uint8_t value) {
+    const uint8_t reg = static_cast<uint8_t>(REG_TRIM + n);
+    const uint8_t write[2] = {reg, value};
+    int r = RawWrite(write, 2);
+    if (!r) r = RawWrite(&reg, 1);
+    uint8_t back = 0;
+    if (!r) r = RawRead(&back, 1);
+    if (r) return r;
+    return back == value ? 0 : RESULT_TRIM_MISMATCH;
+}
+
+int CKVOtpChipLink::SetRange(int32_t start, uint32_t length) {
+    const int32_t first = start / 4;
+    const uint32_t last = (static_cast<uint32_t>(start) + length - 1) / 4;
+    const uint8_t bytes[5] = {REG_RANGE, static_cast<uint8_t>(first & 0xFF), static_cast<uint8_t>((first >> 8) & 0xFF),
+                              static_cast<uint8_t>(last & 0xFF), static_cast<uint8_t>((last >> 8) & 0xFF)};
+    return RawWrite(bytes, sizeof bytes);
+}
+
+int CKVOtpChipLink::RangeBlankTest(int32_t start, uint32_t length) {
+    int r = SetRange(start, length);
+    if (!r) r = TrimWrite(0, TRIM0_NORMAL);
+    const uint8_t command[2] = {REG_COMMAND, CMD_RANGE_CRC};
+    if (!r) r = RawWrite(command, 2);
+    if (r) return r;
+    KVWaitMilliseconds(WAIT_RANGE);
+    const uint8_t result = REG_RANGE_RESULT;
+    uint8_t value[4] = {};
+    if ((r = RawWrite(&result, 1)) || (r = RawRead(value, 4))) return r;
+    return WordOf(value) == KVOtpCrc32OfBlank(length - 4) ? r : KV_MP_VERIFY_FAILED;
+}
+
+int CKVOtpChipLink::EnterMargin(int32_t start, uint32_t length, const MarginCondition& condition) {
+    int r = SetRange(start, length);
+    if (!r) r = TrimWrite(0, condition.trim0);
+    const uint8_t command[2] = {REG_COMMAND, condition.command};
+    if (!r) r = RawWrite(command, 2);
+    if (r) return r;
+    KVWaitMilliseconds(WAIT_RANGE);
+    const uint8_t status = REG_STATUS;
+    for (int poll = 0; poll < MARGIN_POLLS; ++poll) {
+        uint8_t value = 0;
+        if ((r = RawWrite(&status, 1)) || (r = RawRead(&value, 1))) return r;
+        if (value == 0) return 0;
+    }
+    return KV_MP_VERIFY_FAILED;
+}
