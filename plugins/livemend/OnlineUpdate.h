@@ -1,0 +1,59 @@
+#pragma once
+// Livemend's plug-in: online firmware update of 4631 chips. Read ID moves
+// the chip into its online-update mode (power cycle, then the switch
+// command at its ordinary address) and reads its ID at the update address;
+// Program, Verify and Read move the 16 KiB firmware through the board's
+// customized commands. Its pages are "Setting" and "Info".
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "plugins/frame/PluginFrame.h"
+#include "plugins/livemend/FirmwareLink.h"
+
+class CKV4631OnlineUpdate : public CKVPluginFrame {
+public:
+    CKV4631OnlineUpdate(IKVMemProgramManager* manager, const char* productIniPath);
+
+    // Always 0 once the range fits: the commands' answers are not examined,
+    // Verify is what finds an update that did not take.
+    int ProgramBlock(uint32_t start, uint32_t length, const uint8_t* data) override;
+    int VerifyBlock(uint32_t start, uint32_t length, const uint8_t* data) override;
+    int Read(uint32_t start, uint32_t length, uint8_t* buffer) override;
+    // -9, so that the host walks the blocks or regions; each starts an
+    // operation of several calls that pages must not interrupt.
+    int ProgramFile(const char* path) override;
+    int VerifyFile(const char* path) override;
+    int ReadAll() override;
+
+    // For the Info page, under the guard it took: Read without touching the
+    // host's progress bar or messages.
+    int ReadForPage(uint32_t start, uint32_t length, uint8_t* buffer);
+    // True while Read ID (with its switch of several seconds) runs.
+    bool ReadingID() const { return m_readingId; }
+
+protected:
+    int ReadChipID(std::string& idText) override;
+    void CreatePages(std::vector<QWidget*>& pages) override;
+
+private:
+    // Power cycle and switch, or nothing when the chip already answers at
+    // its update address. False when the chip did not turn up within the
+    // scan window; the error message then lists the addresses seen.
+    bool SwitchToOnlineMode();
+    // Addresses the chip's firmware can hold; otherwise answers false and
+    // says why in `report` when it is set.
+    bool FirmwareRange(uint32_t start, uint32_t length, CKVPluginMessages* report);
+    int ReadFirmware(uint32_t start, uint32_t length, uint8_t* buffer, bool forHost);
+    void Progress(double fraction) const;
+
+    IKVI2CModule* m_i2c = nullptr;
+    IKVGPIOModule* m_gpio = nullptr;
+    IKVExtGSOWModule* m_singleWire = nullptr;
+    IKVExtCustomizedCommandModule* m_commands = nullptr;
+    livemend::CKVFirmwareLink m_link{nullptr};
+    uint8_t m_slaveAddress = 0;   // of the last switch
+    uint8_t m_onlineAddress = 0;  // of the last switch
+    std::atomic<bool> m_readingId{false};
+};
