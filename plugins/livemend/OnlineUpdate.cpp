@@ -63,13 +63,13 @@ void CKV4631OnlineUpdate::Progress(double fraction) const {
 int CKV4631OnlineUpdate::ProgramBlock(uint32_t start, uint32_t length, const uint8_t* data) {
     auto lock = LockOperation();
     Messages().Clear();
-    if (!FirmwareRange(start, length, &Messages())) return KV_MP_PROGRAM_FAILED;
+    if (!FirmwareRange(start, length, &Messages())) return KV_BB_BAD_PARAMETER;
     m_link.Program(start, length, data, [this](double fraction) { Progress(fraction); });
     return KV_MP_SUCCESS;
 }
 
 int CKV4631OnlineUpdate::ReadFirmware(uint32_t start, uint32_t length, uint8_t* buffer, bool forHost) {
-    if (!FirmwareRange(start, length, forHost ? &Messages() : nullptr)) return KV_MP_RAD_FAILED;
+    if (!FirmwareRange(start, length, forHost ? &Messages() : nullptr)) return KV_BB_BAD_PARAMETER;
     CKVFirmwareLink::Progress progress;
     if (forHost) progress = [this](double fraction) { Progress(fraction); };
     m_link.Read(start, length, buffer, progress);

@@ -16,8 +16,10 @@ class CKV4631OnlineUpdate : public CKVPluginFrame {
 public:
     CKV4631OnlineUpdate(IKVMemProgramManager* manager, const char* productIniPath);
 
-    // Always 0 once the range fits: the commands' answers are not examined,
-    // Verify is what finds an update that did not take.
+    // A range that does not start a word or reaches beyond the firmware is
+    // refused with -1 before any command. Otherwise Program answers 0: the
+    // commands' answers are not examined, Verify is what finds an update
+    // that did not take.
     int ProgramBlock(uint32_t start, uint32_t length, const uint8_t* data) override;
     int VerifyBlock(uint32_t start, uint32_t length, const uint8_t* data) override;
     int Read(uint32_t start, uint32_t length, uint8_t* buffer) override;
