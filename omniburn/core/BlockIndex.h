@@ -1,17 +1,19 @@
 #pragma once
 // The clash rule of adding a block, without comparing it with every earlier
-// block: an ordered map of the address ranges (which never overlap) and a
-// hash of the non-empty names. Also answers which block holds an address.
+// block: the address ranges (which never overlap) kept ordered by start, and
+// a hash of the non-empty names. Also answers which block holds an address.
 
 #include <cstdint>
 #include <map>
 #include <memory_resource>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 class BlockIndex {
 public:
-    BlockIndex() : m_ranges(&m_nodes) {}
+    BlockIndex() : m_others(&m_nodes) {}
     BlockIndex(const BlockIndex&) = delete;
     BlockIndex& operator=(const BlockIndex&) = delete;
 
@@ -30,13 +32,14 @@ private:
         uint32_t length;
         uint32_t index;
     };
-    using Ranges = std::pmr::map<uint32_t, Range>;
+    using Entry = std::pair<uint32_t, Range>;  // start, as in the map
 
-    // Whether a block numbered below `before` shares an address with [start, end).
-    bool OverlapsBlockBefore(uint32_t start, uint64_t end, uint32_t before) const;
-
-    // Ranges are never removed, so their nodes come from one growing buffer.
+    // Files come in address order, so most ranges begin past every earlier
+    // one: those go to a plain sorted array, the rest to an ordered map.
+    std::vector<Entry> m_ascending;
+    // Map nodes are never removed, so they come from one growing buffer.
     std::pmr::monotonic_buffer_resource m_nodes;
-    Ranges m_ranges;
+    std::pmr::map<uint32_t, Range> m_others;
+    uint64_t m_end = 0;  // the highest end of any range
     std::unordered_map<std::string, uint32_t> m_names;
 };

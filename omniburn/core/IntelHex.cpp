@@ -42,6 +42,23 @@ long Strtol16(const char* p, size_t n) {
     return negative ? -value : value;
 }
 
+// The byte that two characters make when both are hexadecimal digits, looked
+// up by the pair as one 16-bit index; kNotDigits otherwise.
+constexpr uint16_t kNotDigits = 0x100;
+const uint16_t* PairTable() {
+    static const std::unique_ptr<uint16_t[]> table = [] {
+        std::unique_ptr<uint16_t[]> pairs(new uint16_t[1 << 16]);
+        for (unsigned i = 0; i < 1 << 16; ++i) {
+            const int high = kDigit[char(i & 0xFF)], low = kDigit[char(i >> 8)];
+            pairs[i] = (high | low) < 0 ? kNotDigits : uint16_t(high << 4 | low);
+        }
+        return pairs;
+    }();
+    return table.get();
+}
+
+unsigned PairIndex(const char* p) { return unsigned(uint8_t(p[0])) | unsigned(uint8_t(p[1])) << 8; }
+
 class HexLine {
 public:
     HexLine(const char* text, size_t length) : m_text(text), m_length(length) {}
@@ -49,18 +66,22 @@ public:
     // Sums every pair after the colon (a last odd character is ignored);
     // a correct record, its checksum included, sums to 0 modulo 256.
     bool ChecksumHolds() {
-        const size_t pairs = (m_length - 1) / 2;
-        m_decoded = pairs <= kMaxPairs;
-        unsigned sum = 0;
-        for (size_t k = 0; k < pairs; ++k) {
-            const char* p = m_text + 1 + 2 * k;
-            const int high = kDigit[p[0]], low = kDigit[p[1]];
-            const uint8_t byte = (high | low) >= 0 ? uint8_t(high << 4 | low) : uint8_t(Strtol16(p, 2));
-            m_allDigits = m_allDigits && (high | low) >= 0;
-            if (m_decoded) m_pairs[k] = byte;
-            sum += byte;
+        m_pairCount = (m_length - 1) / 2;
+        if (m_pairCount <= kMaxPairs) {
+            const uint16_t* table = PairTable();
+            unsigned sum = 0, seen = 0;
+            for (size_t k = 0; k < m_pairCount; ++k) {
+                const uint16_t pair = table[PairIndex(m_text + 1 + 2 * k)];
+                seen |= pair;
+                sum += pair;
+                m_pairs[k] = uint8_t(pair);
+            }
+            m_allDigits = (seen & kNotDigits) == 0;
+            if (m_allDigits) return (sum & 0xFF) == 0;
         }
-        m_pairCount = pairs;
+        // Some pair is not two digits: each converts as strtol makes it.
+        unsigned sum = 0;
+        for (size_t k = 0; k < m_pairCount; ++k) sum += uint8_t(Strtol16(m_text + 1 + 2 * k, 2));
         return (sum & 0xFF) == 0;
     }
 
@@ -68,13 +89,19 @@ public:
     // at the end of the line reads as 0, one that starts past it is missing.
     bool Field(size_t position, size_t width, long* value) const {
         if (position > m_length) return false;
+        if (m_allDigits && position % 2 == 1 && position + width <= 1 + 2 * m_pairCount) {
+            // Plain digits: the pairs the checksum already decoded.
+            *value = 0;
+            for (size_t k = (position - 1) / 2; k < (position - 1 + width) / 2; ++k) *value = *value << 8 | m_pairs[k];
+            return true;
+        }
         *value = Strtol16(m_text + position, std::min(width, m_length - position));
         return true;
     }
 
     // The count data bytes from character 9 on; false when they run past the line.
     bool Data(size_t count, uint8_t* bytes) const {
-        if (m_decoded && m_allDigits && 4 + count <= m_pairCount) {
+        if (m_allDigits && 4 + count <= m_pairCount) {
             std::memcpy(bytes, m_pairs + 4, count);
             return true;
         }
@@ -90,8 +117,7 @@ private:
     const char* m_text;
     size_t m_length;
     size_t m_pairCount = 0;
-    bool m_decoded = false;
-    bool m_allDigits = true;
+    bool m_allDigits = false;  // then m_pairs holds every pair
     uint8_t m_pairs[kMaxPairs];
 };
 
@@ -128,6 +154,10 @@ public:
         }
     }
 
+    // The file is `scale` times what has been read: room for as many blocks,
+    // so that the block array need not grow by copying.
+    void Expect(double scale) { programfile::ReserveBlocks(m_file, size_t(double(m_file->blockCount) * scale * 1.05)); }
+
 private:
     ProgramFile* m_file;
     uint16_t m_upper = 0;
@@ -140,6 +170,8 @@ int ReadLines(InputFile& in, HexLoader& loader) {
     std::unique_ptr<char[]> buffer(new char[capacity]);
     size_t begin = 0, end = 0;
     bool atEnd = false;
+    uint64_t consumed = 0;  // bytes of the lines done
+    int reads = 0;
     for (;;) {
         char* text = buffer.get() + begin;
         char* lineEnd = static_cast<char*>(std::memchr(text, '\n', end - begin));
@@ -149,10 +181,15 @@ int ReadLines(InputFile& in, HexLoader& loader) {
                                           : end - begin;
             const int result = loader.Line(text, length);
             if (result != 0) return result == kEndRecord ? 0 : result;
-            begin = lineEnd ? begin + size_t(lineEnd - text) + 1 : end;
+            const size_t next = lineEnd ? begin + size_t(lineEnd - text) + 1 : end;
+            consumed += next - begin;
+            begin = next;
             continue;
         }
         if (atEnd) return 0;
+        // The first chunk tells how many blocks the whole file will bring.
+        if (reads == 1 && in.IsRegular() && consumed > 0)
+            loader.Expect(double(consumed + (end - begin) + uint64_t(in.Remaining())) / double(consumed));
         std::memmove(buffer.get(), text, end - begin);
         end -= begin;
         begin = 0;
@@ -163,6 +200,7 @@ int ReadLines(InputFile& in, HexLoader& loader) {
             capacity *= 2;
         }
         const int64_t got = in.Read(buffer.get() + end, capacity - end);
+        ++reads;
         if (got < 0) return KV_PF_LOAD_FAILED;
         atEnd = size_t(got) < capacity - end;
         end += size_t(got);

@@ -49,6 +49,15 @@ void AppendBlock(ProgramFile* file, const char* name, uint32_t start, uint32_t l
     file->blockCount = blocks.size();
 }
 
+void ReserveBlocks(ProgramFile* file, size_t n) {
+    try {
+        file->host->blocks.reserve(n);
+        file->blocks = file->host->blocks.data();
+    } catch (const std::exception&) {
+        // The array grows block by block instead.
+    }
+}
+
 int AddOwnedBlock(ProgramFile* file, const char* name, uint32_t start, uint32_t length, uint8_t* bytes) {
     const int result = CheckNewBlock(file, name, start, length);
     if (result == 0) AppendBlock(file, name, start, length, bytes);

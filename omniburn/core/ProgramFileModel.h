@@ -39,6 +39,8 @@ int CheckNewBlock(const ProgramFile* file, const char* name, uint32_t start, uin
 // Appends a block that passed CheckNewBlock; `bytes` come from Allocate.
 // Throws std::bad_alloc and then leaves the file as it was.
 void AppendBlock(ProgramFile* file, const char* name, uint32_t start, uint32_t length, uint8_t* bytes);
+// Room for n blocks in all, when memory allows; only a hint.
+void ReserveBlocks(ProgramFile* file, size_t n);
 // Both steps, for loaders whose bytes are already in the file: 0 or the code.
 int AddOwnedBlock(ProgramFile* file, const char* name, uint32_t start, uint32_t length, uint8_t* bytes);
 
