@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
-#include <new>
 
 #include "omniburn/core/ProgramFile.h"
 #include "omniburn/core/ProgramFileModel.h"

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 
 #include "omniburn/core/ProgramFile.h"
 #include "omniburn/core/ProgramFileModel.h"
