@@ -1,0 +1,54 @@
+#pragma once
+// Mtpwright's plug-in class: Read ID, Program, Verify and Read of the 4631's
+// multi-time-programmable memory, one "Firmware Code" region over the Main
+// and the Info area, through the board's customized commands after MTP mode
+// entry on pins 34 and 32 and the single-wire module.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "plugins/frame/PluginFrame.h"
+#include "plugins/mtpwright/Mtp4631Chip.h"
+
+class CKVRangeProgress;
+
+class CKV4631MtpProgram : public CKVPluginFrame {
+public:
+    CKV4631MtpProgram(IKVMemProgramManager* manager, const char* productIniPath);
+
+    int ProgramBlock(uint32_t start, uint32_t length, const uint8_t* data) override;
+    int VerifyBlock(uint32_t start, uint32_t length, const uint8_t* data) override;
+    int Read(uint32_t start, uint32_t length, uint8_t* buffer) override;
+
+    // The chip's bytes for a page: the same read as Read, but it is no host
+    // operation, so it moves no progress bar and marks nothing as under way.
+    int ReadChip(uint32_t start, uint32_t length, uint8_t* buffer);
+
+protected:
+    int ReadChipID(std::string& idText) override;
+    void CreatePages(std::vector<QWidget*>& pages) override;
+
+private:
+    bool SetUpBoard();
+    int EnterMtpMode();
+    void PulseIntoMtpMode();
+    int HoldResetLow();
+
+    CKVOperationGuard::Lock BeginOperation();
+    // 0; `failure` with a message when the range leaves the region; -1
+    // without bytes for a range that is not empty.
+    int CheckRange(uint32_t start, uint32_t length, const void* bytes, int failure);
+    int ReadRange(uint32_t start, uint32_t length, uint8_t* buffer, CKVRangeProgress& progress);
+    int AreaWrite(const mtp4631::SArea& area, uint32_t address, uint32_t count, const uint8_t* data,
+                  CKVRangeProgress& progress);
+    int AreaRead(const mtp4631::SArea& area, uint32_t address, uint32_t count, uint8_t* buffer,
+                 CKVRangeProgress& progress);
+    int OpenArea(const mtp4631::SArea& area);
+    int WriteRegister(uint8_t reg, const uint8_t* data, size_t length);
+    IKVExtCustomizedCommandModule* CommandModule() const;
+
+    IKVI2CModule* m_i2c = nullptr;
+    IKVGPIOModule* m_gpio = nullptr;
+    IKVExtGSOWModule* m_wire = nullptr;
+};
