@@ -1,0 +1,102 @@
+#include "hublane/BoardLibrary.h"
+
+#include <filesystem>
+#include <exception>
+
+#include "shared/PackedVersion.h"
+
+namespace hublane {
+namespace {
+
+std::string FileName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+
+std::string Text(const char* text) { return text ? text : ""; }
+
+template <typename F>
+bool Bind(KVDynamicLibrary& library, const char* name, F& slot, std::string& missing) {
+    slot = library.Function<F>(name);
+    if (!slot && missing.empty()) missing = name;
+    return slot != nullptr;
+}
+
+}  // namespace
+
+std::string DescribeBoard(const BRIDGEDEVICEINFO& info, const std::string& libraryPath) {
+    const std::string library = info.libraryName && *info.libraryName ? info.libraryName : FileName(libraryPath);
+    return Text(info.boardName) + " | " + Text(info.devicePath) + " | " + library;
+}
+
+std::unique_ptr<CBoardLibrary> CBoardLibrary::Load(const std::string& path, const CHublaneLog& log) {
+    std::error_code error;
+    if (!std::filesystem::exists(path, error)) {
+        log.Write("skipped board library " + path + ": no such file");
+        return nullptr;
+    }
+    std::unique_ptr<CBoardLibrary> library(new CBoardLibrary);
+    if (!library->m_library.Open(path)) {
+        log.Write("skipped board library " + path + ": " + library->m_library.Error());
+        return nullptr;
+    }
+    SExports& e = library->m_exports;
+    std::string missing;
+    Bind(library->m_library, KV_EXPORT_GET_BOARD_COUNT, e.getBoardCount, missing);
+    Bind(library->m_library, KV_EXPORT_GET_BRIDGE_INFO, e.getBridgeInfo, missing);
+    Bind(library->m_library, KV_EXPORT_RELEASE_BRIDGE_INFO, e.releaseBridgeInfo, missing);
+    Bind(library->m_library, KV_EXPORT_CONNECT_BRIDGE_BOARD, e.connectBridgeBoard, missing);
+    Bind(library->m_library, KV_EXPORT_DISCONNECT_BRIDGE_BOARD, e.disconnectBridgeBoard, missing);
+    Bind(library->m_library, KV_EXPORT_GET_BRIDGEBOARD_DLL_VER, e.getBridgeboardDllVer, missing);
+    Bind(library->m_library, KV_EXPORT_GET_PRIVATE_SYMBOL, e.getPrivateSymbol, missing);
+    if (!missing.empty()) {
+        log.Write("skipped board library " + path + ": it does not export " + missing);
+        return nullptr;
+    }
+    const int version = library->Guarded("GetBridgeboardDllVer", 0, log, [&] { return e.getBridgeboardDllVer(); });
+    log.Write("loaded board library " + path + " (version " + KVVersionText(static_cast<uint32_t>(version)) + ")");
+    return library;
+}
+
+template <typename Call, typename Result>
+Result CBoardLibrary::Guarded(const char* what, Result failed, const CHublaneLog& log, Call call) {
+    try {
+        return call();
+    } catch (const std::exception& exception) {
+        log.Write(FileName(Path()) + ": " + what + " threw " + exception.what());
+    } catch (...) {
+        log.Write(FileName(Path()) + ": " + what + " threw an exception");
+    }
+    return failed;
+}
+
+int CBoardLibrary::BoardCount(const CHublaneLog& log) {
+    const int count = Guarded("GetBoardCount", 0, log, [&] { return m_exports.getBoardCount(); });
+    if (count < 0) {
+        log.Write(FileName(Path()) + ": GetBoardCount answered " + std::to_string(count) + "; taken as no board");
+        return 0;
+    }
+    return count;
+}
+
+std::string CBoardLibrary::Describe(int index, const CHublaneLog& log) {
+    BRIDGEDEVICEINFO* info = Guarded("GetBridgeInfo", static_cast<BRIDGEDEVICEINFO*>(nullptr), log,
+                                     [&] { return m_exports.getBridgeInfo(index); });
+    if (!info) {
+        log.Write(FileName(Path()) + ": GetBridgeInfo(" + std::to_string(index) + ") gave no description");
+        return {};
+    }
+    std::string line = DescribeBoard(*info, Path());
+    Guarded("ReleaseBridgeInfo", 0, log, [&] { return m_exports.releaseBridgeInfo(info); });
+    return line;
+}
+
+IKVBridgeBoard* CBoardLibrary::Connect(int index, const CHublaneLog& log) {
+    IKVBridgeBoard* board = Guarded("ConnectBridgeBoard", static_cast<IKVBridgeBoard*>(nullptr), log,
+                                    [&] { return m_exports.connectBridgeBoard(index); });
+    if (!board) log.Write(FileName(Path()) + ": ConnectBridgeBoard(" + std::to_string(index) + ") opened no board");
+    return board;
+}
+
+int CBoardLibrary::Disconnect(IKVBridgeBoard* board, const CHublaneLog& log) {
+    return Guarded("DisconnectBridgeBoard", 0, log, [&] { return m_exports.disconnectBridgeBoard(board); });
+}
+
+}  // namespace hublane

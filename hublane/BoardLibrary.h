@@ -1,0 +1,54 @@
+#pragma once
+// One board library, loaded once and driven only through its seven exports.
+// No call lets an exception or a failure escape: each answers a plain value
+// and writes what went wrong to the log.
+
+#include <memory>
+#include <string>
+
+#include "hublane/HublaneLog.h"
+#include "shared/DynamicLibrary.h"
+#include "shared/KVBoardLibrary.h"
+
+namespace hublane {
+
+class CBoardLibrary {
+public:
+    // Loads `path` and binds every export; null (and a log line) when the
+    // file is missing, cannot be loaded or lacks an export.
+    static std::unique_ptr<CBoardLibrary> Load(const std::string& path, const CHublaneLog& log);
+
+    const std::string& Path() const { return m_library.Path(); }
+
+    // GetBoardCount: rebuilds the library's list; a failure counts as no board.
+    int BoardCount(const CHublaneLog& log);
+    // GetBridgeInfo + ReleaseBridgeInfo: board name, device path and library
+    // of board `index`, or empty when the library gives no description.
+    std::string Describe(int index, const CHublaneLog& log);
+    // ConnectBridgeBoard; null when the library opens no board.
+    IKVBridgeBoard* Connect(int index, const CHublaneLog& log);
+    // DisconnectBridgeBoard of a board this library created.
+    int Disconnect(IKVBridgeBoard* board, const CHublaneLog& log);
+
+private:
+    struct SExports {
+        PFN_GetBoardCount getBoardCount;
+        PFN_GetBridgeInfo getBridgeInfo;
+        PFN_ReleaseBridgeInfo releaseBridgeInfo;
+        PFN_ConnectBridgeBoard connectBridgeBoard;
+        PFN_DisconnectBridgeBoard disconnectBridgeBoard;
+        PFN_GetBridgeboardDllVer getBridgeboardDllVer;
+        PFN_GetPrivateSymbol getPrivateSymbol;
+    };
+
+    template <typename Call, typename Result>
+    Result Guarded(const char* what, Result failed, const CHublaneLog& log, Call call);
+
+    KVDynamicLibrary m_library;
+    SExports m_exports{};
+};
+
+// One line for a board record: "board name | device path | library".
+std::string DescribeBoard(const BRIDGEDEVICEINFO& info, const std::string& libraryPath);
+
+}  // namespace hublane

@@ -1,0 +1,89 @@
+#include "hublane/BridgeDirectory.h"
+
+#include "hublane/HublaneConfig.h"
+#include "shared/KVResult.h"
+
+namespace hublane {
+
+CBridgeDirectory& CBridgeDirectory::Instance() {
+    static CBridgeDirectory* directory = new CBridgeDirectory;
+    return *directory;
+}
+
+CBoardLibrary* CBridgeDirectory::Library(const std::string& path) {
+    auto found = m_libraries.find(path);
+    if (found == m_libraries.end()) found = m_libraries.emplace(path, CBoardLibrary::Load(path, m_log)).first;
+    return found->second.get();
+}
+
+CBridgeDirectory::SPlace CBridgeDirectory::Find(int index, int* total) {
+    const SHublaneConfig config = ReadHublaneConfig(HublaneHome());
+    m_log.SetFile(config.logFile);
+    if (!config.problem.empty() && config.problem != m_lastProblem)
+        m_log.Write(config.problem + "; using " + DEFAULT_BOARD_LIBRARIES);
+    m_lastProblem = config.problem;
+
+    int base = 0;
+    for (const std::string& path : config.libraries) {
+        CBoardLibrary* library = Library(path);
+        if (!library) continue;
+        const int count = library->BoardCount(m_log);
+        if (index >= base && index - base < count) return {library, index - base};
+        base += count;
+    }
+    if (total) *total = base;
+    return {};
+}
+
+IKVBridgeBoard* CBridgeDirectory::Connect(int index) {
+    std::lock_guard lock(m_mutex);
+    if (index < 0) {
+        m_log.Write("ConnectToBridge(" + std::to_string(index) + "): board indices start at 0");
+        return nullptr;
+    }
+    int total = 0;
+    const SPlace place = Find(index, &total);
+    if (!place.library) {
+        m_log.Write("no board " + std::to_string(index) + " to connect: the board libraries offer " +
+                    std::to_string(total));
+        return nullptr;
+    }
+    IKVBridgeBoard* board = place.library->Connect(place.index, m_log);
+    if (!board) return nullptr;
+    m_boards[board] = place.library;
+    const BRIDGEDEVICEINFO* info = board->GetBridgeboardInfo();
+    m_log.Write("connected board " + std::to_string(index) + ": " +
+                (info ? DescribeBoard(*info, place.library->Path()) : place.library->Path()));
+    return board;
+}
+
+int CBridgeDirectory::Disconnect(IKVBridgeBoard* board) {
+    std::lock_guard lock(m_mutex);
+    const auto found = board ? m_boards.find(board) : m_boards.end();
+    if (found == m_boards.end()) {
+        m_log.Write("DisconnectBridge: not a board that Hublane connected");
+        return KV_BB_BAD_PARAMETER;
+    }
+    CBoardLibrary* library = found->second;
+    m_boards.erase(found);
+    library->Disconnect(board, m_log);
+    return KV_BB_SUCCESS;
+}
+
+int CBridgeDirectory::Count() {
+    std::lock_guard lock(m_mutex);
+    int total = 0;
+    Find(-1, &total);
+    return total;
+}
+
+const char* CBridgeDirectory::Describe(int index) {
+    std::lock_guard lock(m_mutex);
+    if (index < 0) return nullptr;
+    const SPlace place = Find(index, nullptr);
+    if (!place.library) return nullptr;
+    m_description = place.library->Describe(place.index, m_log);
+    return m_description.empty() ? nullptr : m_description.c_str();
+}
+
+}  // namespace hublane

@@ -1,0 +1,47 @@
+#pragma once
+// The process-wide list of boards behind Hublane's exports: board libraries
+// in the configured order, each loaded at most once, asked only as far as
+// an index needs, and every open board remembered with the library that
+// must release it.
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "hublane/BoardLibrary.h"
+#include "hublane/HublaneLog.h"
+
+namespace hublane {
+
+class CBridgeDirectory {
+public:
+    // The one directory of the process; it lives until the process ends, so
+    // board libraries are never unloaded under a board still in use.
+    static CBridgeDirectory& Instance();
+
+    IKVBridgeBoard* Connect(int index);
+    int Disconnect(IKVBridgeBoard* board);
+    int Count();
+    const char* Describe(int index);
+
+private:
+    struct SPlace {
+        CBoardLibrary* library = nullptr;
+        int index = -1;  // index within that library
+    };
+
+    // Rereads the settings and finds global board `index`, asking the
+    // libraries in order and stopping at the one that holds it.
+    SPlace Find(int index, int* total);
+    CBoardLibrary* Library(const std::string& path);
+
+    std::mutex m_mutex;
+    CHublaneLog m_log;
+    std::map<std::string, std::unique_ptr<CBoardLibrary>> m_libraries;  // null: skipped once, never retried
+    std::map<IKVBridgeBoard*, CBoardLibrary*> m_boards;
+    std::string m_description;
+    std::string m_lastProblem;  // logged once, not at every call
+};
+
+}  // namespace hublane

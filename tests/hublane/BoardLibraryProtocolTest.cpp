@@ -1,0 +1,135 @@
+// Hublane drives board libraries through their seven exports in the order
+// the protocol asks for: proven on the test board libraries, which journal
+// every call they receive and mark every call out of order.
+#include <gtest/gtest.h>
+
+#include "tests/hublane/HublaneTestSupport.h"
+#include "tests/support/CaseName.h"
+
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+class BoardLibraryProtocol : public HublaneTest {};
+
+TEST_F(BoardLibraryProtocol, IndicesRunThroughTheLibrariesInListOrder) {
+    UseLibraries({Fixture("TestBoardsA"), Fixture("TestBoardsB")});
+    EXPECT_EQ(m_hublane.Count(), 3);
+    const char* expected[] = {"Test Board A | testboards-A-0 | TestBoardsA", "Test Board A | testboards-A-1 | TestBoardsA",
+                              "Test Board B | testboards-B-0 | TestBoardsB"};
+    for (int index = 0; index < 3; ++index) {
+        const char* description = m_hublane.Describe(index);
+        ASSERT_NE(description, nullptr) << index;
+        EXPECT_STREQ(description, expected[index]);
+    }
+    EXPECT_EQ(m_hublane.Describe(3), nullptr);
+    EXPECT_EQ(m_hublane.Describe(-1), nullptr);
+
+    IKVBridgeBoard* board = m_hublane.Connect(2);
+    ASSERT_NE(board, nullptr);
+    EXPECT_STREQ(board->GetBridgeboardInfo()->devicePath, "testboards-B-0");
+    EXPECT_EQ(m_hublane.Disconnect(board), KV_BB_SUCCESS);
+    EXPECT_EQ(m_hublane.Connect(3), nullptr);
+    EXPECT_EQ(m_hublane.Connect(-1), nullptr);
+    EXPECT_THAT(Log(), HasSubstr("no board 3 to connect: the board libraries offer 3"));
+}
+
+TEST_F(BoardLibraryProtocol, ConnectAsksTheLibrariesOnlyUntilTheIndexIsReached) {
+    UseLibraries({Fixture("TestBoardsA"), Fixture("TestBoardsB")});
+    IKVBridgeBoard* board = m_hublane.Connect(1);
+    ASSERT_NE(board, nullptr);
+    EXPECT_STREQ(board->GetBridgeboardInfo()->devicePath, "testboards-A-1");
+    EXPECT_EQ(Journal("TestBoardsB"), "not loaded");
+    EXPECT_EQ(Journal("TestBoardsA"), "GetBoardCount ConnectBridgeBoard(1)");
+    m_hublane.Disconnect(board);
+}
+
+TEST_F(BoardLibraryProtocol, EachBoardGoesBackToTheLibraryThatMadeIt) {
+    UseLibraries({Fixture("TestBoardsA"), Fixture("TestBoardsB")});
+    IKVBridgeBoard* a = m_hublane.Connect(0);
+    IKVBridgeBoard* b = m_hublane.Connect(2);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(m_hublane.Disconnect(b), KV_BB_SUCCESS);
+    EXPECT_THAT(Journal("TestBoardsA"), Not(HasSubstr("DisconnectBridgeBoard")));
+    EXPECT_THAT(Journal("TestBoardsB"), HasSubstr("DisconnectBridgeBoard(0)"));
+    EXPECT_EQ(m_hublane.Disconnect(a), KV_BB_SUCCESS);
+    EXPECT_THAT(Journal("TestBoardsA"), HasSubstr("DisconnectBridgeBoard(0)"));
+
+    // A board released twice, or one Hublane never made, reaches no library.
+    EXPECT_EQ(m_hublane.Disconnect(a), KV_BB_BAD_PARAMETER);
+    EXPECT_EQ(m_hublane.Disconnect(nullptr), KV_BB_BAD_PARAMETER);
+    for (const char* library : {"TestBoardsA", "TestBoardsB"})
+        EXPECT_THAT(Journal(library), Not(HasSubstr("VIOLATION"))) << Journal(library);
+}
+
+TEST_F(BoardLibraryProtocol, EveryIndexFollowsACountAndDescriptionsGoBack) {
+    UseLibraries({Fixture("TestBoardsA")});
+    m_hublane.Describe(1);
+    IKVBridgeBoard* board = m_hublane.Connect(0);
+    ASSERT_NE(board, nullptr);
+    m_hublane.Disconnect(board);
+    EXPECT_EQ(Journal("TestBoardsA"),
+              "GetBoardCount GetBridgeInfo(1) ReleaseBridgeInfo GetBoardCount ConnectBridgeBoard(0) "
+              "DisconnectBridgeBoard(0)");
+}
+
+struct SSkipCase {
+    const char* what;
+    const char* library;  // listed before TestBoardsA
+    const char* logged;
+};
+
+class SkippedLibraries : public HublaneTest, public ::testing::WithParamInterface<SSkipCase> {};
+
+TEST_P(SkippedLibraries, AreLeftOutWithALogLine) {
+    const SSkipCase& c = GetParam();
+    const std::string path = std::string(c.library).find('/') == 0 ? c.library : Fixture(c.library);
+    UseLibraries({path, Fixture("TestBoardsA")});
+    EXPECT_EQ(m_hublane.Count(), 2);
+    IKVBridgeBoard* board = m_hublane.Connect(0);
+    ASSERT_NE(board, nullptr);
+    EXPECT_STREQ(board->GetBridgeboardInfo()->devicePath, "testboards-A-0");
+    m_hublane.Disconnect(board);
+    EXPECT_THAT(Log(), HasSubstr(c.logged));
+    // Skipped once, and not tried again.
+    m_hublane.Count();
+    const std::string log = Log();
+    EXPECT_EQ(log.find(c.logged), log.rfind(c.logged)) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hublane, SkippedLibraries,
+    ::testing::Values(SSkipCase{"missing an export", "TestBoardsNoExport", "it does not export GetPrivateSymbol"},
+                      SSkipCase{"absent file", "TestBoardsAbsent", "libTestBoardsAbsent.so: no such file"},
+                      SSkipCase{"not a library", "/etc/hostname", "skipped board library /etc/hostname"}),
+    CaseName());
+
+TEST_F(BoardLibraryProtocol, ALibraryThatOpensNothingGivesNoBoard) {
+    UseLibraries({Fixture("TestBoardsEmpty"), Fixture("TestBoardsA")});
+    EXPECT_EQ(m_hublane.Count(), 3);
+    EXPECT_EQ(m_hublane.Connect(0), nullptr);
+    EXPECT_EQ(m_hublane.Describe(0), nullptr);
+    EXPECT_THAT(Log(), HasSubstr("ConnectBridgeBoard(0) opened no board"));
+    EXPECT_THAT(Log(), HasSubstr("GetBridgeInfo(0) gave no description"));
+    IKVBridgeBoard* board = m_hublane.Connect(1);
+    ASSERT_NE(board, nullptr);
+    EXPECT_STREQ(board->GetBridgeboardInfo()->devicePath, "testboards-A-0");
+    m_hublane.Disconnect(board);
+}
+
+TEST_F(BoardLibraryProtocol, LoadsEachLibraryOnceAndLogsConnections) {
+    UseLibraries({Fixture("TestBoardsA")});
+    for (int round = 0; round < 3; ++round) {
+        IKVBridgeBoard* board = m_hublane.Connect(round % 2);
+        ASSERT_NE(board, nullptr);
+        m_hublane.Disconnect(board);
+    }
+    const std::string log = Log();
+    const std::string loaded = "loaded board library " + Fixture("TestBoardsA") + " (version 1.2.3)";
+    EXPECT_NE(log.find(loaded), std::string::npos) << log;
+    EXPECT_EQ(log.find(loaded), log.rfind(loaded));
+    EXPECT_THAT(log, HasSubstr("connected board 1: Test Board A | testboards-A-1 | TestBoardsA"));
+}
+
+}  // namespace
