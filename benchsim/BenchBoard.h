@@ -1,0 +1,46 @@
+#pragma once
+// A simulated bridge board: the board root with its I2C, GPIO, single-wire
+// and customized-command modules over one board context. An unplugged
+// board hands out no modules, and the modules already handed out answer
+// KV_BB_DEVICE_NOT_RUNNING.
+
+#include <memory>
+#include <string>
+
+#include "benchsim/BenchCommandModule.h"
+#include "benchsim/BenchGPIOModule.h"
+#include "benchsim/BenchI2CModule.h"
+#include "benchsim/BenchSingleWireModule.h"
+#include "benchsim/BoardContext.h"
+
+namespace benchsim {
+
+class CBenchBoard : public IKVBridgeBoard, public IManagedResource {
+public:
+    // A connected board, or null with `error` set.
+    static std::unique_ptr<CBenchBoard> Connect(const SBenchConfig& config, int index, std::string& error);
+    ~CBenchBoard() override;
+
+    IKVI2CModule* GetI2CModule() override;
+    IKVGPIOModule* GetGPIOModule() override;
+    IKVExtendedModule* GetExtendedModule(const char* name) override;
+    int FirmwareCheck(unsigned int* required, unsigned int* current) override;
+    BRIDGEDEVICEINFO* GetBridgeboardInfo() override { return m_info; }
+
+private:
+    CBenchBoard() = default;
+
+    CBoardContext m_context;
+    CBenchI2CModule m_i2c{m_context};
+    CBenchGPIOModule m_gpio{m_context};
+    CBenchSingleWireModule m_singleWire{m_context};
+    CBenchCommandModule m_commands{m_context};
+    BRIDGEDEVICEINFO* m_info = nullptr;
+};
+
+// A new description of board `index` per its settings, in heap blocks of
+// this library; FreeBoardInfo releases it.
+BRIDGEDEVICEINFO* NewBoardInfo(const SBoardSettings& settings, const std::string& chipSummary);
+void FreeBoardInfo(BRIDGEDEVICEINFO* info);
+
+}  // namespace benchsim

@@ -1,0 +1,41 @@
+#pragma once
+// Benchsim.ini: where it is (beside the library or the tool, or the file
+// BENCHSIM_CONFIG names) and what it says about the bench and each board.
+// Read anew at every call, so a changed file counts from the next connect.
+
+#include <string>
+#include <vector>
+
+#include "benchsim/chips/ChipSettings.h"
+
+namespace benchsim {
+
+struct SBenchConfig {
+    std::string file;     // absolute path of the settings file
+    bool exists = false;  // a missing file means a bench without boards
+    int boardCount = 0;
+    std::string logFile;  // absolute; empty: standard error
+};
+
+struct SBoardSettings {
+    int index = 0;
+    std::string chip;        // Chip=; empty: a board without a chip
+    std::string stateFile;   // State=, absolute; empty: a fresh chip at every connect
+    std::string traceFile;   // Trace=, absolute; empty: no trace
+    std::string deviceFile;  // Device=, absolute; the board's device path
+    unsigned firmware = 257;
+    std::vector<uint8_t> bystanders;  // Bystanders=: addresses of plain devices beside the chip
+    std::string problem;              // a malformed key, else empty
+};
+
+enum : int { MAX_BOARDS = 64 };
+
+// The folder of the module that holds the bench code (library or tool).
+std::string BenchHome();
+SBenchConfig ReadBenchConfig(const std::string& home);
+// The settings of board `index` (0 <= index < boardCount).
+SBoardSettings ReadBoardSettings(const SBenchConfig& config, int index);
+// The settings a chip on board `index` reads its own keys from.
+CChipSettings ChipSettingsOf(const SBenchConfig& config, int index);
+
+}  // namespace benchsim

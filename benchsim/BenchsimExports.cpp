@@ -1,0 +1,102 @@
+// The seven board-library exports of libBenchsim.so (shared/KVBoardLibrary.h),
+// and the library's list of live boards, which it releases when unloaded.
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "benchsim/BenchBoard.h"
+#include "benchsim/BenchLog.h"
+#include "benchsim/chips/ChipRegistry.h"
+#include "shared/KVBoardLibrary.h"
+#include "shared/PackedVersion.h"
+
+namespace benchsim {
+namespace {
+
+// Boards nobody disconnected are destroyed with the library, newest first.
+class CLiveBoards {
+public:
+    ~CLiveBoards() {
+        while (!m_boards.empty()) m_boards.pop_back();
+    }
+    IKVBridgeBoard* Add(std::unique_ptr<CBenchBoard> board) {
+        std::lock_guard lock(m_mutex);
+        m_boards.push_back(std::move(board));
+        return m_boards.back().get();
+    }
+    bool Remove(IKVBridgeBoard* board) {
+        std::unique_ptr<CBenchBoard> found;
+        {
+            std::lock_guard lock(m_mutex);
+            const auto it = std::find_if(m_boards.rbegin(), m_boards.rend(), [board](const auto& live) {
+                return static_cast<IKVBridgeBoard*>(live.get()) == board;
+            });
+            if (it == m_boards.rend()) return false;
+            found = std::move(*it);
+            m_boards.erase(std::next(it).base());
+        }
+        return true;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::unique_ptr<CBenchBoard>> m_boards;
+};
+
+CLiveBoards g_liveBoards;
+
+SBenchConfig Config() { return ReadBenchConfig(BenchHome()); }
+
+}  // namespace
+}  // namespace benchsim
+
+using namespace benchsim;
+
+extern "C" {
+
+__attribute__((visibility("default"))) int GetBoardCount(void) { return Config().boardCount; }
+
+__attribute__((visibility("default"))) BRIDGEDEVICEINFO* GetBridgeInfo(int index) {
+    const SBenchConfig config = Config();
+    if (index < 0 || index >= config.boardCount) return nullptr;
+    const SBoardSettings settings = ReadBoardSettings(config, index);
+    const SChipModelInfo* model = FindChipModel(settings.chip);
+    return NewBoardInfo(settings, model ? model->summary : "");
+}
+
+__attribute__((visibility("default"))) int ReleaseBridgeInfo(BRIDGEDEVICEINFO* info) {
+    if (!info) return 0;
+    FreeBoardInfo(info);
+    return 1;
+}
+
+__attribute__((visibility("default"))) IKVBridgeBoard* ConnectBridgeBoard(int index) {
+    const SBenchConfig config = Config();
+    if (index < 0 || index >= config.boardCount) {
+        WriteBenchLog(config.logFile, "no board " + std::to_string(index) + ": " +
+                                          (config.exists ? config.file + " describes " +
+                                                               std::to_string(config.boardCount) + " boards"
+                                                         : "there is no settings file " + config.file));
+        return nullptr;
+    }
+    std::string error;
+    std::unique_ptr<CBenchBoard> board = CBenchBoard::Connect(config, index, error);
+    if (!board) {
+        WriteBenchLog(config.logFile, "board " + std::to_string(index) + " not connected: " + error);
+        return nullptr;
+    }
+    return g_liveBoards.Add(std::move(board));
+}
+
+__attribute__((visibility("default"))) int DisconnectBridgeBoard(IKVBridgeBoard* board) {
+    if (!board) return 0;
+    return g_liveBoards.Remove(board) ? 1 : 0;
+}
+
+__attribute__((visibility("default"))) int GetBridgeboardDllVer(void) {
+    return static_cast<int>(KVPackVersion(OMNIBURN_FILE_VERSION));
+}
+
+__attribute__((visibility("default"))) void* GetPrivateSymbol(void) { return nullptr; }
+}

@@ -1,0 +1,107 @@
+#include "benchsim/BoardContext.h"
+
+#include "benchsim/BenchLog.h"
+#include "benchsim/Bystander.h"
+#include "benchsim/chips/ChipRegistry.h"
+
+namespace benchsim {
+namespace {
+
+std::string KnownChips() {
+    std::string names;
+    for (const SChipModelInfo& model : ChipModels()) names += (names.empty() ? "" : ", ") + std::string(model.name);
+    return names.empty() ? "none" : names;
+}
+
+}  // namespace
+
+CBoardContext::~CBoardContext() {
+    if (m_open) m_trace.Write(CTraceLine("DISCONNECT").Result(KV_BB_SUCCESS));
+}
+
+bool CBoardContext::Open(const SBenchConfig& config, const SBoardSettings& settings, std::string& error) {
+    m_settings = settings;
+    m_logFile = config.logFile;
+    const CChipSettings keys = ChipSettingsOf(config, settings.index);
+    if (!settings.problem.empty()) {
+        error = settings.problem;
+        return false;
+    }
+    if (!m_faults.Read(keys, error)) return false;
+
+    std::unique_ptr<CBenchChip> chip;
+    const SChipModelInfo* model = nullptr;
+    if (!settings.chip.empty()) {
+        model = FindChipModel(settings.chip);
+        if (!model) {
+            error = "Chip=" + settings.chip + " is not a chip this bench knows (it knows " + KnownChips() + ")";
+            return false;
+        }
+        std::string problem;
+        chip = model->create(keys, problem);
+        if (!chip) {
+            error = "Chip=" + settings.chip + ": " + problem;
+            return false;
+        }
+        m_chipSummary = model->summary;
+    }
+
+    if (!m_device.Plug(settings.deviceFile, error)) return false;
+    if (!m_trace.Open(settings.traceFile, error)) return false;
+
+    if (chip) {
+        const auto factory = [&chip](CChipState& state) { chip->Factory(state); };
+        if (settings.stateFile.empty()) {
+            m_state = CChipState::InMemory(model->name, chip->StateVersion(), chip->StateSize(), factory);
+        } else {
+            std::string problem;
+            bool created = false;
+            m_state = CChipState::Open(settings.stateFile, model->name, chip->StateVersion(), chip->StateSize(),
+                                       factory, problem, &created);
+            if (!m_state) {
+                error = "the state file " + settings.stateFile + " is refused: " + problem +
+                        "; delete it, or run `benchsim reset " + std::to_string(settings.index) +
+                        "`, for a chip fresh from the factory";
+                return false;
+            }
+            if (created) WriteBenchLog(m_logFile, "board " + std::to_string(settings.index) +
+                                                      ": a factory-fresh " + settings.chip + " in " +
+                                                      settings.stateFile);
+        }
+        chip->Attach(*m_state);
+        m_bus.SetChip(std::move(chip));
+    }
+    for (uint8_t address : settings.bystanders) m_bus.AddBystander(std::make_unique<CBystander>(address));
+    m_bus.PinsChanged(m_pins);
+
+    m_open = true;
+    m_trace.Write(CTraceLine("CONNECT").Dec("board", settings.index).Word("chip", settings.chip).Result(0));
+    return true;
+}
+
+void CBoardContext::Unplug(const char* reason) {
+    m_unplugged = true;
+    m_device.Unplug();
+    m_bus.Clear();
+    m_state.reset();
+    m_trace.Write(CTraceLine("UNPLUG").Word("reason", reason).Result(KV_BB_SUCCESS));
+    WriteBenchLog(m_logFile, "board " + std::to_string(m_settings.index) + " unplugged (" + reason + ")");
+}
+
+bool CBoardContext::Unplugged() {
+    if (!m_unplugged && !m_device.Present()) Unplug("removed");
+    return m_unplugged;
+}
+
+CBoardContext::CCall CBoardContext::Begin() {
+    std::unique_lock lock(m_mutex);
+    if (!Unplugged() && m_faults.UnplugsBeforeCall()) Unplug("fault");
+    return CCall(std::move(lock), !m_unplugged);
+}
+
+bool CBoardContext::Plugged() {
+    std::lock_guard lock(m_mutex);
+    return !Unplugged();
+}
+
+}  // namespace benchsim

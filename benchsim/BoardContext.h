@@ -1,0 +1,76 @@
+#pragma once
+// What the modules of one simulated board share: the lock that puts their
+// calls in one order, the device file, the pins, the bus with its chips and
+// their state, the fault plan and the trace. Once the board is unplugged
+// its chips are gone and every call answers KV_BB_DEVICE_NOT_RUNNING.
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "benchsim/BenchConfig.h"
+#include "benchsim/BusTrace.h"
+#include "benchsim/ChipBus.h"
+#include "benchsim/DeviceFile.h"
+#include "benchsim/FaultPlan.h"
+#include "benchsim/chips/ChipState.h"
+
+namespace benchsim {
+
+class CBoardContext {
+public:
+    CBoardContext() = default;
+    ~CBoardContext();
+    CBoardContext(const CBoardContext&) = delete;
+    CBoardContext& operator=(const CBoardContext&) = delete;
+
+    // Plugs the board in and brings up its chip with the chip's state;
+    // false with `error` (nothing stays open) when anything does not fit.
+    bool Open(const SBenchConfig& config, const SBoardSettings& settings, std::string& error);
+
+    // One module call: it holds the board's lock until it ends, and Live()
+    // says whether the board is still plugged in.
+    class CCall {
+    public:
+        bool Live() const { return m_live; }
+
+    private:
+        friend class CBoardContext;
+        CCall(std::unique_lock<std::mutex> lock, bool live) : m_lock(std::move(lock)), m_live(live) {}
+        std::unique_lock<std::mutex> m_lock;
+        bool m_live;
+    };
+    // Begins a module call: counts it for UnplugAfter and looks at the device.
+    CCall Begin();
+    // Whether the board is plugged in now, without counting a call.
+    bool Plugged();
+
+    // For the modules, during a call.
+    void Trace(const CTraceLine& line) { m_trace.Write(line); }
+    // Counts a transfer; the code an injected failure gives it, or 0.
+    int Fault(const char* kind) { return m_faults.Transfer(kind); }
+    CChipBus& Bus() { return m_bus; }
+    CBenchPins& Pins() { return m_pins; }
+    void PinsChanged() { m_bus.PinsChanged(m_pins); }
+    const SBoardSettings& Settings() const { return m_settings; }
+    const std::string& ChipSummary() const { return m_chipSummary; }
+
+private:
+    bool Unplugged();
+    void Unplug(const char* reason);
+
+    std::mutex m_mutex;
+    SBoardSettings m_settings;
+    std::string m_logFile;
+    std::string m_chipSummary;
+    CDeviceFile m_device;
+    CBusTrace m_trace;
+    CFaultPlan m_faults;
+    std::unique_ptr<CChipState> m_state;  // outlives the chips, which work on it
+    CChipBus m_bus;
+    CBenchPins m_pins;
+    bool m_open = false;
+    bool m_unplugged = false;
+};
+
+}  // namespace benchsim

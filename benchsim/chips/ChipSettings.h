@@ -1,0 +1,34 @@
+#pragma once
+// The settings of the board a chip sits on: the keys of its [BoardK]
+// section in Benchsim.ini, read from the file as it is at each call, and
+// the bench's log for what the chip has to say.
+
+#include <string>
+
+namespace benchsim {
+
+class CChipSettings {
+public:
+    CChipSettings(std::string file, int board, std::string logFile);
+
+    int Board() const { return m_board; }
+    const std::string& File() const { return m_file; }
+    // "BoardK", the section the keys come from.
+    std::string Section() const;
+
+    // The INI integer rules ("0x" for hexadecimal); `def` when missing or empty.
+    int GetInt(const char* key, int def) const;
+    std::string GetString(const char* key, const std::string& def = {}) const;
+    // A path value taken relative to the settings file; empty when missing.
+    std::string GetPath(const char* key) const;
+
+    // One line in the bench's log, naming the board.
+    void Log(const std::string& message) const;
+
+private:
+    std::string m_file;
+    int m_board;
+    std::string m_logFile;
+};
+
+}  // namespace benchsim
