@@ -8,10 +8,14 @@
 extern "C" {
 
 // Opens board `index` (0 is the board the tool opens by default), or null
-// when it cannot be opened. The board stays usable until DisconnectBridge.
+// when it cannot be opened. Indices run through the board libraries in the
+// order Hublane.ini lists them (hublane/README.md). The board stays usable
+// until DisconnectBridge.
 IKVBridgeBoard* ConnectToBridge(int index);
 
-// Releases a board returned by ConnectToBridge, with its modules.
+// Releases a board returned by ConnectToBridge, with its modules, through
+// the library that made it. KV_BB_SUCCESS, or KV_BB_BAD_PARAMETER for null
+// or a board Hublane did not connect.
 int DisconnectBridge(IKVBridgeBoard* board);
 
 // The name of a bridge-board code (-1..-29, 0 or positive); the text lives
@@ -21,9 +25,9 @@ const char* Result2String(int code);
 // Number of boards all board libraries offer now. Asks every library.
 int GetBridgeCount(void);
 
-// One narrow line describing board `index`: board name, device path and
-// library, or null when there is no such board. The text stays valid until
-// the next call of this function.
+// One narrow line describing board `index`, "board name | device path |
+// library", or null when there is no such board. The text stays valid
+// until the next call of this function.
 const char* GetBridgeDescription(int index);
 
 }
