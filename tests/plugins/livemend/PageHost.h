@@ -4,7 +4,6 @@
 // Enter (default button) and Escape, beside a spare edit that takes the
 // focus away from a page.
 
-#include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -19,6 +18,7 @@
 
 #include "tests/plugins/frame/LoadedPlugin.h"
 #include "tests/plugins/frame/TestManager.h"
+#include "tests/plugins/livemend/TestApplication.h"
 #include "tests/support/TempDir.h"
 
 inline const std::string kLivemendPlugin = OMNIBURN_BIN_DIR "/workspace/libLivemend.so";
@@ -63,10 +63,7 @@ protected:
         return w;
     }
 
-    int m_argc = 1;
-    char m_name[8] = "test";
-    char* m_argv[2] = {m_name, nullptr};
-    QApplication m_app{m_argc, m_argv};
+    TestApplication m_app;
     TempDir m_dir;
     TestManager m_manager;
     std::unique_ptr<LoadedPlugin> m_plugin;
