@@ -56,7 +56,7 @@ std::unique_ptr<CBenchChip> CreateOnlineUpdateChip(const CChipSettings& settings
     return std::make_unique<COnlineUpdateChip>(config);
 }
 
-const CChipRegistration registration({"4631-online", "4631 firmware, online update (16 KiB)", &CreateOnlineUpdateChip});
+const CChipRegistration registration({"4631-online", "4631 firmware by online update, 16 KiB", &CreateOnlineUpdateChip});
 
 }  // namespace
 }  // namespace benchsim
