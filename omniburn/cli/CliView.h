@@ -1,0 +1,56 @@
+#pragma once
+// The command-line tool's view of the programming host: the status line is
+// kept for standard output, message boxes go to standard error as
+// "message: " lines, the file choosers answer with the paths given on the
+// command line, and progress is a bar on standard error when that is a
+// terminal. It shows no pages and has no file editor.
+
+#include <cstdio>
+#include <mutex>
+#include <string>
+
+#include "omniburn/core/ProgrammingView.h"
+
+class CliView : public IProgrammingView {
+public:
+    CliView();
+
+    // The paths the open and save choosers answer with; empty: cancelled.
+    void AnswerOpen(const std::string& path) { m_openPath = path; }
+    void AnswerSave(const std::string& path) { m_savePath = path; }
+
+    // The newest status line, and whether there was one at all.
+    bool HasStatus() const { return m_hasStatus; }
+    const std::string& Status() const { return m_status; }
+    // Prints a line on standard output (the bar is cleared first).
+    void PrintLine(const std::string& line);
+    // A note of the tool's own on standard error, "omniburn-cli: ..." .
+    void Note(const std::string& text);
+    void ClearProgress();
+
+    void ShowStatus(const std::wstring& text, uint32_t colour) override;
+    void ShowMessage(const std::wstring& text, MessageIcon icon) override;
+    bool ChooseFileToOpen(const std::vector<FileFilter>& filters, std::wstring& path) override;
+    bool ChooseFileToSave(const std::vector<FileFilter>& filters, std::wstring& path) override;
+    void SetProgress(int percent) override;
+    void ApplyControls(const ControlState&) override {}
+    void ShowProducts(const std::vector<std::wstring>&) override {}
+    void ShowSelectedProduct(int) override {}
+    void ShowChipId(const std::wstring&) override {}
+    void ShowProgramFilePath(const std::wstring&) override {}
+    bool ShowsPages() const override { return false; }
+    void RebuildTabs(QWidget* const*, int) override {}
+    void ShowReadAll(const std::vector<ReadAllSection>& sections) override;
+    int RunFileEditor(const FileEditorRequest&) override;
+
+private:
+    void ClearProgressLocked();
+
+    std::mutex m_mutex;
+    bool m_terminal = false;
+    int m_shownPercent = -1;
+    bool m_hasStatus = false;
+    std::string m_status;
+    std::string m_openPath;
+    std::string m_savePath;
+};

@@ -1,0 +1,23 @@
+#include "omniburn/core/BridgeConnection.h"
+
+#include "shared/Hublane.h"
+
+IKVBridgeBoard* BridgeConnection::Connect(int index) {
+    Disconnect();
+    m_board = ConnectToBridge(index);
+    if (m_board) {
+        if (const BRIDGEDEVICEINFO* info = m_board->GetBridgeboardInfo())
+            m_devicePath = info->devicePath ? info->devicePath : "";
+    }
+    return m_board;
+}
+
+void BridgeConnection::Disconnect() {
+    if (m_board) DisconnectBridge(m_board);
+    Forget();
+}
+
+void BridgeConnection::Forget() {
+    m_board = nullptr;
+    m_devicePath.clear();
+}

@@ -1,0 +1,30 @@
+#pragma once
+// The bridge board a front end holds, opened and released through Hublane.
+
+#include <string>
+
+#include "shared/KVBridgeBoard.h"
+
+class BridgeConnection {
+public:
+    BridgeConnection() = default;
+    ~BridgeConnection() { Disconnect(); }
+    BridgeConnection(const BridgeConnection&) = delete;
+    BridgeConnection& operator=(const BridgeConnection&) = delete;
+
+    // Releases the held board, then opens board `index`; null when it cannot
+    // be opened.
+    IKVBridgeBoard* Connect(int index);
+    void Disconnect();
+    // The board's device went away: drop the handle without releasing it.
+    void Forget();
+
+    IKVBridgeBoard* Board() const { return m_board; }
+    bool IsConnected() const { return m_board != nullptr; }
+    // The board's device path from its own record; empty without one.
+    const std::string& DevicePath() const { return m_devicePath; }
+
+private:
+    IKVBridgeBoard* m_board = nullptr;
+    std::string m_devicePath;
+};

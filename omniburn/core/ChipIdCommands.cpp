@@ -1,0 +1,103 @@
+// Read ID, the ID check before Program and Verify, and Auto Detect.
+#include "omniburn/core/ChipIdCheck.h"
+#include "omniburn/core/ProgrammingHost.h"
+#include "omniburn/core/ResultName.h"
+#include "omniburn/core/TextFill.h"
+#include "omniburn/core/Workspace.h"
+#include "shared/TextConvert.h"
+
+int ProgrammingHost::ReadIdInto(std::string& id) {
+    id.clear();
+    IKVMemProgram* program = m_plugin.Program();
+    if (!program) {
+        ShowId(L"");
+        return KV_MP_DETECT_ID_FAILED;
+    }
+    const char* text = nullptr;
+    const int result = program->ReadID(&text);
+    if (result == 0 || result == KV_MP_ID_MISMATCH) {
+        id = KVDeviceIdText(text);
+        ShowId(KVToWide(id));
+    } else {
+        ShowId(L"");
+    }
+    return result;
+}
+
+bool ProgrammingHost::ReadId() {
+    if (m_jobRunning) return false;
+    std::string id;
+    const int result = ReadIdInto(id);
+    const Status status = Outcome(result, L"Read ID successfully", L"Read ID failed (%s)");
+    m_view.ShowStatus(status.text, status.colour);
+    m_lastResult = result;
+    return true;
+}
+
+bool ProgrammingHost::CheckIdThenStart(bool verify) {
+    if (m_jobRunning) return false;
+    if (!ComputeControls(false).program) return false;
+    std::string deviceId;
+    int result = ReadIdInto(deviceId);
+    auto start = [this, verify] { return StartJob([this, verify] { return RunProgramOrVerify(verify); }); };
+    if (m_checkId == 0) return start();
+    // The plug-in's own product check (-77) and the file's masked comparison must both pass.
+    if ((result == 0 || result == KV_MP_ID_MISMATCH) && KVCompareChipId(m_idInfo, deviceId) != 0)
+        result = KV_MP_ID_MISMATCH;
+    if (result == 0) return start();
+    const std::wstring status = KVFill(L"Check ID failed (%s)", {KVToWide(KVResultName(result))});
+    m_view.ShowMessage(KVFill(L"ID mismatsh: \r\nFile ID = %s\r\nDevice ID = %s",
+                              {KVToWide(KVFileIdText(m_idInfo)), KVToWide(deviceId)}),
+                       MessageIcon::None);
+    m_view.ShowStatus(status, KV_STATUS_RED);
+    m_lastResult = result;
+    return true;
+}
+
+bool ProgrammingHost::Program() { return CheckIdThenStart(false); }
+
+bool ProgrammingHost::Verify() { return CheckIdThenStart(true); }
+
+bool ProgrammingHost::AutoDetect() {
+    if (m_jobRunning) return false;
+    m_selectedProduct = -1;
+    m_view.ShowSelectedProduct(-1);
+    ShowId(L"");
+    std::vector<int> matches;
+    std::vector<std::string> ids;
+    for (int i = 0; i < static_cast<int>(m_products.size()); ++i) {
+        m_productIniPath = KVProductIniPath(m_productListFolder, m_products[i]);
+        if (!LoadPlugin(LibraryPathOf(m_productIniPath), m_productIniPath)) continue;
+        const char* id = nullptr;
+        if (m_plugin.Program()->ReadID(&id) == 0) {
+            matches.push_back(i);
+            ids.push_back(KVDeviceIdText(id));
+        }
+    }
+    UnloadPlugin();
+
+    Status status{L"", KV_STATUS_BLACK};
+    if (matches.empty()) {
+        m_view.ShowMessage(L"Detect ID failed", MessageIcon::None);
+        status = {L"Detect ID failed", KV_STATUS_RED};
+        m_lastResult = KV_MP_DETECT_ID_FAILED;
+    } else if (matches.size() == 1) {
+        m_selectedProduct = matches[0];
+        m_productIniPath = KVProductIniPath(m_productListFolder, m_products[m_selectedProduct]);
+        LoadPlugin(LibraryPathOf(m_productIniPath), m_productIniPath);
+        m_view.ShowSelectedProduct(m_selectedProduct);
+        ShowId(KVToWide(ids[0]));
+        status = {L"Detect ID successfully", KV_STATUS_BLACK};
+        m_lastResult = 0;
+    } else {
+        std::wstring text = L"ID is ambiguous:\r\n\r\n";
+        for (size_t k = 0; k < matches.size(); ++k)
+            text += L"Product " + m_products[matches[k]] + L" detect ID " + KVToWide(ids[k]) + L"\r\n";
+        text += L"\r\nPlease select product manually.";
+        m_view.ShowMessage(text, MessageIcon::None);
+        m_lastResult = KV_MP_DETECT_ID_FAILED;
+    }
+    m_view.ShowStatus(status.text, status.colour);
+    UpdateControls();
+    return true;
+}

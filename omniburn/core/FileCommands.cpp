@@ -1,0 +1,99 @@
+// Loading the program file, and editing it with the save offer afterwards.
+#include <cstring>
+
+#include "omniburn/core/ProgramFile.h"
+#include "omniburn/core/ProgramFileLoading.h"
+#include "omniburn/core/ProgrammingHost.h"
+#include "omniburn/core/TextFill.h"
+#include "shared/TextConvert.h"
+
+namespace {
+
+const std::vector<FileFilter> kOpenFilters = {
+    {L"Korvane Rom File(.qmf)", L"*.qmf"},
+    {L"Binary(.bin)", L"*.bin"},
+    {L"Intel Hex(.hex)", L"*.hex"},
+    {L"All File(*.*)", L"*.*"},
+};
+const std::vector<FileFilter> kSaveFilters = {{L"Korvane Rom File(.qmf)", L"*.qmf"}};
+
+}  // namespace
+
+void ProgrammingHost::ForgetFile() {
+    m_fileLoaded = false;
+    m_filePath.clear();
+    m_blocks.clear();
+    if (m_file) PF_Close(m_file);
+    m_file = nullptr;
+}
+
+int ProgrammingHost::OpenFile(const std::wstring& path, bool takeIdInfo) {
+    ProgramFile* file = nullptr;
+    const int result = KVLoadProgramFile(KVToNarrow(path), &file);
+    if (result != 0) {
+        m_view.ShowMessage(L"Load file failed", MessageIcon::None);
+        return result;
+    }
+    m_file = file;
+    if (takeIdInfo) PF_GetIdInfo(m_file, m_idInfo);
+    const int count = PF_GetBlockCount(m_file);
+    for (int i = 0; i < count; ++i) m_blocks.push_back(PF_GetBlock(m_file, i));
+    m_filePath = path;
+    m_fileLoaded = true;
+    return 0;
+}
+
+bool ProgrammingHost::LoadFile() {
+    if (m_jobRunning) return false;
+    ForgetFile();
+    std::wstring path;
+    int result = 0;
+    Status status{L"", KV_STATUS_BLACK};
+    if (m_view.ChooseFileToOpen(kOpenFilters, path)) {
+        result = OpenFile(path, true);
+        if (result != 0)
+            status = {KVFill(L"Load file failed (%s)", {KVToWide(PF_ResultName(result))}), KV_STATUS_RED};
+        else
+            status = {L"Load file successfully", KV_STATUS_BLACK};
+    }
+    m_view.ShowStatus(status.text, status.colour);
+    m_view.ShowProgramFilePath(m_filePath);
+    UpdateControls();
+    m_lastResult = result;
+    return true;
+}
+
+bool ProgrammingHost::EditFile() {
+    if (m_jobRunning || !ComputeControls(false).fileEditor) return false;
+    IKVMemFileEditorModule* editor = m_plugin.FileEditorModule();
+    int result = editor->BeginEdit(m_file);
+    if (result == 0) {
+        int editResult = 0;
+        if (editor->Edit(m_file) == KV_BB_NOT_IMPLEMENTED)
+            editResult = m_view.RunFileEditor({this, m_productIniPath, m_file, editor});
+        // EndEdit always follows BeginEdit; a failed editor stays the result.
+        const int endResult = editor->EndEdit(m_file);
+        result = editResult != 0 ? editResult : endResult;
+    }
+    const Status status = Outcome(result, L"Edit file successfully", L"Edit file failed (%s)");
+    m_view.ShowStatus(status.text, status.colour);
+    m_lastResult = result;
+    if (m_file && PF_IsModified(m_file)) OfferSave();
+    return true;
+}
+
+void ProgrammingHost::OfferSave() {
+    m_view.ShowMessage(L"Program file has been modified, please save file", MessageIcon::None);
+    std::wstring path;
+    if (!m_view.ChooseFileToSave(kSaveFilters, path)) return;
+    if (PF_SaveQmf(m_file, KVToNarrow(path).c_str()) != 0) {
+        // The edits stay in memory, still marked, so that another save can keep them.
+        m_view.ShowMessage(L"Save rom file failed", MessageIcon::None);
+        return;
+    }
+    PF_ClearModified(m_file);
+    ForgetFile();
+    OpenFile(path, false);
+    m_view.ShowProgramFilePath(m_filePath);
+    UpdateControls();
+}

@@ -1,0 +1,18 @@
+#pragma once
+// Loading a program file in the format its name's extension names: "qmf",
+// "bin" or "hex", exact and case-sensitive (FIRMWARE.QMF is not a .qmf file).
+
+#include <string>
+
+#include "omniburn/core/ProgramFile.h"
+
+enum class ProgramFileFormat { None, Qmf, Bin, Hex };
+
+// The text after the last '.' of the file name; false when it has none.
+bool KVFileExtension(const std::string& path, std::string& extension);
+ProgramFileFormat KVProgramFileFormat(const std::string& path);
+const char* KVProgramFileFormatName(ProgramFileFormat format);  // "qmf", "bin", "hex" or ""
+
+// KV_PF_LOAD_FAILED for a name without extension, the loader's code, or
+// KV_PF_INVALID_HANDLE when no loader took the file; *file is null unless 0.
+int KVLoadProgramFile(const std::string& path, ProgramFile** file);

@@ -1,0 +1,161 @@
+#include "omniburn/core/ProgrammingHost.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "omniburn/core/ProgramFile.h"
+#include "omniburn/core/ResultName.h"
+#include "omniburn/core/TextFill.h"
+#include "omniburn/core/Workspace.h"
+#include "shared/PrivateProfile.h"
+#include "shared/TextConvert.h"
+
+ProgrammingHost::ProgrammingHost(IProgrammingView& view, const std::wstring& settingsFile)
+    : m_view(view), m_checkId(KVReadCheckIdSetting(settingsFile)) {}
+
+ProgrammingHost::~ProgrammingHost() { Close(); }
+
+void ProgrammingHost::Initialize(const std::wstring& workspaceFolder) {
+    m_workspaceFolder = workspaceFolder;
+    KVEnsureFolder(m_workspaceFolder);
+    m_productListFolder = KVProductListFolder(m_workspaceFolder);
+    KVEnsureFolder(m_productListFolder);
+    m_products = KVListProducts(m_productListFolder);
+    m_selectedProduct = -1;
+    m_view.ShowProducts(m_products);
+    m_view.ShowSelectedProduct(-1);
+    if (!m_pool.Create(1)) m_view.ShowMessage(L"Initialize thread failed!", MessageIcon::Error);
+    UpdateControls();
+}
+
+void ProgrammingHost::Close() {
+    // The worker goes first: its job may still be using the plug-in and the file.
+    m_pool.Stop();
+    UnloadPlugin();
+    ForgetFile();
+}
+
+bool ProgrammingHost::IsBusy() const { return m_jobRunning || !m_pool.IsIdle(); }
+
+void ProgrammingHost::WaitUntilIdle() const { m_pool.WaitUntilIdle(); }
+
+ControlState ProgrammingHost::ComputeControls(bool jobRunning) const {
+    ControlState state;
+    if (jobRunning) {
+        state.productList = state.autoDetect = state.load = false;
+        return state;
+    }
+    const uint64_t caps = m_plugin.Capabilities();
+    const bool programModule = m_plugin.ProgramModule() != nullptr;
+    const bool readModule = m_plugin.ReadModule() != nullptr;
+    state.readId = m_plugin.IsLoaded();
+    state.blankCheck = (caps & KV_MP_CAP_BLANK_CHECK) && programModule;
+    state.erase = (caps & KV_MP_CAP_ERASE) && programModule;
+    state.program = state.verify = (caps & KV_MP_CAP_PROGRAM) && programModule && m_fileLoaded;
+    state.read = (caps & KV_MP_CAP_READ) && readModule;
+    state.dump = (caps & KV_MP_CAP_DUMP) && readModule;
+    state.fileEditor = (caps & KV_MP_CAP_FILE_EDITOR) && m_plugin.FileEditorModule() && m_fileLoaded;
+    return state;
+}
+
+ProgressCounters ProgrammingHost::Counters() const { return {m_total, m_done, m_weight}; }
+
+void ProgrammingHost::SetCounters(uint64_t total, uint64_t done, uint64_t weight) {
+    m_total = total;
+    m_done = done;
+    m_weight = weight;
+}
+
+const char* ProgrammingHost::GetWorkspacePath() {
+    KVCopyNarrow(m_workspaceNarrow, sizeof m_workspaceNarrow, KVToNarrow(m_workspaceFolder));
+    return m_workspaceNarrow;
+}
+
+void ProgrammingHost::SetProgress(double fraction) {
+    if (!(fraction > 0)) fraction = 0;  // NaN too
+    if (fraction > 1) fraction = 1;
+    const double total = static_cast<double>(m_total);
+    int percent = 0;
+    if (total > 0) {
+        const double value = (static_cast<double>(m_weight) * fraction + static_cast<double>(m_done)) / total * 100;
+        percent = static_cast<int>(std::clamp(value, 0.0, 100.0));
+    }
+    m_view.SetProgress(percent);
+}
+
+std::wstring ProgrammingHost::LibraryPathOf(const std::wstring& productIniPath) const {
+    CPrivateProfile product;
+    product.SetFileName(productIniPath.c_str(), 1);
+    return m_workspaceFolder + L"/" + product.GetString(L"ProgramAlgorithm", L"Library", L"");
+}
+
+bool ProgrammingHost::SelectProduct(int index) {
+    if (m_jobRunning) return false;
+    m_selectedProduct = index >= 0 && index < static_cast<int>(m_products.size()) ? index : -1;
+    m_view.ShowSelectedProduct(m_selectedProduct);
+    LoadProduct();
+    return true;
+}
+
+bool ProgrammingHost::ReloadProduct() {
+    if (m_jobRunning || m_selectedProduct < 0) return false;
+    LoadProduct();
+    return true;
+}
+
+void ProgrammingHost::LoadProduct() {
+    ShowId(L"");
+    const std::wstring name = m_selectedProduct >= 0 ? m_products[m_selectedProduct] : L"";
+    m_productIniPath = KVProductIniPath(m_productListFolder, name);
+    const std::wstring library = LibraryPathOf(m_productIniPath);
+    const bool loaded = LoadPlugin(library, m_productIniPath);
+    if (!loaded)
+        m_view.ShowMessage(KVFill(L"Load program algorithm library (%s) failed", {library}), MessageIcon::None);
+    UpdateControls();
+}
+
+bool ProgrammingHost::LoadPlugin(const std::wstring& libraryPath, const std::wstring& productIniPath) {
+    UnloadPlugin();
+    const bool takePages = m_view.ShowsPages();
+    if (!m_plugin.Load(KVToNarrow(libraryPath), this, KVToNarrow(productIniPath), takePages)) {
+        m_view.RebuildTabs(nullptr, 0);
+        return false;
+    }
+    const auto& pages = m_plugin.Pages();
+    m_view.RebuildTabs(pages.data(), static_cast<int>(pages.size()));
+    return true;
+}
+
+void ProgrammingHost::UnloadPlugin() {
+    if (!m_plugin.IsLoaded()) return;
+    // The view lets go of the pages before the plug-in destroys them.
+    if (!m_plugin.Pages().empty()) m_view.RebuildTabs(nullptr, 0);
+    m_plugin.Unload();
+}
+
+void ProgrammingHost::ShowId(const std::wstring& id) {
+    m_chipId = id;
+    m_view.ShowChipId(id);
+}
+
+void ProgrammingHost::ReportSuccess() {
+    IKVMemProgram* program = m_plugin.Program();
+    if (!program || program->GetInterfaceVersion() <= 0x100) return;
+    const char* info = program->GetInfoMessage();
+    if (info && *info) m_view.ShowMessage(KVToWide(info), MessageIcon::Information);
+}
+
+ProgrammingHost::Status ProgrammingHost::ReportFailure(int result, const wchar_t* failureFormat) {
+    Status status{KVFill(failureFormat, {KVToWide(KVResultName(result))}), KV_STATUS_RED};
+    if (IKVMemProgram* program = m_plugin.Program()) {
+        const char* error = program->GetErrorMessage();
+        if (error && *error) m_view.ShowMessage(KVToWide(error), MessageIcon::None);
+    }
+    return status;
+}
+
+ProgrammingHost::Status ProgrammingHost::Outcome(int result, const wchar_t* successText, const wchar_t* failureFormat) {
+    if (result != 0) return ReportFailure(result, failureFormat);
+    ReportSuccess();
+    return {successText, KV_STATUS_BLACK};
+}

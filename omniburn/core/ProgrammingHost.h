@@ -1,0 +1,163 @@
+#pragma once
+// The programming host: everything the programming page does without a
+// widget. It keeps the workspace and product list, loads the selected
+// product's plug-in, owns the loaded program file and the worker, runs the
+// operations and reports through its view. It is the plug-ins'
+// IKVMemProgramManager.
+//
+// Commands are called on the front end's own thread. Blank Check, Erase,
+// Program, Verify, Read and Dump run on the worker; every other command runs
+// at once. While a worker job runs every command is refused (it returns
+// false), so that neither the plug-in nor the program file changes under the job.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "omniburn/core/ApplicationSettings.h"
+#include "omniburn/core/ControlState.h"
+#include "omniburn/core/PluginLoader.h"
+#include "omniburn/core/ProgrammingView.h"
+#include "omniburn/core/WorkerPool.h"
+
+// The counters SetProgress maps a plug-in's fraction through.
+struct ProgressCounters {
+    uint64_t total = 1;
+    uint64_t done = 0;
+    uint64_t weight = 1;
+};
+
+class ProgrammingHost final : public IKVMemProgramManager {
+public:
+    // Reads CheckID from the settings file; a bare name is looked up in the
+    // current directory.
+    explicit ProgrammingHost(IProgrammingView& view,
+                             const std::wstring& settingsFile = KV_APPLICATION_SETTINGS_FILE);
+    ~ProgrammingHost();
+    ProgrammingHost(const ProgrammingHost&) = delete;
+    ProgrammingHost& operator=(const ProgrammingHost&) = delete;
+
+    // Takes the workspace folder and its "ProductList" (both created when
+    // missing), lists the products and starts the worker.
+    void Initialize(const std::wstring& workspaceFolder);
+    // Stops the worker (after its job), unloads the plug-in and frees the file.
+    void Close();
+
+    // The board plug-ins get from GetBridgeBoard; null when none is connected.
+    // Plug-ins take it when they are created: reload the product afterwards.
+    void SetBridgeBoard(IKVBridgeBoard* board) { m_board = board; }
+    IKVBridgeBoard* BridgeBoard() const { return m_board; }
+
+    // Selects product `index` of Products() and loads its plug-in (-1: no product).
+    bool SelectProduct(int index);
+    // Loads the selected product's plug-in again; false when none is selected.
+    bool ReloadProduct();
+
+    bool ReadId();
+    bool AutoDetect();
+    bool LoadFile();
+    bool EditFile();
+    bool BlankCheck();
+    bool Erase();
+    bool Program();  // Check ID first, unless CheckID is 0
+    bool Verify();   // Check ID first, unless CheckID is 0
+    bool Read();
+    bool Dump();
+
+    // A worker job is running or about to end.
+    bool IsBusy() const;
+    // Waits for the worker's job to end. Never from the thread the view
+    // forwards the worker's calls to.
+    void WaitUntilIdle() const;
+    // The result code of the last command that ran to its end (0 success).
+    int LastResult() const { return m_lastResult; }
+
+    ControlState Controls() const { return ComputeControls(m_jobRunning); }
+
+    const std::wstring& WorkspaceFolder() const { return m_workspaceFolder; }
+    const std::wstring& ProductListFolder() const { return m_productListFolder; }
+    const std::vector<std::wstring>& Products() const { return m_products; }
+    int SelectedProduct() const { return m_selectedProduct; }
+    const std::wstring& ProductIniPath() const { return m_productIniPath; }
+    int CheckId() const { return m_checkId; }
+    void SetCheckId(int checkId) { m_checkId = checkId; }
+    bool HasWorker() const { return m_pool.WorkerCount() > 0; }
+
+    bool PluginLoaded() const { return m_plugin.IsLoaded(); }
+    const PluginLoader& Plugin() const { return m_plugin; }
+    bool FileLoaded() const { return m_fileLoaded; }
+    const std::wstring& ProgramFilePath() const { return m_filePath; }
+    const std::wstring& ChipId() const { return m_chipId; }
+    ProgressCounters Counters() const;
+
+    // IKVMemProgramManager
+    IKVBridgeBoard* GetBridgeBoard() override { return m_board; }
+    const char* GetWorkspacePath() override;
+    ProgramFile* GetProgramFile() override { return m_file; }
+    int Reserved(int32_t) override { return 0; }
+    void SetProgress(double fraction) override;
+
+private:
+    struct Status {
+        std::wstring text;
+        uint32_t colour;
+    };
+
+    ControlState ComputeControls(bool jobRunning) const;
+    void UpdateControls() { m_view.ApplyControls(ComputeControls(false)); }
+    void SetCounters(uint64_t total, uint64_t done, uint64_t weight);
+
+    bool LoadPlugin(const std::wstring& libraryPath, const std::wstring& productIniPath);
+    void UnloadPlugin();
+    std::wstring LibraryPathOf(const std::wstring& productIniPath) const;
+    void LoadProduct();
+
+    void ReportSuccess();
+    Status ReportFailure(int result, const wchar_t* failureFormat);
+    Status Outcome(int result, const wchar_t* successText, const wchar_t* failureFormat);
+    void ShowId(const std::wstring& id);
+
+    int ReadIdInto(std::string& id);
+    bool CheckIdThenStart(bool verify);
+
+    void ForgetFile();
+    int OpenFile(const std::wstring& path, bool takeIdInfo);
+    void OfferSave();
+
+    bool StartJob(std::function<std::optional<Status>()> body);
+    std::optional<Status> RunBlankCheck();
+    std::optional<Status> RunErase();
+    std::optional<Status> RunProgramOrVerify(bool verify);
+    std::optional<Status> RunRead();
+    std::optional<Status> RunDump();
+
+    IProgrammingView& m_view;
+    int m_checkId = 1;
+    std::wstring m_workspaceFolder;
+    char m_workspaceNarrow[260] = {};
+    std::wstring m_productListFolder;
+    std::vector<std::wstring> m_products;
+    int m_selectedProduct = -1;
+    std::wstring m_productIniPath;
+    IKVBridgeBoard* m_board = nullptr;
+    std::wstring m_chipId;
+
+    PluginLoader m_plugin;
+
+    bool m_fileLoaded = false;
+    std::wstring m_filePath;
+    ProgramFile* m_file = nullptr;
+    uint8_t m_idInfo[512] = {};
+    std::vector<const __SKVProgramBlock*> m_blocks;
+
+    std::atomic<uint64_t> m_total{1};
+    std::atomic<uint64_t> m_done{0};
+    std::atomic<uint64_t> m_weight{1};
+
+    WorkerPool m_pool;
+    std::atomic<bool> m_jobRunning{false};
+    std::atomic<int> m_lastResult{0};
+};

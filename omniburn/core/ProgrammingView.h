@@ -1,0 +1,75 @@
+#pragma once
+// The one interface through which the programming host talks to its front
+// end (the Qt window, the command-line tool). The host calls some of these
+// from its worker thread (marked "worker" below); a view whose widgets live
+// on one thread forwards those calls to that thread and returns when they
+// are done there. Texts are wide; line breaks inside a text are "\r\n".
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "omniburn/core/ControlState.h"
+#include "omniburn/core/ReadAllText.h"
+#include "shared/KVMemProgram.h"
+
+// Status colours as colour values 0x00BBGGRR.
+enum : uint32_t {
+    KV_STATUS_BLACK = 0,
+    KV_STATUS_RED = 255,
+};
+
+enum class MessageIcon { None, Information, Warning, Error };
+
+// One entry of a file chooser's type list: label "Binary(.bin)", pattern "*.bin".
+struct FileFilter {
+    std::wstring label;
+    std::wstring pattern;
+};
+
+// What the built-in file editor works on, for one modal session.
+struct FileEditorRequest {
+    IKVMemProgramManager* manager;
+    std::wstring productIniPath;
+    ProgramFile* file;
+    IKVMemFileEditorModule* module;
+};
+
+class IProgrammingView {
+public:
+    virtual ~IProgrammingView() = default;
+
+    // The one-line result of an operation (worker).
+    virtual void ShowStatus(const std::wstring& text, uint32_t colour) = 0;
+    // A modal message box (worker).
+    virtual void ShowMessage(const std::wstring& text, MessageIcon icon) = 0;
+    // Open chooser for an existing file; false when cancelled.
+    virtual bool ChooseFileToOpen(const std::vector<FileFilter>& filters, std::wstring& path) = 0;
+    // Save chooser that asks before overwriting; no default extension;
+    // false when cancelled (worker, for Dump).
+    virtual bool ChooseFileToSave(const std::vector<FileFilter>& filters, std::wstring& path) = 0;
+    // The progress bar, 0..100 (worker; also from a plug-in inside an operation).
+    virtual void SetProgress(int percent) = 0;
+    // Enables and greys the commands (worker).
+    virtual void ApplyControls(const ControlState& state) = 0;
+
+    // The sorted product list, and which entry is selected (-1: none).
+    virtual void ShowProducts(const std::vector<std::wstring>& names) = 0;
+    virtual void ShowSelectedProduct(int index) = 0;
+    // The ID edit and the Program File edit.
+    virtual void ShowChipId(const std::wstring& id) = 0;
+    virtual void ShowProgramFilePath(const std::wstring& path) = 0;
+
+    // False for a view without widgets: the host then never asks a plug-in
+    // for its pages (creating them needs a widget toolkit).
+    virtual bool ShowsPages() const = 0;
+    // Replaces the plug-in tabs after "Main" with these pages, in order
+    // (count 0: "Main" alone). The host drops the tabs before the plug-in
+    // destroys its pages.
+    virtual void RebuildTabs(QWidget* const* pages, int count) = 0;
+
+    // The read-all viewer, modal: returns when the operator has closed it (worker).
+    virtual void ShowReadAll(const std::vector<ReadAllSection>& sections) = 0;
+    // The built-in file editor, modal; its result code (0 for success).
+    virtual int RunFileEditor(const FileEditorRequest& request) = 0;
+};

@@ -1,0 +1,153 @@
+// omniburn-cli end to end, as its own process, on a temporary workspace
+// whose products use the test plug-in.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/omniburn/cli/CliRun.h"
+#include "tests/omniburn/core/TestQmf.h"
+#include "tests/support/CaseName.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+class CliTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        workspace = dir.File("workspace");
+        std::filesystem::create_directories(workspace + "/ProductList");
+        std::filesystem::create_symlink(OMNIBURN_TEST_BIN_DIR "/fixtures/libTestPlugin.so",
+                                        workspace + "/libTestPlugin.so");
+        cwd = dir.File("cwd");
+        std::filesystem::create_directories(cwd);
+    }
+
+    void Product(const std::string& name, const std::string& lines = "") {
+        dir.Write("workspace/ProductList/" + name + ".ini",
+                  "[ProgramAlgorithm]\nLibrary=libTestPlugin.so\n[TestPlugin]\n" + lines);
+    }
+
+    // omniburn-cli -w <workspace> args...
+    CliResult Cli(std::vector<std::string> args) {
+        args.insert(args.begin(), {"-w", workspace});
+        return RunCli(args, cwd, environment);
+    }
+
+    TempDir dir;
+    std::string workspace;
+    std::string cwd;
+    std::map<std::string, std::string> environment;
+};
+
+TEST_F(CliTest, VersionIsThePackedVersion) {
+    const CliResult r = RunCli({"--version"}, cwd);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "omniburn-cli 1.0.0\n");
+}
+
+TEST_F(CliTest, HelpListsTheCommands) {
+    const CliResult r = RunCli({"--help"}, cwd);
+    EXPECT_EQ(r.status, 0);
+    for (const char* command : {"products", "boards", "detect", "read-id", "blank-check", "erase", "program", "verify",
+                                "read", "dump", "info", "convert", "--no-check-id", "--board", "Exit status"})
+        EXPECT_NE(r.out.find(command), std::string::npos) << command;
+}
+
+struct UsageCase {
+    const char* what;
+    std::vector<std::string> args;
+};
+
+class CliUsage : public CliTest, public ::testing::WithParamInterface<UsageCase> {};
+
+TEST_P(CliUsage, ExitsWithTwo) {
+    Product("Mini");
+    dir.Write("image.bin", "abcd");
+    std::vector<std::string> args;
+    for (std::string a : GetParam().args) {
+        if (a.rfind("@", 0) == 0) a = dir.File(a.substr(1));
+        args.push_back(a);
+    }
+    const CliResult r = Cli(args);
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_FALSE(r.err.empty());
+    EXPECT_EQ(r.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CliUsage, ::testing::Values(
+    UsageCase{"no command", {}},
+    UsageCase{"unknown command", {"flash"}},
+    UsageCase{"missing product", {"read-id"}},
+    UsageCase{"missing file", {"program", "-p", "Mini"}},
+    UsageCase{"file that does not exist", {"program", "-p", "Mini", "-f", "@missing.bin"}},
+    UsageCase{"missing output", {"dump", "-p", "Mini"}},
+    UsageCase{"unknown product", {"erase", "-p", "Maxi"}},
+    UsageCase{"product names are exact", {"erase", "-p", "mini"}},
+    UsageCase{"convert writes only .qmf", {"convert", "-f", "@image.bin", "-o", "@out.bin"}},
+    UsageCase{"negative board", {"--board", "-1", "products"}},
+    UsageCase{"workspace that does not exist", {"-w", "@nowhere", "products"}}), CaseName());
+
+TEST_F(CliTest, ProductsAreListedSorted) {
+    Product("zeta");
+    Product("Mini");
+    Product("alpha");
+    const CliResult r = Cli({"products"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "alpha\nMini\nzeta\n");
+    EXPECT_EQ(r.err, "");
+}
+
+TEST_F(CliTest, InfoDescribesAFile) {
+    const std::string image = dir.File("image.qmf");
+    WriteTestQmf(image, {{0x100, 16}, {0x8000, 4}}, "0x4631", {0, 1, 2, 3, 5});
+    const CliResult r = Cli({"info", "-f", image});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "Format: qmf\n"
+              "Chip ID: 0x4631\n"
+              "ID mask: 0-3, 5\n"
+              "Blocks: 2\n"
+              "Block 0: name \"\" start 0x00000100 length 0x00000010 (16)\n"
+              "Block 1: name \"\" start 0x00008000 length 0x00000004 (4)\n"
+              "Modified: no\n"
+              "Load file successfully\n");
+}
+
+TEST_F(CliTest, InfoRefusesAnUpperCaseExtension) {
+    const CliResult r = Cli({"info", "-f", dir.Write("FIRMWARE.QMF", "QMF")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "Load file failed (KV_PF_INVALID_HANDLE)\n");
+    EXPECT_EQ(r.err, "message: Load file failed\n");
+}
+
+TEST_F(CliTest, ConvertSavesAsQmf) {
+    const std::string out = dir.File("image.qmf");
+    CliResult r = Cli({"convert", "-f", dir.Write("image.hex", ":0200100041426B\n:00000001FF\n"), "-o", out});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Convert successfully\n");
+    r = Cli({"info", "-f", out});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("Format: qmf\nChip ID: \nID mask: none\nBlocks: 1\n"
+                         "Block 0: name \"\" start 0x00000010 length 0x00000002 (2)\n"),
+              std::string::npos)
+        << r.out;
+}
+
+TEST_F(CliTest, ConvertReportsAFailedSave) {
+    const CliResult r = Cli({"convert", "-f", dir.Write("image.bin", "ab"), "-o", dir.File("missing/out.qmf")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "Convert failed (KV_PF_SAVE_FAILED)\n");
+    EXPECT_EQ(r.err, "message: Save rom file failed\n");
+}
+
+TEST_F(CliTest, AProductWhoseLibraryDoesNotLoadFails) {
+    dir.Write("workspace/ProductList/Broken.ini", "[ProgramAlgorithm]\nLibrary=libMissing.so\n");
+    const CliResult r = Cli({"erase", "-p", "Broken"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("message: Load program algorithm library (" + workspace + "/libMissing.so) failed\n"),
+              std::string::npos)
+        << r.err;
+}
+
+}  // namespace

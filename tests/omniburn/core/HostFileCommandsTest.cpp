@@ -1,0 +1,211 @@
+// Load file, and Edit file with its save offer.
+#include <filesystem>
+
+#include "tests/omniburn/core/HostFixture.h"
+#include "tests/support/CaseName.h"
+
+namespace {
+
+struct LoadCase {
+    const char* what;
+    std::string name;
+    std::string content;
+    std::string status;
+};
+
+class HostLoadFile : public HostTest, public ::testing::WithParamInterface<LoadCase> {};
+
+TEST_P(HostLoadFile, ReportsByTheFilesCode) {
+    const LoadCase& c = GetParam();
+    Product("P", "Capabilities=0x3F\n");
+    StartWith("P");
+    const std::string path = dir.Write(c.name, c.content);
+    view.Clear();
+    Load(path);
+    const bool loads = c.status == "Load file successfully";
+    EXPECT_EQ(view.LastStatus().text, c.status);
+    EXPECT_EQ(view.LastStatus().colour, loads ? KV_STATUS_BLACK : KV_STATUS_RED);
+    EXPECT_EQ(view.MessageTexts(), loads ? std::vector<std::string>{} : std::vector<std::string>{"Load file failed"});
+    EXPECT_EQ(host->FileLoaded(), loads);
+    EXPECT_EQ(host->GetProgramFile() != nullptr, loads);
+    EXPECT_EQ(view.FilePath(), loads ? path : "");
+    EXPECT_EQ(view.Controls().back().program, loads);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HostLoadFile, ::testing::Values(
+    LoadCase{"raw image", "image.bin", "abcd", "Load file successfully"},
+    LoadCase{"Intel HEX", "image.hex", ":0100000041BE\n:00000001FF\n", "Load file successfully"},
+    LoadCase{"the extension test is case-sensitive", "FIRMWARE.QMF", "QMF", "Load file failed (KV_PF_INVALID_HANDLE)"},
+    LoadCase{"other extensions load nothing", "notes.txt", "abcd", "Load file failed (KV_PF_INVALID_HANDLE)"},
+    LoadCase{"no extension", "image", "abcd", "Load file failed (KV_PF_LOAD_FAILED)"},
+    LoadCase{"a bad HEX checksum", "bad.hex", ":0100000041BF\n", "Load file failed (KV_PF_INVALID_FILE)"},
+    LoadCase{"a HEX record type it does not know", "bad.hex", ":00000005FB\n",
+             "Load file failed (KV_PF_FILE_FORMAT_NOT_SUPPORT)"}), CaseName());
+
+TEST_F(HostTest, LoadOffersTheFourFileTypes) {
+    Start();
+    Load(Bin("image.bin", 4));
+    ASSERT_EQ(view.Filters().size(), 1u);
+    const auto& filters = view.Filters()[0];
+    ASSERT_EQ(filters.size(), 4u);
+    const std::pair<std::wstring, std::wstring> expected[] = {{L"Korvane Rom File(.qmf)", L"*.qmf"},
+                                                              {L"Binary(.bin)", L"*.bin"},
+                                                              {L"Intel Hex(.hex)", L"*.hex"},
+                                                              {L"All File(*.*)", L"*.*"}};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(filters[i].label, expected[i].first);
+        EXPECT_EQ(filters[i].pattern, expected[i].second);
+    }
+}
+
+TEST_F(HostTest, CancelledLoadEmptiesTheFile) {
+    Product("P", "Capabilities=0x3F\n");
+    StartWith("P");
+    Load(Bin("image.bin", 4));
+    ASSERT_TRUE(view.Controls().back().program);
+    view.Clear();
+    ASSERT_TRUE(host->LoadFile());  // no answer: cancelled
+    EXPECT_FALSE(host->FileLoaded());
+    EXPECT_EQ(host->GetProgramFile(), nullptr);
+    EXPECT_EQ(view.FilePath(), "");
+    EXPECT_EQ(view.LastStatus().text, "");
+    EXPECT_EQ(view.LastStatus().colour, KV_STATUS_BLACK);
+    EXPECT_FALSE(view.Controls().back().program);
+    EXPECT_FALSE(view.Controls().back().verify);
+    EXPECT_FALSE(view.Controls().back().fileEditor);
+    EXPECT_TRUE(view.Messages().empty());
+    EXPECT_EQ(host->LastResult(), 0);
+}
+
+TEST_F(HostTest, PluginsSeeTheLoadedFile) {
+    Product("P");
+    StartWith("P", "[Main]\nCheckID=0\n");
+    Load(Qmf("image.qmf", {{0x10, 8}}, "", {}));
+    ProgramFile* file = host->GetProgramFile();
+    ASSERT_NE(file, nullptr);
+    uint8_t byte = 0;
+    EXPECT_EQ(PF_Read(file, 0x11, 1, &byte), 0);
+    EXPECT_EQ(byte, 0x11);
+    EXPECT_EQ(host->ProgramFilePath(), KVToWide(dir.File("image.qmf")));
+}
+
+// A file editor that changes one byte of the file, as the built-in editor would.
+int ChangeOneByte(const FileEditorRequest& request) {
+    const uint8_t value = 0xEE;
+    return PF_Write(request.file, 0, 1, &value);
+}
+
+TEST_F(HostTest, EditRunsTheBuiltInEditorAndOffersToSave) {
+    Product("P");
+    StartWith("P");
+    const std::string source = Bin("image.bin", 4);
+    Load(source);
+    const std::string saved = dir.File("edited.qmf");
+    view.saveAnswers.push_back(saved);
+    FileEditorRequest seen{};
+    view.editor = [&](const FileEditorRequest& request) {
+        seen = request;
+        return ChangeOneByte(request);
+    };
+    view.Clear();
+    ASSERT_TRUE(host->EditFile());
+    EXPECT_EQ(Calls("P", "BeginEdit").size(), 1u);
+    EXPECT_EQ(Calls("P", "Edit file=yes").size(), 1u);
+    EXPECT_EQ(Calls("P", "EndEdit").size(), 1u);
+    EXPECT_EQ(seen.manager, host.get());
+    EXPECT_EQ(seen.productIniPath, host->ProductIniPath());
+    EXPECT_NE(seen.module, nullptr);
+    EXPECT_EQ(view.Events(), (std::vector<std::string>{
+        "editor", "status Edit file successfully", "message Program file has been modified, please save file",
+        "chooser"}));
+    EXPECT_EQ(view.Filters().back().size(), 1u);
+    EXPECT_EQ(view.Filters().back()[0].label, L"Korvane Rom File(.qmf)");
+    // The saved file is loaded in place of the edited one.
+    EXPECT_EQ(host->ProgramFilePath(), KVToWide(saved));
+    EXPECT_EQ(view.FilePath(), saved);
+    ASSERT_TRUE(host->FileLoaded());
+    EXPECT_FALSE(PF_IsModified(host->GetProgramFile()));
+    uint8_t byte = 0;
+    EXPECT_EQ(PF_Read(host->GetProgramFile(), 0, 1, &byte), 0);
+    EXPECT_EQ(byte, 0xEE);
+    EXPECT_EQ(TempDir::Read(source), std::string("\x00\x01\x02\x03", 4)) << "the source file is untouched";
+}
+
+TEST_F(HostTest, EditByThePluginItselfOpensNoEditor) {
+    Product("P", "Edit=0\n");
+    StartWith("P");
+    Load(Bin("image.bin", 4));
+    view.Clear();
+    ASSERT_TRUE(host->EditFile());
+    EXPECT_EQ(view.Events(), (std::vector<std::string>{"status Edit file successfully"}));
+}
+
+struct EditCase {
+    const char* what;
+    std::string settings;
+    int editorResult;
+    std::string status;
+    int endEditCalls;
+};
+
+class HostEditFile : public HostTest, public ::testing::WithParamInterface<EditCase> {};
+
+TEST_P(HostEditFile, ReportsTheFirstFailure) {
+    const EditCase& c = GetParam();
+    Product("P", c.settings + "ErrorMessage=editor says no\n");
+    StartWith("P");
+    Load(Bin("image.bin", 4));
+    view.editorResult = c.editorResult;
+    view.Clear();
+    ASSERT_TRUE(host->EditFile());
+    EXPECT_EQ(view.LastStatus().text, c.status);
+    EXPECT_EQ(view.MessageTexts(), (std::vector<std::string>{"editor says no"}));
+    EXPECT_EQ(CountCalls("P", "EndEdit"), c.endEditCalls);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HostEditFile, ::testing::Values(
+    EditCase{"BeginEdit fails", "BeginEdit=-72\n", 0, "Edit file failed (KV_MP_PROGRAM_FAILED)", 0},
+    EditCase{"the editor fails, EndEdit still runs", "", KV_PF_OUT_OF_MEM_RANGE,
+             "Edit file failed (KV_PF_OUT_OF_MEM_RANGE)", 1},
+    EditCase{"EndEdit fails", "EndEdit=-72\n", 0, "Edit file failed (KV_MP_PROGRAM_FAILED)", 1}), CaseName());
+
+struct KeptEditCase {
+    const char* what;
+    std::string saveTo;  // below the test folder; empty: the save is declined
+    std::string lastMessage;
+};
+
+class HostKeepsEdits : public HostTest, public ::testing::WithParamInterface<KeptEditCase> {};
+
+TEST_P(HostKeepsEdits, InMemoryAndStillMarked) {
+    const KeptEditCase& c = GetParam();
+    Product("P");
+    StartWith("P");
+    const std::string source = Bin("image.bin", 4);
+    Load(source);
+    view.editor = ChangeOneByte;
+    if (!c.saveTo.empty()) view.saveAnswers.push_back(dir.File(c.saveTo));
+    ASSERT_TRUE(host->EditFile());
+    EXPECT_EQ(view.MessageTexts().back(), c.lastMessage);
+    ASSERT_TRUE(host->FileLoaded());
+    EXPECT_EQ(host->ProgramFilePath(), KVToWide(source));
+    EXPECT_TRUE(PF_IsModified(host->GetProgramFile())) << "still marked, so that it can be saved later";
+    uint8_t byte = 0;
+    EXPECT_EQ(PF_Read(host->GetProgramFile(), 0, 1, &byte), 0);
+    EXPECT_EQ(byte, 0xEE);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HostKeepsEdits, ::testing::Values(
+    KeptEditCase{"a failed save", "missing-folder/edited.qmf", "Save rom file failed"},
+    KeptEditCase{"a declined save", "", "Program file has been modified, please save file"}), CaseName());
+
+TEST_F(HostTest, AnUnchangedFileIsNotOfferedForSaving) {
+    Product("P");
+    StartWith("P");
+    Load(Bin("image.bin", 4));
+    view.Clear();
+    ASSERT_TRUE(host->EditFile());
+    EXPECT_EQ(view.Events(), (std::vector<std::string>{"editor", "status Edit file successfully"}));
+}
+
+}  // namespace

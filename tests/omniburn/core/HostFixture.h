@@ -1,0 +1,111 @@
+#pragma once
+// A programming host on a fresh workspace whose products all use the test
+// plug-in (tests/fixtures/testplugin), loaded through the real loader.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/omniburn/core/RecordingView.h"
+#include "omniburn/core/ProgramFile.h"
+#include "omniburn/core/ProgrammingHost.h"
+#include "tests/omniburn/core/TestQmf.h"
+#include "tests/support/TempDir.h"
+
+inline const std::string kTestPlugin = OMNIBURN_TEST_BIN_DIR "/fixtures/libTestPlugin.so";
+inline const std::string kNotAPlugin = OMNIBURN_TEST_BIN_DIR "/fixtures/libNotAPlugin.so";
+
+class HostTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        workspace = dir.File("workspace");
+        std::filesystem::create_directories(workspace + "/ProductList");
+        std::filesystem::create_symlink(kTestPlugin, workspace + "/libTestPlugin.so");
+        std::filesystem::create_symlink(kNotAPlugin, workspace + "/libNotAPlugin.so");
+        settings = dir.Write("Omniburn.ini", "");
+    }
+    void TearDown() override {
+        if (host) {
+            host->WaitUntilIdle();
+            host.reset();
+        }
+    }
+
+    // A product of the test plug-in; `lines` go into its [TestPlugin] section.
+    void Product(const std::string& name, const std::string& lines = "",
+                 const std::string& library = "libTestPlugin.so") {
+        dir.Write("workspace/ProductList/" + name + ".ini",
+                  "[ProgramAlgorithm]\nLibrary=" + library + "\n[TestPlugin]\nLog=" + LogPath(name) + "\n" + lines);
+    }
+    std::string LogPath(const std::string& product) const { return dir.File("log-" + product + ".txt"); }
+    // The plug-in's calls for a product, one per line, without its results.
+    std::vector<std::string> Calls(const std::string& product) const {
+        std::vector<std::string> calls;
+        std::istringstream in(TempDir::Read(LogPath(product)));
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("  => ", 0) != 0) calls.push_back(line);
+        return calls;
+    }
+    // Only the calls that start with `prefix`.
+    std::vector<std::string> Calls(const std::string& product, const std::string& prefix) const {
+        std::vector<std::string> calls;
+        for (const std::string& c : Calls(product))
+            if (c.rfind(prefix, 0) == 0) calls.push_back(c);
+        return calls;
+    }
+    int CountCalls(const std::string& product, const std::string& prefix) const {
+        return static_cast<int>(Calls(product, prefix).size());
+    }
+
+    void Start(const std::string& settingsText = "") {
+        dir.Write("Omniburn.ini", settingsText);
+        host = std::make_unique<ProgrammingHost>(view, KVToWide(settings));
+        host->Initialize(KVToWide(workspace));
+    }
+    // Starts the host and selects the product.
+    void StartWith(const std::string& product, const std::string& settingsText = "") {
+        Start(settingsText);
+        Select(product);
+    }
+    void Select(const std::string& product) {
+        const auto& products = host->Products();
+        const auto it = std::find(products.begin(), products.end(), KVToWide(product));
+        ASSERT_NE(it, products.end()) << product;
+        ASSERT_TRUE(host->SelectProduct(static_cast<int>(it - products.begin())));
+    }
+    // Loads a file through the Load command, answering its chooser.
+    void Load(const std::string& path) {
+        view.openAnswers.push_back(path);
+        ASSERT_TRUE(host->LoadFile());
+    }
+    // Runs a worker command to its end.
+    void Run(bool started) {
+        ASSERT_TRUE(started);
+        host->WaitUntilIdle();
+    }
+
+    // A raw image of `size` bytes counting up.
+    std::string Bin(const std::string& name, size_t size) {
+        std::string bytes(size, '\0');
+        for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i);
+        return dir.Write(name, bytes);
+    }
+    // A .qmf file with these blocks, file ID and masked ID positions.
+    std::string Qmf(const std::string& name, const std::vector<TestBlock>& blocks, const std::string& id,
+                    const std::vector<size_t>& maskedPositions) {
+        const std::string path = dir.File(name);
+        WriteTestQmf(path, blocks, id, maskedPositions);
+        return path;
+    }
+
+    TempDir dir;
+    std::string workspace;
+    std::string settings;
+    RecordingView view;
+    std::unique_ptr<ProgrammingHost> host;
+};

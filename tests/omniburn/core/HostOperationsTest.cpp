@@ -1,0 +1,305 @@
+// The worker operations: Blank Check, Erase, Program, Verify, Read, Dump.
+#include <future>
+#include <thread>
+
+#include "tests/omniburn/core/HostFixture.h"
+#include "tests/support/CaseName.h"
+
+namespace {
+
+const ControlState kAllOff = [] {
+    ControlState s;
+    s.productList = s.autoDetect = s.load = false;
+    return s;
+}();
+
+struct OneStepCase {
+    const char* what;
+    std::string settings;
+    bool (ProgrammingHost::*command)();
+    std::string status;
+    uint32_t colour;
+    std::vector<std::string> messages;
+};
+
+class HostOneStep : public HostTest, public ::testing::WithParamInterface<OneStepCase> {};
+
+TEST_P(HostOneStep, ReportsTheResult) {
+    const OneStepCase& c = GetParam();
+    Product("P", c.settings);
+    StartWith("P");
+    view.Clear();
+    Run((host.get()->*c.command)());
+    EXPECT_EQ(view.LastStatus().text, c.status);
+    EXPECT_EQ(view.LastStatus().colour, c.colour);
+    EXPECT_EQ(view.MessageTexts(), c.messages);
+    const auto controls = view.Controls();
+    ASSERT_GE(controls.size(), 2u);
+    EXPECT_EQ(controls.front(), kAllOff) << "the job disables every command first";
+    EXPECT_EQ(controls.back(), host->Controls()) << "and ends with Update controls";
+    EXPECT_TRUE(controls.back().blankCheck);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HostOneStep, ::testing::Values(
+    OneStepCase{"blank check passes", "", &ProgrammingHost::BlankCheck, "Blank check successfully", KV_STATUS_BLACK, {}},
+    OneStepCase{"blank check fails with the plug-ins text", "BlankCheck=-75\nErrorMessage=Chip is not blank\n",
+                &ProgrammingHost::BlankCheck, "Blank check failed (KV_MP_BLANK_CHECK_FAILED)", KV_STATUS_RED,
+                {"Chip is not blank"}},
+    OneStepCase{"-9 without fallback is a failure", "BlankCheck=-9\n", &ProgrammingHost::BlankCheck,
+                "Blank check failed (KV_BB_NOT_IMPLEMENTED)", KV_STATUS_RED, {}},
+    OneStepCase{"erase passes", "", &ProgrammingHost::Erase, "Erase successfully", KV_STATUS_BLACK, {}},
+    OneStepCase{"erase fails", "Erase=-76\n", &ProgrammingHost::Erase, "Erase failed (KV_MP_ERASE_FAILED)",
+                KV_STATUS_RED, {}},
+    OneStepCase{"info message from interface 0x101", "InfoMessage=Chip is blank\n", &ProgrammingHost::BlankCheck,
+                "Blank check successfully", KV_STATUS_BLACK, {"Chip is blank"}},
+    OneStepCase{"no info message from interface 0x100", "InterfaceVersion=0x100\nInfoMessage=Chip is blank\n",
+                &ProgrammingHost::BlankCheck, "Blank check successfully", KV_STATUS_BLACK, {}}),
+    CaseName());
+
+TEST_F(HostTest, MessagesComeBeforeTheStatusLine) {
+    Product("P", "Erase=-76\nErrorMessage=Erase refused\n");
+    StartWith("P");
+    view.Clear();
+    Run(host->Erase());
+    const auto events = view.Events();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0], "message Erase refused");
+    EXPECT_EQ(events[1], "status Erase failed (KV_MP_ERASE_FAILED)");
+    EXPECT_EQ(host->LastResult(), KV_MP_ERASE_FAILED);
+}
+
+TEST_F(HostTest, InterfaceVersion0x100NeverAsksForInfo) {
+    Product("P", "InterfaceVersion=0x100\nInfoMessage=hello\n");
+    StartWith("P");
+    Run(host->BlankCheck());
+    EXPECT_EQ(CountCalls("P", "GetInfoMessage"), 0);
+    EXPECT_EQ(CountCalls("P", "GetErrorMessage"), 0);
+}
+
+TEST_F(HostTest, ProgramFileAnsweringZeroProgramsNoBlock) {
+    Product("P", "ProgramFile=0\n");
+    StartWith("P", "[Main]\nCheckID=0\n");
+    const std::string image = Bin("image.bin", 64);
+    Load(image);
+    Run(host->Program());
+    EXPECT_EQ(view.LastStatus().text, "Program successfully");
+    EXPECT_EQ(CountCalls("P", "ProgramFile " + image), 1);
+    EXPECT_EQ(CountCalls("P", "ProgramBlock"), 0);
+    EXPECT_EQ(host->LastResult(), 0);
+}
+
+TEST_F(HostTest, ProgramWalksTheBlocksWithWeightedProgress) {
+    Product("P", "Progress=0.5,1\n");
+    StartWith("P", "[Main]\nCheckID=0\n");
+    Load(Qmf("two.qmf", {{0x000, 100}, {0x200, 300}}, "", {}));
+    std::vector<ProgressCounters> seen;
+    view.onProgress = [&](int) { seen.push_back(host->Counters()); };
+    view.Clear();
+    Run(host->Program());
+    EXPECT_EQ(view.LastStatus().text, "Program successfully");
+    EXPECT_EQ(Calls("P", "Program"), (std::vector<std::string>{"ProgramFile " + dir.File("two.qmf"), "ProgramBlock start=0x0 length=100",
+                                        "ProgramBlock start=0x200 length=300"}));
+    // Frame, the whole-file offer at 1/0/1, the walk's reset, then two calls per block.
+    EXPECT_EQ(view.Progress(), (std::vector<int>{0, 50, 100, 0, 12, 25, 62, 100}));
+    ASSERT_EQ(seen.size(), 8u);
+    EXPECT_EQ(seen[4].total, 400u);
+    EXPECT_EQ(seen[4].done, 0u);
+    EXPECT_EQ(seen[4].weight, 100u);
+    EXPECT_EQ(seen[6].done, 100u);
+    EXPECT_EQ(seen[6].weight, 300u);
+}
+
+struct WalkCase {
+    const char* what;
+    std::string settings;
+    bool verify;
+    std::string status;
+    int blockCalls;
+};
+
+class HostBlockWalk : public HostTest, public ::testing::WithParamInterface<WalkCase> {};
+
+TEST_P(HostBlockWalk, StopsAtTheFirstFailingBlock) {
+    const WalkCase& c = GetParam();
+    Product("P", c.settings);
+    StartWith("P", "[Main]\nCheckID=0\n");
+    Load(Qmf("three.qmf", {{0, 16}, {16, 16}, {32, 16}}, "", {}));
+    Run(c.verify ? host->Verify() : host->Program());
+    EXPECT_EQ(view.LastStatus().text, c.status);
+    EXPECT_EQ(CountCalls("P", c.verify ? "VerifyBlock" : "ProgramBlock"), c.blockCalls);
+    EXPECT_EQ(CountCalls("P", c.verify ? "ProgramBlock" : "VerifyBlock"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HostBlockWalk, ::testing::Values(
+    WalkCase{"program every block", "", false, "Program successfully", 3},
+    WalkCase{"program stops at the second", "ProgramBlock=0,-72\n", false, "Program failed (KV_MP_PROGRAM_FAILED)", 2},
+    WalkCase{"a block slot without implementation", "ProgramBlock=-9\n", false,
+             "Program failed (KV_BB_NOT_IMPLEMENTED)", 1},
+    WalkCase{"whole file fails, no walk", "ProgramFile=-72\n", false, "Program failed (KV_MP_PROGRAM_FAILED)", 0},
+    WalkCase{"verify every block", "", true, "Verify successfully", 3},
+    WalkCase{"verify stops at the third", "VerifyBlock=0,0,-74\n", true, "Verify failed (KV_MP_VERIFY_FAILED)", 3},
+    WalkCase{"verify whole file passes", "VerifyFile=0\n", true, "Verify successfully", 0}), CaseName());
+
+TEST_F(HostTest, AFileWithoutBlocksProgramsAsSuccess) {
+    Product("P");
+    StartWith("P", "[Main]\nCheckID=0\n");
+    Load(dir.Write("empty.hex", ":00000001FF\n"));
+    Run(host->Program());
+    EXPECT_EQ(view.LastStatus().text, "Program successfully");
+    EXPECT_EQ(CountCalls("P", "ProgramBlock"), 0);
+}
+
+TEST_F(HostTest, ReadShowsEveryRegionThenTheStatus) {
+    Product("P", "MemoryMap=Firmware Code:0x100:20;Trim0:0x8000:4\nProgress=1\n");
+    StartWith("P");
+    std::vector<ProgressCounters> seen;
+    view.onProgress = [&](int) { seen.push_back(host->Counters()); };
+    view.Clear();
+    Run(host->Read());
+    EXPECT_EQ(view.Events(), (std::vector<std::string>{"viewer", "status Read successfully"}));
+    const auto shown = view.ReadAll();
+    ASSERT_EQ(shown.size(), 1u);
+    ASSERT_EQ(shown[0].size(), 2u);
+    EXPECT_EQ(KVToNarrow(shown[0][0].name), "Name: Firmware Code");
+    EXPECT_EQ(KVToNarrow(shown[0][0].dump), "0x00000100  00 01 02 03 04 05 06 07  08 09 0A 0B 0C 0D 0E 0F \r\n"
+                                            "0x00000110  10 11 12 13 \r\n");
+    EXPECT_EQ(KVToNarrow(shown[0][1].title), "Block 1");
+    EXPECT_EQ(view.Progress(), (std::vector<int>{0, 83, 100}));
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[1].total, 24u);
+    EXPECT_EQ(seen[1].weight, 20u);
+    EXPECT_EQ(seen[2].done, 20u);
+    EXPECT_EQ(CountCalls("P", "ReadAll"), 1);
+}
+
+TEST_F(HostTest, ReadFailureShowsNoViewer) {
+    Product("P", "MemoryMap=A:0:4;B:4:4;C:8:4\nRead=0,-73\nErrorMessage=no answer\n");
+    StartWith("P");
+    view.Clear();
+    Run(host->Read());
+    EXPECT_TRUE(view.ReadAll().empty());
+    EXPECT_EQ(view.Events(), (std::vector<std::string>{"message no answer", "status Read failed (KV_MP_RAD_FAILED)"}));
+    EXPECT_EQ(CountCalls("P", "Read start"), 2);
+}
+
+struct ReadAllCase {
+    const char* what;
+    std::string settings;
+    int result;
+};
+
+class HostReadAll : public HostTest, public ::testing::WithParamInterface<ReadAllCase> {};
+
+TEST_P(HostReadAll, APluginThatReadsByItselfGetsAnEmptyStatus) {
+    const ReadAllCase& c = GetParam();
+    Product("P", c.settings + "MemoryMap=A:0:4\nErrorMessage=text\nInfoMessage=text\n");
+    StartWith("P");
+    view.Clear();
+    Run(host->Read());
+    EXPECT_TRUE(view.ReadAll().empty());
+    EXPECT_TRUE(view.Messages().empty());
+    ASSERT_EQ(view.Statuses().size(), 1u);
+    EXPECT_EQ(view.LastStatus().text, "");
+    EXPECT_EQ(view.LastStatus().colour, KV_STATUS_BLACK);
+    EXPECT_EQ(CountCalls("P", "Read start"), 0);
+    EXPECT_EQ(host->LastResult(), c.result);
+    EXPECT_TRUE(view.Controls().back().read);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HostReadAll, ::testing::Values(
+    ReadAllCase{"ReadAll succeeds", "ReadAll=0\n", 0},
+    ReadAllCase{"ReadAll fails", "ReadAll=-73\n", KV_MP_RAD_FAILED}), CaseName());
+
+TEST_F(HostTest, ReadWithoutRegionsOpensAnEmptyViewer) {
+    for (const char* map : {"", "MemoryMap=\n"}) {
+        Product("P", map);
+        StartWith("P");
+        view.Clear();
+        Run(host->Read());
+        ASSERT_EQ(view.ReadAll().size(), 1u) << map;
+        EXPECT_TRUE(view.ReadAll()[0].empty());
+        EXPECT_EQ(view.LastStatus().text, "Read successfully");
+        host.reset();
+    }
+}
+
+TEST_F(HostTest, DumpAsksForAFileAndHandsItOver) {
+    Product("P", "MemoryMap=A:0:4\n");
+    StartWith("P");
+    const std::string out = dir.File("dump.bin");
+    view.saveAnswers.push_back(out);
+    view.Clear();
+    Run(host->Dump());
+    EXPECT_EQ(view.LastStatus().text, "Dump successfully");
+    EXPECT_EQ(CountCalls("P", "Dump " + out), 1);
+    EXPECT_EQ(TempDir::Read(out), std::string("\x00\x01\x02\x03", 4));
+    ASSERT_EQ(view.Filters().size(), 1u);
+    ASSERT_EQ(view.Filters()[0].size(), 1u);
+    EXPECT_EQ(view.Filters()[0][0].label, L"All Files(*.*)");
+    EXPECT_EQ(view.Filters()[0][0].pattern, L"*.*");
+}
+
+TEST_F(HostTest, CancelledDumpOnlyUpdatesTheControls) {
+    Product("P", "MemoryMap=A:0:4\n");
+    StartWith("P");
+    view.Clear();
+    Run(host->Dump());
+    EXPECT_TRUE(view.Statuses().empty());
+    EXPECT_EQ(CountCalls("P", "Dump"), 0);
+    EXPECT_EQ(view.Controls().back(), host->Controls());
+}
+
+TEST_F(HostTest, DumpFailureNamesTheCode) {
+    Product("P", "Dump=-73\nErrorMessage=read back failed\n");
+    StartWith("P");
+    view.saveAnswers.push_back(dir.File("dump.bin"));
+    Run(host->Dump());
+    EXPECT_EQ(view.LastStatus().text, "Dump failed (KV_MP_RAD_FAILED)");
+    EXPECT_EQ(view.MessageTexts(), (std::vector<std::string>{"read back failed"}));
+}
+
+TEST_F(HostTest, CommandsNotOfferedAreRefused) {
+    Product("P", "Capabilities=0\n");
+    StartWith("P");
+    for (auto command : {&ProgrammingHost::BlankCheck, &ProgrammingHost::Erase, &ProgrammingHost::Program,
+                         &ProgrammingHost::Verify, &ProgrammingHost::Read, &ProgrammingHost::Dump,
+                         &ProgrammingHost::EditFile})
+        EXPECT_FALSE((host.get()->*command)());
+    host->WaitUntilIdle();
+    EXPECT_TRUE(view.Statuses().empty());
+}
+
+TEST_F(HostTest, EverythingWaitsWhileAJobRuns) {
+    Product("P", "Progress=0.5\n");
+    Product("Q");
+    StartWith("P");
+    Load(Bin("image.bin", 4));
+    std::promise<void> inside;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    view.onProgress = [&](int percent) {
+        if (percent != 50) return;
+        inside.set_value();
+        released.wait();
+    };
+    ASSERT_TRUE(host->BlankCheck());
+    inside.get_future().wait();
+    EXPECT_TRUE(host->IsBusy());
+    EXPECT_EQ(host->Controls(), kAllOff);
+    EXPECT_FALSE(host->SelectProduct(1));
+    EXPECT_FALSE(host->ReloadProduct());
+    EXPECT_FALSE(host->LoadFile());
+    EXPECT_FALSE(host->AutoDetect());
+    EXPECT_FALSE(host->ReadId());
+    EXPECT_FALSE(host->Erase());
+    EXPECT_FALSE(host->Program());
+    EXPECT_TRUE(host->FileLoaded()) << "the job's file stays";
+    EXPECT_EQ(CountCalls("P", "Create"), 1) << "and so does its plug-in";
+    release.set_value();
+    host->WaitUntilIdle();
+    EXPECT_FALSE(host->IsBusy());
+    EXPECT_EQ(view.LastStatus().text, "Blank check successfully");
+    EXPECT_TRUE(host->SelectProduct(1));
+}
+
+}  // namespace

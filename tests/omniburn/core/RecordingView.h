@@ -1,0 +1,164 @@
+#pragma once
+// A view that records every call the host makes, in order, and answers the
+// file choosers and the file editor as a test sets them up. Safe to call
+// from the host's worker.
+
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "omniburn/core/ProgrammingView.h"
+#include "shared/TextConvert.h"
+
+class RecordingView : public IProgrammingView {
+public:
+    struct Status {
+        std::string text;
+        uint32_t colour;
+    };
+    struct Message {
+        std::string text;
+        MessageIcon icon;
+    };
+
+    // Answers of the choosers, used in order; nothing left means cancelled.
+    std::deque<std::string> openAnswers;
+    std::deque<std::string> saveAnswers;
+    bool showsPages = true;
+    int editorResult = 0;
+    std::function<int(const FileEditorRequest&)> editor;
+    // Runs inside SetProgress on the calling thread, e.g. to look at the
+    // host's counters while the plug-in is in its operation.
+    std::function<void(int)> onProgress;
+
+    void ShowStatus(const std::wstring& text, uint32_t colour) override {
+        std::lock_guard lock(m_mutex);
+        m_statuses.push_back({KVToNarrow(text), colour});
+        m_events.push_back("status " + KVToNarrow(text));
+    }
+    void ShowMessage(const std::wstring& text, MessageIcon icon) override {
+        std::lock_guard lock(m_mutex);
+        m_messages.push_back({KVToNarrow(text), icon});
+        m_events.push_back("message " + KVToNarrow(text));
+    }
+    bool ChooseFileToOpen(const std::vector<FileFilter>& filters, std::wstring& path) override {
+        return Answer(openAnswers, filters, path);
+    }
+    bool ChooseFileToSave(const std::vector<FileFilter>& filters, std::wstring& path) override {
+        return Answer(saveAnswers, filters, path);
+    }
+    void SetProgress(int percent) override {
+        {
+            std::lock_guard lock(m_mutex);
+            m_progress.push_back(percent);
+        }
+        if (onProgress) onProgress(percent);
+    }
+    void ApplyControls(const ControlState& state) override {
+        std::lock_guard lock(m_mutex);
+        m_controls.push_back(state);
+    }
+    void ShowProducts(const std::vector<std::wstring>& names) override {
+        std::lock_guard lock(m_mutex);
+        m_products.clear();
+        for (const auto& n : names) m_products.push_back(KVToNarrow(n));
+    }
+    void ShowSelectedProduct(int index) override {
+        std::lock_guard lock(m_mutex);
+        m_selected = index;
+    }
+    void ShowChipId(const std::wstring& id) override {
+        std::lock_guard lock(m_mutex);
+        m_chipId = KVToNarrow(id);
+    }
+    void ShowProgramFilePath(const std::wstring& path) override {
+        std::lock_guard lock(m_mutex);
+        m_filePath = KVToNarrow(path);
+    }
+    bool ShowsPages() const override { return showsPages; }
+    void RebuildTabs(QWidget* const*, int count) override {
+        std::lock_guard lock(m_mutex);
+        m_tabs.push_back(count);
+        m_events.push_back("tabs " + std::to_string(count));
+    }
+    void ShowReadAll(const std::vector<ReadAllSection>& sections) override {
+        std::lock_guard lock(m_mutex);
+        m_readAll.push_back(sections);
+        m_events.push_back("viewer");
+    }
+    int RunFileEditor(const FileEditorRequest& request) override {
+        {
+            std::lock_guard lock(m_mutex);
+            m_events.push_back("editor");
+        }
+        return editor ? editor(request) : editorResult;
+    }
+
+    std::vector<Status> Statuses() const { return Copy(m_statuses); }
+    std::vector<Message> Messages() const { return Copy(m_messages); }
+    std::vector<int> Progress() const { return Copy(m_progress); }
+    std::vector<ControlState> Controls() const { return Copy(m_controls); }
+    std::vector<int> Tabs() const { return Copy(m_tabs); }
+    std::vector<std::vector<ReadAllSection>> ReadAll() const { return Copy(m_readAll); }
+    std::vector<std::string> Events() const { return Copy(m_events); }
+    std::vector<std::string> Products() const { return Copy(m_products); }
+    int Selected() const { return Copy(m_selected); }
+    std::string ChipId() const { return Copy(m_chipId); }
+    std::string FilePath() const { return Copy(m_filePath); }
+    std::vector<std::vector<FileFilter>> Filters() const { return Copy(m_filters); }
+
+    // The newest status; fails the test when there is none.
+    Status LastStatus() const {
+        std::lock_guard lock(m_mutex);
+        return m_statuses.empty() ? Status{"<no status>", 0xFFFFFFFF} : m_statuses.back();
+    }
+    std::vector<std::string> MessageTexts() const {
+        std::vector<std::string> texts;
+        for (const auto& m : Messages()) texts.push_back(m.text);
+        return texts;
+    }
+    void Clear() {
+        std::lock_guard lock(m_mutex);
+        m_statuses.clear();
+        m_messages.clear();
+        m_progress.clear();
+        m_controls.clear();
+        m_tabs.clear();
+        m_readAll.clear();
+        m_events.clear();
+        m_filters.clear();
+    }
+
+private:
+    bool Answer(std::deque<std::string>& answers, const std::vector<FileFilter>& filters, std::wstring& path) {
+        std::lock_guard lock(m_mutex);
+        m_filters.push_back(filters);
+        m_events.push_back("chooser");
+        if (answers.empty()) return false;
+        path = KVToWide(answers.front());
+        answers.pop_front();
+        return true;
+    }
+    template <typename T>
+    T Copy(const T& value) const {
+        std::lock_guard lock(m_mutex);
+        return value;
+    }
+
+    mutable std::mutex m_mutex;
+    std::vector<Status> m_statuses;
+    std::vector<Message> m_messages;
+    std::vector<int> m_progress;
+    std::vector<ControlState> m_controls;
+    std::vector<int> m_tabs;
+    std::vector<std::vector<ReadAllSection>> m_readAll;
+    std::vector<std::string> m_events;
+    std::vector<std::string> m_products;
+    std::vector<std::vector<FileFilter>> m_filters;
+    int m_selected = -2;
+    std::string m_chipId;
+    std::string m_filePath;
+};
