@@ -2,6 +2,7 @@
 // production lines, on the same programming host.
 #include <CLI/CLI.hpp>
 
+#include <cstdio>
 #include <string>
 
 #include "omniburn/cli/CliCommands.h"
@@ -14,7 +15,9 @@ int main(int argc, char** argv) {
     app.set_version_flag("--version", "omniburn-cli " + KVVersionText(KVPackVersion(OMNIBURN_FILE_VERSION)));
     app.footer("Settings: [Main] CheckID of Omniburn.ini in the current directory, as the window reads it.\n"
                "Exit status: 0 success, 1 the operation failed, 2 usage error.");
-    app.require_subcommand(1);
+    // At most one command; a missing one is reported after parsing, so that an
+    // unknown word is named as such.
+    app.require_subcommand(0, 1);
     app.fallthrough();
 
     CliOptions options;
@@ -74,6 +77,10 @@ int main(int argc, char** argv) {
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
         app.exit(e);
+        return CLI_EXIT_USAGE;
+    }
+    if (app.get_subcommands().empty()) {
+        std::fputs("A command is required\nRun with --help for more information.\n", stderr);
         return CLI_EXIT_USAGE;
     }
     return status;

@@ -46,7 +46,7 @@ TEST_F(HostTest, LoadOffersTheFourFileTypes) {
     Start();
     Load(Bin("image.bin", 4));
     ASSERT_EQ(view.Filters().size(), 1u);
-    const auto& filters = view.Filters()[0];
+    const auto filters = view.Filters()[0];
     ASSERT_EQ(filters.size(), 4u);
     const std::pair<std::wstring, std::wstring> expected[] = {{L"Korvane Rom File(.qmf)", L"*.qmf"},
                                                               {L"Binary(.bin)", L"*.bin"},
