@@ -20,6 +20,8 @@ protected:
                                         workspace + "/libTestPlugin.so");
         cwd = dir.File("cwd");
         std::filesystem::create_directories(cwd);
+        // No board library: commands that connect find no board.
+        environment["HUBLANE_CONFIG"] = dir.Write("Hublane.ini", "[Main]\nBoardLibraries=\nLog=hublane.log\n");
     }
 
     void Product(const std::string& name, const std::string& lines = "") {

@@ -1,0 +1,201 @@
+// omniburn-cli end to end on the simulated bench: Hublane loads Benchsim,
+// whose board 0 carries the 256-byte register-map chip at 0x50 and board 1
+// no chip. The test plug-in uses that chip as plain memory.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "tests/omniburn/cli/CliRun.h"
+#include "tests/omniburn/core/TestQmf.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+const char* kBenchProduct =
+    "Capabilities=0x3F\nSlave=0x50\nAddressLength=1\nIdRegister=0xF0\nIdLength=4\n"
+    "MemoryMap=Code:0x00:32;Id:0xF0:4\n";
+
+class CliBench : public ::testing::Test {
+protected:
+    void SetUp() override {
+        workspace = dir.File("workspace");
+        std::filesystem::create_directories(workspace + "/ProductList");
+        std::filesystem::create_symlink(OMNIBURN_TEST_BIN_DIR "/fixtures/libTestPlugin.so",
+                                        workspace + "/libTestPlugin.so");
+        cwd = dir.File("cwd");
+        std::filesystem::create_directories(cwd);
+        environment["HUBLANE_CONFIG"] = dir.Write("Hublane.ini",
+            "[Main]\nBoardLibraries=" OMNIBURN_BIN_DIR "/libBenchsim.so\nLog=hublane.log\n");
+        environment["BENCHSIM_CONFIG"] = dir.Write("Benchsim.ini", Bench(""));
+        Product("Bench", kBenchProduct);
+    }
+
+    // Two boards: the chip on board 0 (with `extra` keys), nothing on board 1.
+    std::string Bench(const std::string& extra) const {
+        return "[Main]\nBoardCount=2\nLog=bench.log\n"
+               "[Board0]\nChip=regmap256\nAddress=0x50\nState=board0.state\nTrace=board0.trace\n" + extra +
+               "[Board1]\nChip=\nTrace=board1.trace\n";
+    }
+    void Product(const std::string& name, const std::string& lines) {
+        dir.Write("workspace/ProductList/" + name + ".ini",
+                  "[ProgramAlgorithm]\nLibrary=libTestPlugin.so\n[TestPlugin]\n" + lines);
+    }
+    CliResult Cli(std::vector<std::string> args) {
+        args.insert(args.begin(), {"-w", workspace});
+        return RunCli(args, cwd, environment);
+    }
+    std::string Trace() const { return TempDir::Read(dir.File("board0.trace")); }
+    int TraceCount(const std::string& op) const {
+        std::istringstream in(Trace());
+        int n = 0;
+        for (std::string line; std::getline(in, line);) n += line.rfind(op + " ", 0) == 0;
+        return n;
+    }
+    // A .qmf image of 32 counting bytes at 0, meant for the chip ID `id` (all eight characters compared).
+    std::string Image(const std::string& name, const std::string& id) {
+        const std::string path = dir.File(name);
+        WriteTestQmf(path, {{0x00, 16}, {0x10, 16}}, id, {0, 1, 2, 3, 4, 5, 6, 7});
+        return path;
+    }
+
+    TempDir dir;
+    std::string workspace;
+    std::string cwd;
+    std::map<std::string, std::string> environment;
+};
+
+TEST_F(CliBench, BoardsListsEveryBoard) {
+    const CliResult r = Cli({"boards"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::istringstream lines(r.out);
+    std::string first, second, third;
+    std::getline(lines, first);
+    std::getline(lines, second);
+    EXPECT_FALSE(std::getline(lines, third));
+    EXPECT_EQ(first.rfind("0\t", 0), 0u) << first;
+    EXPECT_NE(first.find("Simulated Bench"), std::string::npos) << first;
+    EXPECT_NE(first.find(dir.File("Board0.device")), std::string::npos) << first;
+    EXPECT_EQ(second.rfind("1\t", 0), 0u) << second;
+    EXPECT_NE(second.find(dir.File("Board1.device")), std::string::npos) << second;
+}
+
+TEST_F(CliBench, ProgramVerifyReadAndDumpTheChip) {
+    const std::string image = Image("image.qmf", "00000000");
+    CliResult r = Cli({"program", "-p", "Bench", "-f", image});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Program successfully\n");
+    EXPECT_EQ(r.err, "") << "no progress bar when standard error is no terminal";
+    EXPECT_EQ(TraceCount("I2CW"), 2) << Trace();
+
+    r = Cli({"verify", "-p", "Bench", "-f", image});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Verify successfully\n");
+
+    r = Cli({"read", "-p", "Bench"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "Block 0\nName: Code\nStart address: 0x00000000 (0)\nLength: 0x00000020 (32) bytes\n"
+              "0x00000000  00 01 02 03 04 05 06 07  08 09 0A 0B 0C 0D 0E 0F \n"
+              "0x00000010  10 11 12 13 14 15 16 17  18 19 1A 1B 1C 1D 1E 1F \n\n"
+              "Block 1\nName: Id\nStart address: 0x000000F0 (240)\nLength: 0x00000004 (4) bytes\n"
+              "0x000000F0  00 00 00 00 \n\n"
+              "Read successfully\n");
+
+    const std::string dump = dir.File("dump.bin");
+    r = Cli({"dump", "-p", "Bench", "-o", dump});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Dump successfully\n");
+    std::string expected;
+    for (int i = 0; i < 32; ++i) expected += static_cast<char>(i);
+    expected += std::string(4, '\0');
+    EXPECT_EQ(TempDir::Read(dump), expected);
+}
+
+TEST_F(CliBench, VerifyOfAnotherImageFails) {
+    ASSERT_EQ(Cli({"program", "-p", "Bench", "-f", Image("image.qmf", "00000000")}).status, 0);
+    WriteTestQmf(dir.File("other.qmf"), {{0xF0, 4}}, "00000000", {});  // F0 F1 F2 F3 where the chip holds zeros
+    const CliResult r = Cli({"verify", "-p", "Bench", "-f", dir.File("other.qmf")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "Verify failed (KV_MP_VERIFY_FAILED)\n");
+}
+
+TEST_F(CliBench, ProgramChecksTheChipIdFirst) {
+    const std::string image = Image("image.qmf", "DEADBEEF");
+    CliResult r = Cli({"program", "-p", "Bench", "-f", image});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "Check ID failed (KV_MP_ID_MISMATCH)\n");
+    EXPECT_EQ(r.err, "message: ID mismatsh: \nmessage: File ID = DEADBEEF\nmessage: Device ID = 00000000\n");
+    EXPECT_EQ(TraceCount("I2CW"), 0) << "nothing written";
+
+    r = Cli({"--no-check-id", "program", "-p", "Bench", "-f", image});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Program successfully\n");
+}
+
+TEST_F(CliBench, CheckIdZeroInTheWindowsSettingsFile) {
+    dir.Write("cwd/Omniburn.ini", "[Main]\nCheckID=0\n");
+    const CliResult r = Cli({"program", "-p", "Bench", "-f", Image("image.qmf", "DEADBEEF")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Program successfully\n");
+}
+
+TEST_F(CliBench, ReadIdPrintsTheId) {
+    CliResult r = Cli({"read-id", "-p", "Bench"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Read ID successfully\n00000000\n");
+    r = Cli({"--board", "1", "read-id", "-p", "Bench"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "Read ID failed (KV_BB_ADDRESS_NACK)\n") << "board 1 carries no chip";
+}
+
+TEST_F(CliBench, ABoardThatIsNotThereIsNamed) {
+    const CliResult r = Cli({"--board", "5", "read-id", "-p", "Bench"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "Read ID failed (KV_MP_DETECT_ID_FAILED)\n");
+    EXPECT_NE(r.err.find("omniburn-cli: bridge board 5 is not connected"), std::string::npos) << r.err;
+}
+
+TEST_F(CliBench, ABusFaultFailsTheProgram) {
+    dir.Write("Benchsim.ini", Bench("FailTransfer=2\nFailCode=-12\n"));
+    const CliResult r = Cli({"--no-check-id", "program", "-p", "Bench", "-f", Image("image.qmf", "")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "Program failed (KV_BB_TIMEOUT)\n");
+}
+
+TEST_F(CliBench, DetectFindsTheOneProductThatAnswers) {
+    Product("Other", "ReadID=-71\n");
+    CliResult r = Cli({"detect"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Detect ID successfully\nBench\n");
+
+    Product("Twin", kBenchProduct);
+    r = Cli({"detect"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "\n") << "an ambiguous result has an empty status";
+    EXPECT_EQ(r.err, "message: ID is ambiguous:\nmessage: \nmessage: Product Bench detect ID 00000000\n"
+                     "message: Product Twin detect ID 00000000\nmessage: \nmessage: Please select product manually.\n");
+
+    r = Cli({"--board", "1", "detect"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "Detect ID failed\n");
+    EXPECT_EQ(r.err, "message: Detect ID failed\n");
+}
+
+TEST_F(CliBench, OneStepCommandsAndWhatAProductDoesNotOffer) {
+    CliResult r = Cli({"blank-check", "-p", "Bench"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Blank check successfully\n");
+    Product("NoErase", "Capabilities=0x3D\nErase=-76\n");
+    r = Cli({"erase", "-p", "NoErase"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "omniburn-cli: Erase is not offered by product 'NoErase'\n");
+    Product("Erases", "Erase=-76\nErrorMessage=cells stuck\n");
+    r = Cli({"erase", "-p", "Erases"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "Erase failed (KV_MP_ERASE_FAILED)\n");
+    EXPECT_EQ(r.err, "message: cells stuck\n");
+}
+
+}  // namespace
