@@ -1,12 +1,9 @@
 // omniburn-cli end to end on the simulated bench: Hublane loads Benchsim,
 // whose board 0 carries the 256-byte register-map chip at 0x50 and board 1
 // no chip. The test plug-in uses that chip as plain memory.
-#include <gtest/gtest.h>
-
-#include <filesystem>
 #include <sstream>
 
-#include "tests/omniburn/cli/CliRun.h"
+#include "tests/omniburn/cli/CliFixture.h"
 #include "tests/omniburn/core/TestQmf.h"
 #include "tests/support/TempDir.h"
 
@@ -16,15 +13,10 @@ const char* kBenchProduct =
     "Capabilities=0x3F\nSlave=0x50\nAddressLength=1\nIdRegister=0xF0\nIdLength=4\n"
     "MemoryMap=Code:0x00:32;Id:0xF0:4\n";
 
-class CliBench : public ::testing::Test {
+class CliBench : public CliTest {
 protected:
     void SetUp() override {
-        workspace = dir.File("workspace");
-        std::filesystem::create_directories(workspace + "/ProductList");
-        std::filesystem::create_symlink(OMNIBURN_TEST_BIN_DIR "/fixtures/libTestPlugin.so",
-                                        workspace + "/libTestPlugin.so");
-        cwd = dir.File("cwd");
-        std::filesystem::create_directories(cwd);
+        CliTest::SetUp();
         environment["HUBLANE_CONFIG"] = dir.Write("Hublane.ini",
             "[Main]\nBoardLibraries=" OMNIBURN_BIN_DIR "/libBenchsim.so\nLog=hublane.log\n");
         environment["BENCHSIM_CONFIG"] = dir.Write("Benchsim.ini", Bench(""));
@@ -36,14 +28,6 @@ protected:
         return "[Main]\nBoardCount=2\nLog=bench.log\n"
                "[Board0]\nChip=regmap256\nAddress=0x50\nState=board0.state\nTrace=board0.trace\n" + extra +
                "[Board1]\nChip=\nTrace=board1.trace\n";
-    }
-    void Product(const std::string& name, const std::string& lines) {
-        dir.Write("workspace/ProductList/" + name + ".ini",
-                  "[ProgramAlgorithm]\nLibrary=libTestPlugin.so\n[TestPlugin]\n" + lines);
-    }
-    CliResult Cli(std::vector<std::string> args) {
-        args.insert(args.begin(), {"-w", workspace});
-        return RunCli(args, cwd, environment);
     }
     std::string Trace() const { return TempDir::Read(dir.File("board0.trace")); }
     int TraceCount(const std::string& op) const {
@@ -58,11 +42,6 @@ protected:
         WriteTestQmf(path, {{0x00, 16}, {0x10, 16}}, id, {0, 1, 2, 3, 4, 5, 6, 7});
         return path;
     }
-
-    TempDir dir;
-    std::string workspace;
-    std::string cwd;
-    std::map<std::string, std::string> environment;
 };
 
 TEST_F(CliBench, BoardsListsEveryBoard) {

@@ -1,45 +1,11 @@
 // omniburn-cli end to end, as its own process, on a temporary workspace
 // whose products use the test plug-in.
-#include <gtest/gtest.h>
-
-#include <filesystem>
-
-#include "tests/omniburn/cli/CliRun.h"
+#include "tests/omniburn/cli/CliFixture.h"
 #include "tests/omniburn/core/TestQmf.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/TempDir.h"
 
 namespace {
-
-class CliTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        workspace = dir.File("workspace");
-        std::filesystem::create_directories(workspace + "/ProductList");
-        std::filesystem::create_symlink(OMNIBURN_TEST_BIN_DIR "/fixtures/libTestPlugin.so",
-                                        workspace + "/libTestPlugin.so");
-        cwd = dir.File("cwd");
-        std::filesystem::create_directories(cwd);
-        // No board library: commands that connect find no board.
-        environment["HUBLANE_CONFIG"] = dir.Write("Hublane.ini", "[Main]\nBoardLibraries=\nLog=hublane.log\n");
-    }
-
-    void Product(const std::string& name, const std::string& lines = "") {
-        dir.Write("workspace/ProductList/" + name + ".ini",
-                  "[ProgramAlgorithm]\nLibrary=libTestPlugin.so\n[TestPlugin]\n" + lines);
-    }
-
-    // omniburn-cli -w <workspace> args...
-    CliResult Cli(std::vector<std::string> args) {
-        args.insert(args.begin(), {"-w", workspace});
-        return RunCli(args, cwd, environment);
-    }
-
-    TempDir dir;
-    std::string workspace;
-    std::string cwd;
-    std::map<std::string, std::string> environment;
-};
 
 TEST_F(CliTest, VersionIsThePackedVersion) {
     const CliResult r = RunCli({"--version"}, cwd);
@@ -59,6 +25,8 @@ struct UsageCase {
     const char* what;
     std::vector<std::string> args;
 };
+
+void PrintTo(const UsageCase& c, std::ostream* out) { *out << c.what; }
 
 class CliUsage : public CliTest, public ::testing::WithParamInterface<UsageCase> {};
 

@@ -18,6 +18,8 @@ struct Case {
     int expected;
 };
 
+void PrintTo(const Case& c, std::ostream* out) { *out << c.what; }
+
 class ChipIdCheck : public ::testing::TestWithParam<Case> {};
 
 TEST_P(ChipIdCheck, ComparesOnlyMaskedCharacters) {

@@ -12,6 +12,8 @@ struct ReadIdCase {
     std::string shownId;
 };
 
+void PrintTo(const ReadIdCase& c, std::ostream* out) { *out << c.what; }
+
 class HostReadId : public HostTest, public ::testing::WithParamInterface<ReadIdCase> {};
 
 TEST_P(HostReadId, ShowsTheIdAndTheResult) {
@@ -51,6 +53,8 @@ struct CheckCase {
     std::string status;            // when it does not program
     std::string message;
 };
+
+void PrintTo(const CheckCase& c, std::ostream* out) { *out << c.what; }
 
 class HostCheckId : public HostTest, public ::testing::WithParamInterface<CheckCase> {};
 

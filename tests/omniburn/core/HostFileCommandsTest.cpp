@@ -13,6 +13,8 @@ struct LoadCase {
     std::string status;
 };
 
+void PrintTo(const LoadCase& c, std::ostream* out) { *out << c.what; }
+
 class HostLoadFile : public HostTest, public ::testing::WithParamInterface<LoadCase> {};
 
 TEST_P(HostLoadFile, ReportsByTheFilesCode) {
@@ -148,6 +150,8 @@ struct EditCase {
     int endEditCalls;
 };
 
+void PrintTo(const EditCase& c, std::ostream* out) { *out << c.what; }
+
 class HostEditFile : public HostTest, public ::testing::WithParamInterface<EditCase> {};
 
 TEST_P(HostEditFile, ReportsTheFirstFailure) {
@@ -174,6 +178,8 @@ struct KeptEditCase {
     std::string saveTo;  // below the test folder; empty: the save is declined
     std::string lastMessage;
 };
+
+void PrintTo(const KeptEditCase& c, std::ostream* out) { *out << c.what; }
 
 class HostKeepsEdits : public HostTest, public ::testing::WithParamInterface<KeptEditCase> {};
 

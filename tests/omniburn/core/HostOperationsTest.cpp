@@ -22,6 +22,8 @@ struct OneStepCase {
     std::vector<std::string> messages;
 };
 
+void PrintTo(const OneStepCase& c, std::ostream* out) { *out << c.what; }
+
 class HostOneStep : public HostTest, public ::testing::WithParamInterface<OneStepCase> {};
 
 TEST_P(HostOneStep, ReportsTheResult) {
@@ -117,6 +119,8 @@ struct WalkCase {
     int blockCalls;
 };
 
+void PrintTo(const WalkCase& c, std::ostream* out) { *out << c.what; }
+
 class HostBlockWalk : public HostTest, public ::testing::WithParamInterface<WalkCase> {};
 
 TEST_P(HostBlockWalk, StopsAtTheFirstFailingBlock) {
@@ -187,6 +191,8 @@ struct ReadAllCase {
     std::string settings;
     int result;
 };
+
+void PrintTo(const ReadAllCase& c, std::ostream* out) { *out << c.what; }
 
 class HostReadAll : public HostTest, public ::testing::WithParamInterface<ReadAllCase> {};
 

@@ -74,6 +74,8 @@ struct RefusedCase {
     std::string library;  // the library path the message names, below the workspace
 };
 
+void PrintTo(const RefusedCase& c, std::ostream* out) { *out << c.what; }
+
 class HostRefusesLibrary : public HostTest, public ::testing::WithParamInterface<RefusedCase> {};
 
 TEST_P(HostRefusesLibrary, ReportsTheLibraryAndRunsWithoutPlugin) {
@@ -109,6 +111,8 @@ struct ControlCase {
     bool withFile;
     ControlState expected;
 };
+
+void PrintTo(const ControlCase& c, std::ostream* out) { *out << c.what; }
 
 ControlState Enabled(std::initializer_list<bool ControlState::*> members) {
     ControlState state;

@@ -15,6 +15,8 @@ struct Case {
     int blocks;
 };
 
+void PrintTo(const Case& c, std::ostream* out) { *out << c.what; }
+
 class ProgramFileLoading : public ::testing::TestWithParam<Case> {};
 
 TEST_P(ProgramFileLoading, TheExtensionChoosesTheFormat) {
