@@ -27,6 +27,15 @@ std::vector<uint8_t> PatternBuffer(uint16_t count, const uint8_t* pattern, size_
     return buffer;
 }
 
+struct SRange {
+    int32_t first;  // word addresses as the chip gets them
+    uint32_t last;
+};
+
+SRange RangeOf(int32_t start, uint32_t length) {
+    return {start / 4, (static_cast<uint32_t>(start) + length - 1) / 4};
+}
+
 }  // namespace
 
 int CKVOtpChipLink::SetUp() {
@@ -181,8 +190,7 @@ int CKVOtpChipLink::TrimWrite(int n, uint8_t value) {
 }
 
 int CKVOtpChipLink::SetRange(int32_t start, uint32_t length) {
-    const int32_t first = start / 4;
-    const uint32_t last = (static_cast<uint32_t>(start) + length - 1) / 4;
+    const auto [first, last] = RangeOf(start, length);
     const uint8_t bytes[5] = {REG_RANGE, static_cast<uint8_t>(first & 0xFF), static_cast<uint8_t>((first >> 8) & 0xFF),
                               static_cast<uint8_t>(last & 0xFF), static_cast<uint8_t>((last >> 8) & 0xFF)};
     return RawWrite(bytes, sizeof bytes);
@@ -198,7 +206,11 @@ int CKVOtpChipLink::RangeBlankTest(int32_t start, uint32_t length) {
     const uint8_t result = REG_RANGE_RESULT;
     uint8_t value[4] = {};
     if ((r = RawWrite(&result, 1)) || (r = RawRead(value, 4))) return r;
-    return WordOf(value) == KVOtpCrc32OfBlank(length - 4) ? r : KV_MP_VERIFY_FAILED;
+    // The chip's CRC covers the range's words except its last: length - 4
+    // bytes for an aligned start, one word more when the start is not.
+    const auto [first, last] = RangeOf(start, length);
+    const uint64_t blankBytes = last > static_cast<uint32_t>(first) ? (last - static_cast<uint32_t>(first)) * uint64_t(4) : 0;
+    return WordOf(value) == KVOtpCrc32OfBlank(blankBytes) ? r : KV_MP_VERIFY_FAILED;
 }
 
 int CKVOtpChipLink::EnterMargin(int32_t start, uint32_t length, const MarginCondition& condition) {

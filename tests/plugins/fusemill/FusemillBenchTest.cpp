@@ -1,0 +1,402 @@
+// Fusemill on the simulated bench: each operation as the host runs it, seen
+// through its results, its messages and the bus trace.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "tests/plugins/fusemill/FusemillBench.h"
+#include "tests/support/CaseName.h"
+
+namespace {
+
+class FusemillOnBench : public FusemillBench {
+protected:
+    void SetUp() override {
+        FusemillBench::SetUp();
+        Bench();
+    }
+};
+
+TEST_F(FusemillOnBench, ReadIdEntersProgrammingModeWhenTheChipIsSilent) {
+    Load();
+    TraceSince();
+    const char* id = nullptr;
+    EXPECT_EQ(Plugin()->ReadID(&id), 0);
+    ASSERT_NE(id, nullptr);
+    EXPECT_STREQ(id, "AC9121");
+    const std::vector<std::string> trace = TraceSince();
+    ASSERT_GE(trace.size(), 4u);
+    EXPECT_EQ(trace[0], "GPIODIR pin=33 dir=1 => 0");
+    EXPECT_EQ(trace[1], "GPIOSET pin=33 level=1 => 0");
+    EXPECT_EQ(trace[2], "I2CR bus=0 slave=0x00 alen=0 reg=0x0 len=20 => -7");
+    EXPECT_EQ(Count(trace, "GSOWSEND count=4 "), 1u);
+    EXPECT_EQ(Count(trace, "I2CR bus=0 slave=0x00 alen=0 reg=0x0 len=20 => 0 data=414339313231"), 1u);
+    EXPECT_EQ(trace.back(), "GPIOSET pin=33 level=0 => 0");
+}
+
+TEST_F(FusemillOnBench, ReadIdOfAChipAlreadyInProgrammingModeNeedsNoEntry) {
+    Load();
+    const char* id = nullptr;
+    ASSERT_EQ(Plugin()->ReadID(&id), 0);
+    // Replay the plug-in's own mode entry on the board, leaving the chip powered.
+    std::string pattern;
+    for (const std::string& line : TraceSince())
+        if (line.rfind("GSOWSEND count=4 data=", 0) == 0) pattern = line.substr(22, line.find(' ', 22) - 22);
+    ASSERT_FALSE(pattern.empty());
+    std::vector<uint8_t> buffer(KV_GSOW_PATTERN_BUFFER_SIZE, 0);
+    buffer[0] = 4;
+    for (size_t i = 0; i < pattern.size() / 2; ++i) buffer[2 + i] = static_cast<uint8_t>(std::stoi(pattern.substr(2 * i, 2), nullptr, 16));
+    IKVGPIOModule* gpio = m_board->GetGPIOModule();
+    auto* wire = dynamic_cast<IKVExtGSOWModule*>(m_board->GetExtendedModule(KV_EXT_GSOW_MODULE));
+    ASSERT_TRUE(gpio && wire);
+    for (int pin : {33, 34, 32}) ASSERT_EQ(gpio->GPIOSetDirection(pin, 1), 0);
+    ASSERT_EQ(gpio->GPIOSetLevel(33, 1), 0);
+    ASSERT_EQ(gpio->GPIOSetLevel(34, 1), 0);
+    ASSERT_EQ(wire->GSOWSend(buffer.data(), 0), 0);
+    ASSERT_EQ(gpio->GPIOSetDirection(32, 0), 0);
+    ASSERT_EQ(gpio->GPIOSetLevel(34, 0), 0);
+    TraceSince();
+
+    EXPECT_EQ(Plugin()->ReadID(&id), 0);
+    EXPECT_STREQ(id, "AC9121");
+    const std::vector<std::string> trace = TraceSince();
+    EXPECT_EQ(Count(trace, "GSOWSEND"), 0u);
+    EXPECT_EQ(Count(trace, "I2CR bus=0 slave=0x00"), 1u);
+}
+
+TEST_F(FusemillOnBench, ReadIdMismatchStillHandsOutTheId) {
+    Load(With("Config", "DetectID", "AC9122"));
+    const char* id = nullptr;
+    EXPECT_EQ(Plugin()->ReadID(&id), KV_MP_ID_MISMATCH);
+    EXPECT_STREQ(id, "AC9121");
+}
+
+TEST_F(FusemillOnBench, SetUpAtConstructionAndTheLogFile) {
+    Load();
+    const std::vector<std::string> trace = TraceSince();
+    const std::vector<std::string> expected = {"GSOWCFG value=16000 mode=2 => 0", "GSOWSEND count=1 data=ff => 0",
+                                               "GPIODIR pin=32 dir=0 => 0", "I2CFREQ bus=0 kind=1 khz=100 => 0"};
+    auto first = std::find(trace.begin(), trace.end(), expected[0]);
+    ASSERT_NE(first, trace.end());
+    EXPECT_EQ(std::vector<std::string>(first, first + 4), expected);
+    EXPECT_TRUE(std::filesystem::exists(m_folder.File("i2c_log.txt")));
+    EXPECT_NE(ProgramModule(), nullptr);
+    EXPECT_NE(ReadModule(), nullptr);
+}
+
+TEST_F(FusemillOnBench, ALogFileThatCannotBeMadeIsToldAndTheChipStillServed) {
+    std::filesystem::create_directory(m_folder.File("i2c_log.txt"));
+    testing::internal::CaptureStderr();
+    Load();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "i2c_log.txt: Is a directory\n");
+    const char* id = nullptr;
+    EXPECT_EQ(Plugin()->ReadID(&id), 0);
+}
+
+TEST_F(FusemillOnBench, AutomaticProgramFillsBlockZeroThenOneThenRefuses) {
+    Load();
+    const std::vector<uint8_t> first = Image(1), second = Image(2), third = Image(3);
+    SOutcome outcome = ProgramFile({{0, first}});
+    EXPECT_EQ(outcome.result, 0) << outcome.error;
+    EXPECT_NE(outcome.info.find("Write Block 0 successfully"), std::string::npos) << outcome.info;
+    outcome = ProgramFile({{0, second}});
+    EXPECT_EQ(outcome.result, 0) << outcome.error;
+    EXPECT_NE(outcome.info.find("Write Block 1 successfully"), std::string::npos) << outcome.info;
+    outcome = ProgramFile({{0, third}});
+    EXPECT_EQ(outcome.result, KV_MP_VERIFY_FAILED);
+    EXPECT_EQ(outcome.error, "No Available Block");
+    EXPECT_EQ(Chip(0, 8192), first);
+    EXPECT_EQ(Chip(8192, 8192), second);
+}
+
+TEST_F(FusemillOnBench, ProgramReportsBothCrcWords) {
+    Load();
+    const std::vector<uint8_t> image = Image(7);
+    const SOutcome outcome = ProgramFile({{0, image}});
+    ASSERT_EQ(outcome.result, 0);
+    char crc[64];
+    std::snprintf(crc, sizeof crc, "File CRC 0x%08X\r\nRead CRC 0x%08X\r\n", KVOtpCrc32(image.data(), 8188),
+                  KVOtpCrc32(image.data(), 8188));
+    EXPECT_EQ(outcome.info, std::string(crc) + "Write Block 0 successfully");
+}
+
+TEST_F(FusemillOnBench, AutomaticBlankCheckFindsTheFirstBlankBlock) {
+    Load();
+    SOutcome outcome = BlankCheck();
+    EXPECT_EQ(outcome.result, 0);
+    EXPECT_EQ(outcome.info, "Block 0 is blank");
+    ASSERT_EQ(ProgramFile({{0, Image(1)}}).result, 0);
+    outcome = BlankCheck();
+    EXPECT_EQ(outcome.result, 0);
+    EXPECT_EQ(outcome.info, "Block 1 is blank");
+    ASSERT_EQ(ProgramFile({{0, Image(2)}}).result, 0);
+    outcome = BlankCheck();
+    EXPECT_EQ(outcome.result, KV_MP_VERIFY_FAILED);
+    EXPECT_EQ(outcome.error, "IC is not blank");
+}
+
+TEST_F(FusemillOnBench, AutomaticVerifyOfABlankChipFindsNothing) {
+    Load();
+    const SOutcome outcome = VerifyFile({{0, Image(1)}});
+    EXPECT_EQ(outcome.result, -101);
+    EXPECT_EQ(outcome.error.find("Fail"), std::string::npos);
+}
+
+TEST_F(FusemillOnBench, AutomaticVerifyChecksTheLastProgrammedBlock) {
+    Load();
+    const std::vector<uint8_t> first = Image(1), second = Image(2);
+    ASSERT_EQ(ProgramFile({{0, first}}).result, 0);
+    SOutcome outcome = VerifyFile({{0, first}});
+    EXPECT_EQ(outcome.result, 0) << outcome.error;
+    EXPECT_EQ(outcome.info.rfind("Block 0 is verified asSuccess\r\nFile CRC 0x", 0), 0u) << outcome.info;
+    ASSERT_EQ(ProgramFile({{0, second}}).result, 0);
+    outcome = VerifyFile({{0, second}});
+    EXPECT_EQ(outcome.result, 0) << outcome.error;
+    char expected[128];
+    const uint32_t crc = KVOtpCrc32(second.data(), 8188);
+    std::snprintf(expected, sizeof expected, "Block 1 is verified asSuccess\r\nFile CRC 0x%08X\r\nRead CRC 0x%08X\r\n", crc, crc);
+    EXPECT_EQ(outcome.info, expected);
+    // The first image is no longer what the last block holds.
+    outcome = VerifyFile({{0, first}});
+    EXPECT_EQ(outcome.result, KV_MP_VERIFY_FAILED);
+    EXPECT_EQ(outcome.error.rfind("Block 1 is verified asFail\r\nFile CRC", 0), 0u) << outcome.error;
+}
+
+TEST_F(FusemillOnBench, ReadReturnsTheProgrammedBytes) {
+    Load();
+    const std::vector<uint8_t> image = Image(5);
+    ASSERT_EQ(ProgramFile({{0, image}}).result, 0);
+    TraceSince();
+    // Unaligned start and length: pages, then single words, then the cut.
+    std::vector<uint8_t> bytes(1000);
+    ASSERT_EQ(Read(3, bytes).result, 0);
+    EXPECT_EQ(bytes, std::vector<uint8_t>(image.begin() + 3, image.begin() + 1003));
+    const std::vector<std::string> trace = TraceSince();
+    EXPECT_EQ(Count(trace, "I2CR bus=0 slave=0x40 alen=0 reg=0x0 len=256"), 3u);  // 251 words: 3 pages
+    EXPECT_EQ(Count(trace, "I2CW bus=0 slave=0x40 alen=1 reg=0x27 len=0"), 59u); // and 59 words
+    EXPECT_EQ(Chip(8192, 16), std::vector<uint8_t>(16, 0xFF));
+}
+
+TEST_F(FusemillOnBench, WriteRetryZeroStillPollsOnce) {
+    Load(With("Config", "WriteRetry", "0"));
+    TraceSince();
+    ASSERT_EQ(ProgramFile({{0, Image(1, 256)}}).result, 0);
+    const std::vector<std::string> trace = TraceSince();
+    const auto program = std::find(trace.begin(), trace.end(), "I2CW bus=0 slave=0x40 alen=1 reg=0x38 len=1 data=02 => 0");
+    ASSERT_NE(program, trace.end());
+    EXPECT_EQ(program[1], "I2CW bus=0 slave=0x40 alen=1 reg=0x42 len=0 data= => 0");
+    EXPECT_EQ(program[2].rfind("I2CR bus=0 slave=0x40 alen=0 reg=0x0 len=1 => 0 data=00", 0), 0u);
+    EXPECT_EQ(program[3].find("reg=0x42"), std::string::npos) << "a second poll";
+}
+
+TEST_F(FusemillOnBench, WriteDelayFixesThePageWait) {
+    // A page of 0xFF has 2048 one bits: 1,024 ms unless "WriteDelay" fixes the wait.
+    const std::vector<uint8_t> page(256, 0xFF);
+    using Clock = std::chrono::steady_clock;
+    Load(With("Config", "WriteDelay", "5", With("Config", "Block", "0")));
+    auto start = Clock::now();
+    ASSERT_EQ(ProgramFile({{0, page}}).result, 0);
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1024));
+    Load(With("Config", "WriteDelay", "-1", With("Config", "Block", "0")));
+    start = Clock::now();
+    ASSERT_EQ(ProgramFile({{256, page}}).result, 0);
+    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(1024));
+}
+
+TEST_F(FusemillOnBench, UnalignedShortBlockIsWrittenWordByWord) {
+    // A fixed block compares the window at its absolute address: none here.
+    Load(With("Config", "Block", "0", With("MemoryMap", "ReadVerifySize", "0")));
+    std::vector<uint8_t> data(100);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i + 1);
+    TraceSince();
+    ASSERT_EQ(ProgramFile({{0x1002, data}}).result, 0);
+    const std::vector<std::string> trace = TraceSince();
+    EXPECT_EQ(Count(trace, "alen=2"), 0u) << "no page write";
+    std::vector<std::string> words;
+    for (size_t i = 0; i < trace.size(); ++i)
+        if (trace[i].find("reg=0x22 len=4") != std::string::npos) words.push_back(trace[i - 1] + " | " + trace[i]);
+    ASSERT_EQ(words.size(), 26u);
+    EXPECT_EQ(words.front(), "I2CW bus=0 slave=0x40 alen=1 reg=0x20 len=2 data=0004 => 0 | "
+                             "I2CW bus=0 slave=0x40 alen=1 reg=0x22 len=4 data=ffff0102 => 0");
+    EXPECT_EQ(words.back().substr(0, 58), "I2CW bus=0 slave=0x40 alen=1 reg=0x20 len=2 data=1904 => 0");
+    EXPECT_EQ(Chip(0x1000, 104), [&] {
+        std::vector<uint8_t> expected(2, 0xFF);
+        expected.insert(expected.end(), data.begin(), data.end());
+        expected.resize(104, 0xFF);
+        return expected;
+    }());
+}
+
+TEST_F(FusemillOnBench, AFileOfSeveralBlocksStaysInOneOtpBlock) {
+    Load();
+    const std::vector<uint8_t> image = Image(9);
+    const std::vector<uint8_t> code(image.begin(), image.begin() + 8064), trim(image.begin() + 8064, image.end());
+    SOutcome outcome = ProgramFile({{0, code}, {8064, trim}});
+    ASSERT_EQ(outcome.result, 0) << outcome.error;
+    EXPECT_NE(outcome.info.find("Write Block 0 successfully"), std::string::npos) << outcome.info;
+    EXPECT_EQ(Chip(0, 8192), image);
+    EXPECT_EQ(Chip(8192, 8192), std::vector<uint8_t>(8192, 0xFF)) << "block 1 untouched";
+    outcome = VerifyFile({{0, code}, {8064, trim}});
+    EXPECT_EQ(outcome.result, 0) << outcome.error;
+    EXPECT_EQ(outcome.info.rfind("Block 0 is verified asSuccess\r\n", 0), 0u) << outcome.info;
+
+    // A second file of two blocks goes to block 1, both of its blocks.
+    const std::vector<uint8_t> next = Image(10);
+    outcome = ProgramFile({{0, {next.begin(), next.begin() + 8064}}, {8064, {next.begin() + 8064, next.end()}}});
+    ASSERT_EQ(outcome.result, 0) << outcome.error;
+    EXPECT_NE(outcome.info.find("Write Block 1 successfully"), std::string::npos) << outcome.info;
+    EXPECT_EQ(Chip(8192, 8192), next);
+}
+
+TEST_F(FusemillOnBench, BlocksDrivenWithoutTheFileOfferChooseEachTheirBlock) {
+    Load();
+    const std::vector<uint8_t> image = Image(9);
+    IKVMemProgramModule* program = ProgramModule();
+    ASSERT_EQ(program->ProgramBlock(0, 8064, image.data()), 0);
+    ASSERT_EQ(program->ProgramBlock(8064, 128, image.data() + 8064), 0);
+    // The second call found block 0 in use and chose block 1.
+    EXPECT_EQ(Chip(8192 + 8064, 128), std::vector<uint8_t>(image.begin() + 8064, image.end()));
+    EXPECT_EQ(Chip(8064, 128), std::vector<uint8_t>(128, 0xFF));
+}
+
+TEST_F(FusemillOnBench, AFixedBlockProgramOverProgrammedCellsIsRefused) {
+    // Length 8 tests the range's first word; a fixed block has no window here.
+    const std::string product =
+        With("Config", "Block", "0", With("BlankCheck", "Length", "8", With("MemoryMap", "ReadVerifySize", "0")));
+    Load(product);
+    const std::vector<uint8_t> zeros(8, 0x00), ones(8, 0xFF);
+    ASSERT_EQ(ProgramFile({{0x100, zeros}}).result, 0);
+    TraceSince();
+    EXPECT_EQ(ProgramFile({{0x100, ones}}).result, KV_MP_VERIFY_FAILED);
+    EXPECT_EQ(ProgramFile({{0x104, ones}}).result, KV_MP_VERIFY_FAILED);
+    EXPECT_EQ(Count(TraceSince(), "reg=0x22"), 0u) << "nothing written";
+    EXPECT_EQ(Chip(0x100, 8), zeros);
+}
+
+TEST_F(FusemillOnBench, ABlankCheckLengthBelowAWordIsRefused) {
+    for (const char* length : {"-1", "0", "3"}) {
+        Load(With("BlankCheck", "Length", length));
+        TraceSince();
+        SOutcome outcome = BlankCheck();
+        EXPECT_EQ(outcome.result, KV_BB_BAD_PARAMETER) << length;
+        EXPECT_EQ(outcome.error, "Invalid BlankCheck Length");
+        outcome = ProgramFile({{0, Image(1)}});
+        EXPECT_EQ(outcome.result, KV_BB_BAD_PARAMETER);
+        EXPECT_EQ(outcome.error, "Invalid BlankCheck Length");
+        outcome = VerifyFile({{0, Image(1)}});
+        EXPECT_EQ(outcome.result, KV_BB_BAD_PARAMETER);
+        EXPECT_EQ(TraceSince(), std::vector<std::string>{}) << "the chip was touched";
+    }
+    // A fixed-block Verify runs no range blank test and needs no length.
+    Load(With("Config", "Block", "0", With("BlankCheck", "Length", "-1")));
+    EXPECT_EQ(VerifyFile({{0, Image(1)}}).result, KV_MP_VERIFY_FAILED);
+}
+
+TEST_F(FusemillOnBench, ABlockBeyondTheMemoryIsRefused) {
+    Load(With("Config", "Block", "1"));
+    TraceSince();
+    const SOutcome outcome = ProgramFile({{0x1F00, std::vector<uint8_t>(0x200, 0x5A)}});
+    EXPECT_EQ(outcome.result, KV_BB_BAD_PARAMETER);
+    EXPECT_EQ(outcome.error, "Address 0x3F00-0x40FF lies outside the OTP memory");
+    EXPECT_EQ(Count(TraceSince(), "reg=0x22"), 0u);
+    EXPECT_EQ(Chip(0, 0x100), std::vector<uint8_t>(0x100, 0xFF));
+}
+
+TEST_F(FusemillOnBench, ChecksOutsideTheDataAreLeftOutAndSaidSo) {
+    // The CRC word at 8188 straddles the end of a block of 8190 bytes, and
+    // the window of 8192 bytes reaches beyond it.
+    Load(With("MemoryMap", "ReadVerifySize", "8192"));
+    std::vector<uint8_t> image = Image(4);
+    image.resize(8190);
+    const SOutcome outcome = ProgramFile({{0, image}});
+    ASSERT_EQ(outcome.result, 0) << outcome.error;
+    EXPECT_EQ(outcome.info,
+              "Write Block 0 successfully\r\n"
+              "CRC word at data offset 0x1FFC reaches beyond the data: CRC not checked\r\n"
+              "Verify window 0x0-0x1FFF reaches beyond the data: 2047 of 2048 words compared\r\n");
+}
+
+TEST_F(FusemillOnBench, AWeakBitIsCaughtByItsMarginVerify) {
+    Bench("WeakBit=0x20\nWeakBitMask=0x04\nWeakBitMargin=3\n");
+    Load();
+    std::vector<uint8_t> image = Image(3);
+    image[0x20] &= ~0x04;  // the weak cell's bit is programmed
+    SOutcome outcome = ProgramFile({{0, image}});
+    EXPECT_EQ(outcome.result, KV_MP_VERIFY_FAILED);
+    outcome = VerifyFile({{0, image}});
+    EXPECT_EQ(outcome.result, KV_MP_VERIFY_FAILED);
+    EXPECT_EQ(outcome.error.rfind("Block 0 is verified asFail\r\n", 0), 0u) << outcome.error;
+    EXPECT_EQ(Chip(0, 8192), image) << "a normal read sees the bit burnt";
+}
+
+TEST_F(FusemillOnBench, AWeakBitUnderTheSkippedConditionGoesUnseen) {
+    Bench("WeakBit=0x20\nWeakBitMask=0x04\nWeakBitMargin=2\n");
+    Load(With("Config", "SkipCrc8", "1"));
+    std::vector<uint8_t> image = Image(3);
+    image[0x20] &= ~0x04;
+    EXPECT_EQ(ProgramFile({{0, image}}).result, 0);
+    Load();
+    EXPECT_EQ(VerifyFile({{0, image}}).result, KV_MP_VERIFY_FAILED) << "all three conditions catch it";
+}
+
+TEST_F(FusemillOnBench, AStuckBusyStatusFailsTheProgram) {
+    Bench("StuckBusy=1\n");
+    Load();
+    EXPECT_EQ(ProgramFile({{0, Image(1)}}).result, KV_MP_PROGRAM_FAILED);
+    EXPECT_EQ(ProgramFile({{0, std::vector<uint8_t>(8, 0)}}).result, KV_MP_PROGRAM_FAILED) << "word writes too";
+}
+
+TEST_F(FusemillOnBench, AVrr0ErrorFailsTheRead) {
+    Bench("Vrr0Error=1\n");
+    Load();
+    TraceSince();
+    std::vector<uint8_t> bytes(16);
+    const SOutcome outcome = Read(0, bytes);
+    EXPECT_EQ(outcome.result, KV_MP_RAD_FAILED);
+    EXPECT_EQ(outcome.error, "Set VRR0 failed");
+    const std::vector<std::string> trace = TraceSince();
+    EXPECT_EQ(Count(trace, "I2CR bus=0 slave=0x03 alen=0 reg=0x0 len=2 => 0 data=0020"), 1u);
+    EXPECT_EQ(trace.back(), "GPIOSET pin=33 level=0 => 0");
+}
+
+TEST_F(FusemillOnBench, TheChipKeepsItsMemoryAcrossConnections) {
+    Load();
+    const std::vector<uint8_t> image = Image(11);
+    ASSERT_EQ(ProgramFile({{0, image}}).result, 0);
+    Unload();
+    Load();
+    const SOutcome outcome = VerifyFile({{0, image}});
+    EXPECT_EQ(outcome.result, 0) << outcome.error;
+    EXPECT_EQ(BlankCheck().info, "Block 1 is blank");
+}
+
+struct SMarginCase {
+    const char* what;
+    const char* skipCrc8;
+    std::vector<std::string> commands;  // the margin commands, in order
+    friend void PrintTo(const SMarginCase& c, std::ostream* os) { *os << c.what; }
+};
+
+class FusemillMarginVerify : public FusemillOnBench, public ::testing::WithParamInterface<SMarginCase> {};
+
+TEST_P(FusemillMarginVerify, RunsTheMarginConditions) {
+    Load(With("Config", "SkipCrc8", GetParam().skipCrc8));
+    TraceSince();
+    ASSERT_EQ(ProgramFile({{0, Image(1)}}).result, 0);
+    std::vector<std::string> commands;
+    const std::vector<std::string> trace = TraceSince();
+    for (size_t i = 0; i < trace.size(); ++i) {
+        const std::string& line = trace[i];
+        if (line.rfind("I2CW bus=0 slave=0x40 alen=0 reg=0x0 len=2 data=38", 0) == 0 && line.find("data=3880") == std::string::npos)
+            commands.push_back(trace[i - 3].substr(trace[i - 3].find("data=")) + " " + line.substr(line.find("data=")));
+    }
+    EXPECT_EQ(commands, GetParam().commands);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bench, FusemillMarginVerify,
+    ::testing::Values(SMarginCase{"three conditions", "0", {"data=4604 => 0 data=3840 => 0", "data=4604 => 0 data=3808 => 0", "data=460c => 0 data=3840 => 0"}},
+                      SMarginCase{"SkipCrc8 leaves out the middle one", "1", {"data=4604 => 0 data=3840 => 0", "data=460c => 0 data=3840 => 0"}}),
+    CaseName());
+
+}  // namespace
