@@ -19,6 +19,7 @@
 
 inline const std::string kTestPlugin = OMNIBURN_TEST_BIN_DIR "/fixtures/libTestPlugin.so";
 inline const std::string kNotAPlugin = OMNIBURN_TEST_BIN_DIR "/fixtures/libNotAPlugin.so";
+inline const std::string kTestPluginNoRelease = OMNIBURN_TEST_BIN_DIR "/fixtures/libTestPluginNoRelease.so";
 
 class HostTest : public ::testing::Test {
 protected:
@@ -27,6 +28,7 @@ protected:
         std::filesystem::create_directories(workspace + "/ProductList");
         std::filesystem::create_symlink(kTestPlugin, workspace + "/libTestPlugin.so");
         std::filesystem::create_symlink(kNotAPlugin, workspace + "/libNotAPlugin.so");
+        std::filesystem::create_symlink(kTestPluginNoRelease, workspace + "/libTestPluginNoRelease.so");
         settings = dir.Write("Omniburn.ini", "");
     }
     void TearDown() override {

@@ -68,6 +68,16 @@ TEST_F(HostTest, AViewWithoutWidgetsNeverAsksForPages) {
     for (int tabs : view.Tabs()) EXPECT_EQ(tabs, 0);
 }
 
+TEST_F(HostTest, APluginWithoutReleaseIsOnlyUnloaded) {
+    Product("P", "", "libTestPluginNoRelease.so");
+    StartWith("P");
+    ASSERT_TRUE(host->PluginLoaded());
+    Select("P");
+    EXPECT_EQ(CountCalls("P", "Create"), 2);
+    EXPECT_EQ(CountCalls("P", "Release"), 0) << "no ReleaseMemProgram, so the object is never destroyed";
+    EXPECT_TRUE(host->PluginLoaded());
+}
+
 struct RefusedCase {
     const char* what;
     std::string product;  // the product file's content
