@@ -4,6 +4,7 @@
 #include <chrono>
 #include <numeric>
 
+#include "plugins/frame/Format.h"
 #include "tests/plugins/livemend/LivemendBench.h"
 #include "tests/support/CaseName.h"
 
@@ -82,8 +83,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, LivemendSlaveAddress,
 
 struct SMissingChipCase {
     const char* what;
-    const char* board;
-    const char* message;
+    std::string board;
+    std::string message;
 };
 void PrintTo(const SMissingChipCase& c, std::ostream* os) { *os << c.what; }
 
@@ -97,17 +98,33 @@ TEST_P(LivemendMissingChip, FailsAfterTheScanWindowNamingTheOtherAddresses) {
     // Supply off for 1 s, then 5 s of scans.
     EXPECT_GE(took, std::chrono::milliseconds(6000));
     EXPECT_LT(took, std::chrono::milliseconds(7500));
-    EXPECT_STREQ((*m_plugin)->GetErrorMessage(), GetParam().message);
+    EXPECT_EQ((*m_plugin)->GetErrorMessage(), GetParam().message);
     const std::vector<std::string> trace = NewTrace();
     EXPECT_EQ(Count(trace, "I2CW"), 0u);
     EXPECT_EQ(Count(trace, "CMD"), 0u);
     EXPECT_GE(m_manager->progress.back(), 1.0);
 }
 
+// Devices at every address but the two the product names: more than the
+// host's 255 characters can list, so the message keeps the first 47 and
+// ends with "...".
+SMissingChipCase FullBus() {
+    SMissingChipCase c{"a full bus", "Chip=\nBystanders=", "Scanned Address:"};
+    int listed = 0;
+    for (unsigned a = 1; a < 128; ++a) {
+        if (a == 0x12 || a == 0x22) continue;
+        c.board += (c.board.back() == '=' ? "" : ",") + KVFormat("0x%02X", a);
+        if (listed++ < 47) c.message += KVFormat("0x%02X ", a);
+    }
+    c.board += "\n";
+    c.message += "...";
+    return c;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, LivemendMissingChip,
     ::testing::Values(SMissingChipCase{"other devices", "Chip=4631-online\nBystanders=0x10\n", "Scanned Address:0x10 0x11 "},
-                      SMissingChipCase{"empty bus", "Chip=\n", ""}),
+                      SMissingChipCase{"empty bus", "Chip=\n", ""}, FullBus()),
     CaseName());
 
 std::vector<uint8_t> Pattern(size_t length, uint8_t seed) {
