@@ -43,6 +43,9 @@ void CliView::ShowMessage(const std::wstring& text, MessageIcon) {
     ClearProgressLocked();
     // Every line of the box gets the prefix, so that each can be told from other output.
     std::string narrow = KVToNarrow(text);
+    // A break at the very end ends the last line; it starts no new one.
+    if (!narrow.empty() && narrow.back() == '\n') narrow.pop_back();
+    if (!narrow.empty() && narrow.back() == '\r') narrow.pop_back();
     size_t begin = 0;
     for (;;) {
         size_t end = narrow.find('\n', begin);
