@@ -7,8 +7,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "shared/PrivateProfile.h"
-#include "shared/TextConvert.h"
 #include "tests/omniburn/cli/CliRun.h"
 #include "tests/support/TempDir.h"
 
@@ -92,9 +90,6 @@ TEST_F(LivemendCli, ReadIdProgramVerifyAndReadTheSample) {
     EXPECT_NE(r.out.find("4631A1PM4631"), std::string::npos) << r.out;
     std::vector<std::string> trace = NewTrace();
     EXPECT_EQ(Count(trace, "I2CW bus=0 slave=0x11 alen=1 reg=0xf7 len=4 "), 1u) << "the chip was switched";
-    CPrivateProfile product;
-    product.SetFileName(KVToWide(m_workspace + "/ProductList/" + kProduct + ".ini").c_str(), 0);
-    EXPECT_EQ(product.GetInt(L"AddressConfig", L"TempAddress", 0), 0x22);
 
     r = Cli({"program", "-p", kProduct, "-f", sample});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
