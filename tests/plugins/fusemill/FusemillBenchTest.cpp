@@ -370,6 +370,26 @@ TEST_F(FusemillOnBench, TheChipKeepsItsMemoryAcrossConnections) {
     EXPECT_EQ(BlankCheck().info, "Block 1 is blank");
 }
 
+TEST_F(FusemillBench, ABoardWithoutAChipFailsWithTheBoardsCode) {
+    WriteBench("[Board0]\nChip=\nTrace=trace.txt\n");
+    Load();
+    const char* id = nullptr;
+    EXPECT_EQ(Plugin()->ReadID(&id), KV_BB_ADDRESS_NACK);
+    SOutcome outcome = BlankCheck();
+    EXPECT_EQ(outcome.result, KV_BB_ADDRESS_NACK);
+    EXPECT_EQ(outcome.error, "IC is not blank");
+    outcome = VerifyFile({{0, Image(1)}});
+    EXPECT_EQ(outcome.result, KV_BB_ADDRESS_NACK);
+    EXPECT_EQ(outcome.error, "Fail\r\n");
+    EXPECT_EQ(ProgramFile({{0, Image(1)}}).result, KV_BB_ADDRESS_NACK);
+    std::vector<uint8_t> bytes(4);
+    EXPECT_EQ(Read(0, bytes).result, KV_BB_ADDRESS_NACK);
+    // Every operation switched the supply off again.
+    const std::vector<std::string> trace = TraceSince();
+    EXPECT_EQ(Count(trace, "GPIOSET pin=33 level=1"), Count(trace, "GPIOSET pin=33 level=0"));
+    EXPECT_EQ(trace.back(), "GPIOSET pin=33 level=0 => 0");
+}
+
 struct SMarginCase {
     const char* what;
     const char* skipCrc8;
