@@ -101,6 +101,15 @@ protected:
         m_module.reset();
         VirtualAndroidTest::TearDown();
     }
+    // A command whose reply comes after `delayMs`, beyond a budget of 20 polls.
+    void SendLate(int delayMs) {
+        Device().Model().SetReplyDelay(delayMs);
+        CADBModule::MAX_RETRY_COUNT = 20;
+        std::wstring reply;
+        m_module->RunCmd(L"echo late");
+        EXPECT_EQ(m_module->GetRetString(reply), KV_BB_NO_RESPONSE);
+        EXPECT_EQ(m_module->IsTimeout(), 1);
+    }
     std::unique_ptr<ProbedModule> m_module;
 };
 
@@ -121,16 +130,11 @@ TEST_F(ADBModuleShell, CommandWithoutLineFeedGetsOne) {
 }
 
 TEST_F(ADBModuleShell, LateReplyTimesOutAndDrainsBeforeTheNextCommand) {
-    Device().Model().SetReplyDelay(400);
-    CADBModule::MAX_RETRY_COUNT = 20;
-    std::wstring reply;
-    m_module->RunCmd(L"echo late");
-    EXPECT_EQ(m_module->GetRetString(reply), KV_BB_NO_RESPONSE);
-    EXPECT_EQ(m_module->IsTimeout(), 1);
-
+    SendLate(400);
     CADBModule::MAX_RETRY_COUNT = 5000;
     EXPECT_EQ(m_module->ClrOutput(), 1);
     Device().Model().SetReplyDelay(0);
+    std::wstring reply;
     m_module->RunCmd(L"echo next");
     ASSERT_EQ(m_module->GetRetString(reply), KV_BB_SUCCESS);
     EXPECT_EQ(reply.find(L"late"), std::wstring::npos);
@@ -139,11 +143,7 @@ TEST_F(ADBModuleShell, LateReplyTimesOutAndDrainsBeforeTheNextCommand) {
 }
 
 TEST_F(ADBModuleShell, DrainGivesUpWhenNoPromptComes) {
-    Device().Model().SetReplyDelay(2000);
-    CADBModule::MAX_RETRY_COUNT = 20;
-    std::wstring reply;
-    m_module->RunCmd(L"echo late");
-    EXPECT_EQ(m_module->GetRetString(reply), KV_BB_NO_RESPONSE);
+    SendLate(2000);
     EXPECT_EQ(m_module->ClrOutput(), 0);
 }
 
