@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "droidpipe/ReplyText.h"
 #include "shared/KVResult.h"
 #include "shared/TextConvert.h"
 
@@ -83,14 +84,6 @@ bool CADBModule::HasPrompt(const std::wstring& reply) {
     return at != std::wstring::npos && at > 0;
 }
 
-std::wstring CADBModule::WithoutEcho(const std::wstring& reply, const std::wstring& command) {
-    std::wstring line = command;
-    while (!line.empty() && (line.back() == L'\n' || line.back() == L'\r')) line.pop_back();
-    if (line.empty() || reply.compare(0, line.size(), line) != 0) return reply;
-    const size_t end = reply.find(L"\r\n", line.size());
-    return end == std::wstring::npos ? std::wstring() : reply.substr(end + 2);
-}
-
 void CADBModule::RunCmd(const std::wstring& command) {
     std::wstring line = command;
     if (line.find(L'\n') == std::wstring::npos) line += L'\n';
@@ -105,8 +98,12 @@ int CADBModule::GetRetString(std::wstring& reply) {
         return KV_BB_DEVICE_NOT_RUNNING;
     }
     reply.clear();
-    const unsigned budget = MAX_RETRY_COUNT;
-    for (unsigned poll = 0; poll < budget; ++poll) {
+    // A poll waits for output at most RETRY_DELAY_TIME and returns as soon
+    // as some arrives, so a reply costs its round trip. Only polls that saw
+    // nothing count against MAX_RETRY_COUNT: adb passes a typed line on one
+    // byte at a time, and a long line's echo must not use up the budget.
+    unsigned idle = 0;
+    while (idle < MAX_RETRY_COUNT) {
         const std::wstring piece = m_channel.Read();
         if (!piece.empty()) {
             reply += piece;
@@ -116,9 +113,13 @@ int CADBModule::GetRetString(std::wstring& reply) {
             }
             continue;
         }
-        // Returns as soon as output arrives, so a reply costs its round trip
-        // and not a whole poll period.
-        if (m_channel.WaitForOutput(RETRY_DELAY_TIME) == CProcessChannel::Wait::Ended) {
+        switch (m_channel.WaitForOutput(RETRY_DELAY_TIME)) {
+        case CProcessChannel::Wait::Output:
+            break;
+        case CProcessChannel::Wait::Timeout:
+            ++idle;
+            break;
+        case CProcessChannel::Wait::Ended: {
             const std::wstring rest = m_channel.Read();
             reply += rest;
             if (HasPrompt(reply)) {
@@ -129,6 +130,8 @@ int CADBModule::GetRetString(std::wstring& reply) {
                 m_alive = 0;
                 return KV_BB_DEVICE_NOT_RUNNING;
             }
+            break;
+        }
         }
     }
     m_timeout = 1;
@@ -137,8 +140,8 @@ int CADBModule::GetRetString(std::wstring& reply) {
 
 int CADBModule::ClrOutput() {
     std::wstring seen;
-    const unsigned budget = MAX_RETRY_COUNT;
-    for (unsigned poll = 0; poll < budget; ++poll) {
+    unsigned idle = 0;
+    while (idle < MAX_RETRY_COUNT) {
         const std::wstring piece = m_channel.Read();
         if (!piece.empty()) {
             seen += piece;
@@ -146,8 +149,9 @@ int CADBModule::ClrOutput() {
             if (at != std::wstring::npos && at > 0) return 1;
             continue;
         }
-        if (m_channel.WaitForOutput(RETRY_DELAY_TIME) == CProcessChannel::Wait::Ended && m_channel.Read().empty())
-            return 0;
+        const CProcessChannel::Wait wait = m_channel.WaitForOutput(RETRY_DELAY_TIME);
+        if (wait == CProcessChannel::Wait::Timeout) ++idle;
+        if (wait == CProcessChannel::Wait::Ended && m_channel.Read().empty()) return 0;
     }
     return 0;
 }

@@ -75,8 +75,6 @@ public:
 protected:
     // Whether the reply holds a prompt: its last '#' or '$' after the first character.
     static bool HasPrompt(const std::wstring& reply);
-    // The reply without the echo of `command` that opens it, when it does.
-    static std::wstring WithoutEcho(const std::wstring& reply, const std::wstring& command);
     bool ChannelEnded();
 
     CProcessChannel m_channel;

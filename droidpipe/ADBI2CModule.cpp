@@ -1,0 +1,234 @@
+#include "droidpipe/ADBI2CModule.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "droidpipe/ReplyText.h"
+#include "droidpipe/ShellQuote.h"
+#include "shared/Hublane.h"
+#include "shared/TextConvert.h"
+
+namespace droidpipe {
+
+namespace {
+
+constexpr size_t MAX_DATA = sizeof(__I2CTRANSACTION::data);
+
+std::wstring Path(const std::wstring& directory, const wchar_t* file) {
+    return QuoteForDeviceShell(directory + L"/" + file);
+}
+
+std::wstring EchoInto(unsigned long value, const std::wstring& path) {
+    return L"echo " + std::to_wstring(value) + L" > " + path;
+}
+
+// Two hexadecimal digits (fewer when the text runs out; none gives 0).
+uint8_t HexByte(const std::wstring& text, size_t at) {
+    if (at >= text.size()) return 0;
+    const std::string digits = KVToNarrow(text.substr(at, 2));
+    return static_cast<uint8_t>(strtoul(digits.c_str(), nullptr, 16));
+}
+
+// The record of a byte or word shorthand: one register-address byte.
+__I2CTRANSACTION Shorthand(unsigned char slave, unsigned char reg, uint16_t length) {
+    __I2CTRANSACTION t{};
+    t.slaveAddr = slave;
+    t.regAddrLen = 1;
+    t.dataLen = length;
+    t.regAddr = reg;
+    return t;
+}
+
+std::string ResultName(int code) {
+    const char* name = Result2String(code);
+    return name ? name : std::to_string(code);
+}
+
+}  // namespace
+
+CADBI2CModule::CADBI2CModule(const wchar_t* serial) : CADBModule(serial) {
+    if (IS_LOG) CreateLogFile(L"I2C");
+    if (!RunADB() || !CheckADBStatus() || !ChangeDir()) SetADBError();
+    m_present = {};
+}
+
+CADBI2CModule::~CADBI2CModule() = default;
+
+void CADBI2CModule::LogTransfer(const std::string& resultText, bool write, const __I2CTRANSACTION& t) {
+    char head[128];
+    const unsigned length = t.dataLen <= MAX_DATA ? t.dataLen : 0;
+    snprintf(head, sizeof head, "%11s => SlaveAddr: 0x%02X, RegAddr: 0x%04X, Length: %d, Value: 0x",
+             write ? "WriteToI2C" : "ReadFromI2C", t.slaveAddr, t.regAddr & 0xff, static_cast<int>(t.dataLen));
+    std::string operation = head;
+    for (unsigned i = 0; i < length; ++i) {
+        char byte[4];
+        snprintf(byte, sizeof byte, "%02x", t.data[i]);
+        operation += byte;
+    }
+    const bool success = resultText.find("SUCCESS") != std::string::npos;
+    LogResult(success, resultText, operation);
+}
+
+int CADBI2CModule::Transfer(bool write, __I2CTRANSACTION* t) {
+    std::lock_guard<std::mutex> lock(m_transferLock);
+    if (!t) return KV_BB_BAD_PARAMETER;
+    if (ChannelEnded()) m_alive = 0;
+    if (!m_alive) return KV_BB_DEVICE_NOT_RUNNING;
+    // The record carries at most 256 bytes, and an empty transfer is no transfer.
+    if (t->dataLen == 0 || t->dataLen > MAX_DATA) {
+        LogTransfer(ResultName(KV_BB_BAD_PARAMETER), write, *t);
+        return KV_BB_BAD_PARAMETER;
+    }
+    std::wstring directory;
+    if (!FindSlaveDirectory(t->slaveAddr, directory)) {
+        LogTransfer("KV_BB_SLAVE_DEVICE_NOT_FOUND", write, *t);
+        return KV_BB_SLAVE_DEVICE_NOT_FOUND;
+    }
+    if (IsTimeout() && !ClrOutput()) return KV_BB_NO_RESPONSE;
+
+    std::wstring command = EchoInto(t->regAddr, Path(directory, L"reg_addr")) + L"; " +
+                           EchoInto(t->dataLen, Path(directory, L"size")) + L"; ";
+    if (write) {
+        command += L"echo 0x";
+        for (unsigned i = 0; i < t->dataLen; ++i) {
+            wchar_t byte[4];
+            swprintf(byte, 4, i + 1 < t->dataLen ? L"%02X," : L"%02X", t->data[i]);
+            command += byte;
+        }
+        command += L" > " + Path(directory, L"data") + L"; cat " + Path(directory, L"Error") + L"; " +
+                   EchoInto(1, Path(directory, L"Error")) + L"\n";
+    } else {
+        command += L"cat " + Path(directory, L"data") + L"\n";
+    }
+    RunCmd(command);
+    std::wstring reply;
+    const int result = GetRetString(reply);
+    if (result != KV_BB_SUCCESS) {
+        LogTransfer(ResultName(result), write, *t);
+        return result;
+    }
+    // The echo of the line names the folder; only what the device printed counts.
+    const std::wstring output = WithoutEcho(reply, command);
+    if (write) {
+        if (output.find(L"No Error") != std::wstring::npos) {
+            LogTransfer("KV_BB_SUCCESS", true, *t);
+            return KV_BB_SUCCESS;
+        }
+        const size_t report = output.find(L"Error Message");
+        std::string extract;
+        for (const std::wstring& line : CompleteLines(report == std::wstring::npos ? output : output.substr(report)))
+            extract += KVToNarrow(line) + "\n";
+        LogTransfer("KV_BB_SLAVE_OPENNING_FOR_WRITE_FAILED\n" + extract, true, *t);
+        return KV_BB_SLAVE_OPENNING_FOR_WRITE_FAILED;
+    }
+    std::wstring digits;
+    if (!HexLine(output, digits)) {
+        LogTransfer("KV_BB_SLAVE_OPENNING_FOR_READ_FAILED", false, *t);
+        return KV_BB_SLAVE_OPENNING_FOR_READ_FAILED;
+    }
+    // Two digits per byte and one separator between bytes.
+    for (unsigned i = 0; i < t->dataLen; ++i) t->data[i] = HexByte(digits, 3 * i);
+    LogTransfer("KV_BB_SUCCESS", false, *t);
+    return KV_BB_SUCCESS;
+}
+
+int CADBI2CModule::I2CHLWrite(int, __I2CTRANSACTION* t) { return Transfer(true, t); }
+
+int CADBI2CModule::I2CHLRead(int, __I2CTRANSACTION* t) { return Transfer(false, t); }
+
+int CADBI2CModule::I2CPutByteData(int bus, unsigned char slave, unsigned char reg, unsigned char value) {
+    __I2CTRANSACTION t = Shorthand(slave, reg, 1);
+    t.data[0] = value;
+    return I2CHLWrite(bus, &t);
+}
+
+int CADBI2CModule::I2CPutWordData(int bus, unsigned char slave, unsigned char reg, unsigned short value) {
+    __I2CTRANSACTION t = Shorthand(slave, reg, 2);
+    t.data[0] = static_cast<uint8_t>(value >> 8);
+    t.data[1] = static_cast<uint8_t>(value & 0xff);
+    return I2CHLWrite(bus, &t);
+}
+
+int CADBI2CModule::I2CGetByteData(int bus, unsigned char slave, unsigned char reg) {
+    __I2CTRANSACTION t = Shorthand(slave, reg, 1);
+    const int result = I2CHLRead(bus, &t);
+    return result < 0 ? result : t.data[0];
+}
+
+int CADBI2CModule::I2CGetWordData(int bus, unsigned char slave, unsigned char reg) {
+    __I2CTRANSACTION t = Shorthand(slave, reg, 2);
+    const int result = I2CHLRead(bus, &t);
+    return result < 0 ? result : t.data[0] * 256 + t.data[1];
+}
+
+int CADBI2CModule::I2CPutByte(int, unsigned char, unsigned char) { return KV_BB_FUNCTION_UNAVAILABLE; }
+
+int CADBI2CModule::I2CGetByte(int, unsigned char) { return KV_BB_FUNCTION_UNAVAILABLE; }
+
+int CADBI2CModule::I2CMultiRw(int bus, I2CTRANSACTION_PACK* packs, int count) {
+    if (!packs && count > 0) return KV_BB_BAD_PARAMETER;
+    for (int i = 0; i < count; ++i)
+        packs[i].result = packs[i].direction ? I2CHLRead(bus, &packs[i].transaction) : I2CHLWrite(bus, &packs[i].transaction);
+    return KV_BB_SUCCESS;
+}
+
+int CADBI2CModule::I2CGetCurrentFrequency(int, __EKVI2CFrequency* kind, unsigned int* kHz) {
+    if (!kind || !kHz) return KV_BB_BAD_PARAMETER;
+    *kind = KV_I2C_FREQUENCY_KHZ;
+    *kHz = 400;
+    return KV_BB_SUCCESS;
+}
+
+int CADBI2CModule::I2CGetFrqeuencyCapability(int, unsigned long* kinds, unsigned int* maxKHz) {
+    if (!kinds || !maxKHz) return KV_BB_BAD_PARAMETER;
+    *kinds = 1;
+    *maxKHz = 400;
+    return KV_BB_NOT_IMPLEMENTED;
+}
+
+int CADBI2CModule::I2CSetFrequency(int, __EKVI2CFrequency, unsigned int) { return KV_BB_NOT_IMPLEMENTED; }
+
+int CADBI2CModule::I2CScanSlaveDevice(int, __I2CSLAVEADDR* map) {
+    if (!IsRunning()) return KV_BB_DEVICE_NOT_RUNNING;
+    if (!map) return KV_BB_BAD_PARAMETER;
+    *map = m_present;
+    return KV_BB_SUCCESS;
+}
+
+int CADBI2CModule::I2CGetBusCount() { return 1; }
+
+int CADBI2CModule::ScanSlaveDevices() {
+    std::wstring reply;
+    RunCmd(L"ls");
+    int result = GetRetString(reply);
+    if (result != KV_BB_SUCCESS) {
+        LogMsg(L" Scan slave device failed", true);
+        return result;
+    }
+    // Only the echo is skipped: a device folder may well have "ls" in its
+    // name. The prompt is the last line, the one without a line end.
+    for (const std::wstring& directory : CompleteLines(WithoutEcho(reply, L"ls"))) {
+        if (IsRootPromptLine(directory)) break;
+        const std::wstring command = L"cat " + Path(directory, L"slave_addr");
+        RunCmd(command);
+        result = GetRetString(reply);
+        if (result != KV_BB_SUCCESS) {
+            LogMsg(L" Scan slave device failed", true);
+            return result;
+        }
+        std::wstring digits;
+        const std::string hex = HexLine(WithoutEcho(reply, command), digits) ? KVToNarrow(digits) : std::string();
+        char* end = nullptr;
+        const unsigned long address = hex.empty() ? 128 : strtoul(hex.c_str(), &end, 16);
+        if (hex.empty() || end == hex.c_str() || address > 127) {
+            LogMsg(L" Scan slave device failed: " + directory + L"/slave_addr holds no 7-bit address", true);
+            return KV_BB_BAD_PARAMETER;
+        }
+        KVSetSlavePresent(m_present, static_cast<unsigned>(address));
+        SetSlaveDirectory(static_cast<unsigned char>(address), directory);
+    }
+    return KV_BB_SUCCESS;
+}
+
+}  // namespace droidpipe

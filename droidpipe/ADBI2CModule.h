@@ -1,0 +1,54 @@
+#pragma once
+// I2C over adb: register reads and writes on the chips of an Android
+// device, typed as `echo` and `cat` commands on the register-map driver's
+// debug files into this module's own root shell, one command line and one
+// reply per transfer. It also discovers the slave devices of the driver.
+
+#include <mutex>
+#include <string>
+
+#include "droidpipe/ADBModule.h"
+#include "shared/KVBridgeBoard.h"
+
+namespace droidpipe {
+
+class CADBI2CModule : public IKVI2CModule, public CADBModule {
+public:
+    // Opens the log "I2C" (when IS_LOG is set), starts the shell, switches to
+    // root and changes into the driver's folder; the first step that
+    // fails leaves the module failed.
+    explicit CADBI2CModule(const wchar_t* serial);
+    ~CADBI2CModule() override;
+
+    int I2CPutByteData(int bus, unsigned char slave, unsigned char reg, unsigned char value) override;
+    int I2CPutWordData(int bus, unsigned char slave, unsigned char reg, unsigned short value) override;
+    int I2CGetByteData(int bus, unsigned char slave, unsigned char reg) override;
+    int I2CGetWordData(int bus, unsigned char slave, unsigned char reg) override;
+    int I2CPutByte(int bus, unsigned char slave, unsigned char value) override;
+    int I2CGetByte(int bus, unsigned char slave) override;
+    int I2CHLWrite(int bus, __I2CTRANSACTION* t) override;
+    int I2CHLRead(int bus, __I2CTRANSACTION* t) override;
+    int I2CMultiRw(int bus, I2CTRANSACTION_PACK* packs, int count) override;
+    int I2CGetCurrentFrequency(int bus, __EKVI2CFrequency* kind, unsigned int* kHz) override;
+    int I2CGetFrqeuencyCapability(int bus, unsigned long* kinds, unsigned int* maxKHz) override;
+    int I2CSetFrequency(int bus, __EKVI2CFrequency kind, unsigned int kHz) override;
+    int I2CScanSlaveDevice(int bus, __I2CSLAVEADDR* map) override;
+    int I2CGetBusCount() override;
+
+    // Lists the driver's folder and reads each device's "slave_addr",
+    // filling the present map and this module's slave directory map.
+    // 0, a failure code of the shell, or -1 for an address that is not
+    // "0x" hexadecimal up to 127.
+    int ScanSlaveDevices();
+    const __I2CSLAVEADDR& PresentMap() const { return m_present; }
+
+private:
+    int Transfer(bool write, __I2CTRANSACTION* t);
+    // Writes the result entry of a transfer; resultText is the code's name.
+    void LogTransfer(const std::string& resultText, bool write, const __I2CTRANSACTION& t);
+
+    __I2CSLAVEADDR m_present{};
+    std::mutex m_transferLock;
+};
+
+}  // namespace droidpipe

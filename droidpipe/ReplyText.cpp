@@ -1,0 +1,49 @@
+#include "droidpipe/ReplyText.h"
+
+namespace droidpipe {
+
+std::wstring WithoutEcho(const std::wstring& reply, const std::wstring& command) {
+    std::wstring line = command;
+    while (!line.empty() && (line.back() == L'\n' || line.back() == L'\r')) line.pop_back();
+    if (line.empty() || reply.compare(0, line.size(), line) != 0) return reply;
+    const size_t end = reply.find(L"\r\n", line.size());
+    return end == std::wstring::npos ? std::wstring() : reply.substr(end + 2);
+}
+
+namespace {
+
+std::vector<std::wstring> Split(const std::wstring& text, bool withTail) {
+    std::vector<std::wstring> lines;
+    size_t start = 0;
+    for (;;) {
+        const size_t end = text.find(L"\r\n", start);
+        if (end == std::wstring::npos) break;
+        if (end > start) lines.push_back(text.substr(start, end - start));
+        start = end + 2;
+    }
+    if (withTail && start < text.size()) lines.push_back(text.substr(start));
+    return lines;
+}
+
+}  // namespace
+
+std::vector<std::wstring> ReplyLines(const std::wstring& text) { return Split(text, true); }
+
+std::vector<std::wstring> CompleteLines(const std::wstring& text) { return Split(text, false); }
+
+bool IsRootPromptLine(const std::wstring& line) {
+    const size_t at = line.rfind(L'#');
+    return at != std::wstring::npos && at > 0;
+}
+
+bool HexLine(const std::wstring& text, std::wstring& digits) {
+    for (const std::wstring& line : ReplyLines(text)) {
+        if (line.compare(0, 2, L"0x") == 0) {
+            digits = line.substr(2);
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace droidpipe
