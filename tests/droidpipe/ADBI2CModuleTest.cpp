@@ -214,7 +214,7 @@ TEST_F(ADBI2CModuleTest, LateReplyDrainsBeforeTheNextTransfer) {
 
 TEST_F(ADBI2CModuleTest, NoDrainNoCommand) {
     ASSERT_NO_FATAL_FAILURE(Build());
-    Device().Model().SetReplyDelay(1200);
+    Device().Model().SetReplyDelay(800);
     CADBModule::MAX_RETRY_COUNT = 20;
     const size_t before = LinesSent();
     EXPECT_EQ(m_module->I2CGetByteData(0, 0x40, 7), KV_BB_NO_RESPONSE);
