@@ -7,7 +7,9 @@ namespace benchsim {
 int CBenchSingleWireModule::GSOWSend(void* pattern, int flags) {
     const auto call = m_board.Begin();
     const auto* buffer = static_cast<const uint8_t*>(pattern);
-    const size_t count = buffer ? buffer[0] | buffer[1] << 8 : 0;
+    // The buffer's count is in 32-bit words: "01 00" sends 4 bytes, "04 00" 16.
+    const size_t words = buffer ? buffer[0] | buffer[1] << 8 : 0;
+    const size_t count = words * 4;
     int result = KV_BB_SUCCESS;
     if (!call.Live())
         result = KV_BB_DEVICE_NOT_RUNNING;
@@ -26,7 +28,7 @@ int CBenchSingleWireModule::GSOWSend(void* pattern, int flags) {
     }
     CTraceLine line("GSOWSEND");
     if (buffer) {
-        line.Dec("count", static_cast<long long>(count));
+        line.Dec("count", static_cast<long long>(words));
         line.Bytes("data", buffer + 2, std::min<size_t>(count, KV_GSOW_PATTERN_BUFFER_SIZE - 2));
     }
     m_board.Trace(line.Result(result));

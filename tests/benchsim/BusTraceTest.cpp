@@ -61,10 +61,10 @@ TEST_F(BusTrace, EveryCallIsOneLineInTheFileAtOnce) {
         {[&] { gpio->GPIOSetLevel(99, 1); }, "GPIOSET pin=99 level=1 => -15"},
         {[&] { wire->GSOWConfigure(16000, 2); }, "GSOWCFG value=16000 mode=2 => 0"},
         {[&] {
-             uint8_t pattern[KV_GSOW_PATTERN_BUFFER_SIZE] = {4, 0, 0xDE, 0xAD, 0xBE, 0xEF};
+             uint8_t pattern[KV_GSOW_PATTERN_BUFFER_SIZE] = {2, 0, 0xDE, 0xAD, 0xBE, 0xEF, 0x01};
              wire->GSOWSend(pattern, 0);
          },
-         "GSOWSEND count=4 data=deadbeef => 0"},
+         "GSOWSEND count=2 data=deadbeef01000000 => 0"},
         {[&] { int value, mode; wire->GSOWGetConfiguration(&value, &mode); }, "GSOWGETCFG => 0 value=16000 mode=2"},
         {[&] {
              __SKVCustomizedCommand command{5, 4, {0x00, 0x08, 0x12, 0x34}};

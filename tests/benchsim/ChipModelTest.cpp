@@ -134,7 +134,8 @@ TEST_F(ChipModel, SingleWirePatternsArriveWithTimingAndPins) {
     ASSERT_EQ(wire->GSOWConfigure(4411, 2), KV_BB_SUCCESS);
     ASSERT_EQ(m_gpio->GPIOSetDirection(32, 1), KV_BB_SUCCESS);
     Take();
-    uint8_t pattern[KV_GSOW_PATTERN_BUFFER_SIZE] = {4, 0, 0x12, 0x34, 0x56, 0x78, 0x9A};
+    // The count is in 32-bit words: one word carries four bytes.
+    uint8_t pattern[KV_GSOW_PATTERN_BUFFER_SIZE] = {1, 0, 0x12, 0x34, 0x56, 0x78, 0x9A};
     ASSERT_EQ(wire->GSOWSend(pattern, 0), KV_BB_SUCCESS);
     EXPECT_EQ(Take(), Events{"SW 4411 2 12345678 pin32 driven"});
     uint8_t answer[8] = {};

@@ -44,8 +44,8 @@ void CMtp4631Chip::PinsChanged(const CBenchPins& pins) {
 
 void CMtp4631Chip::SingleWire(const SSingleWireFrame& frame, const CBenchPins& pins, std::vector<uint8_t>& /*answer*/) {
     if (!m_window || !pins.Driven(PIN_WIRE) || frame.value != ENTRY_TIMING) return;
-    const size_t compared = std::min(frame.count, sizeof ENTRY_PATTERN);
-    if (compared < ENTRY_BYTES_MIN || std::memcmp(frame.bytes, ENTRY_PATTERN, compared) != 0) return;
+    // The frame starts with the whole pattern; what follows it is padding.
+    if (frame.count < sizeof ENTRY_PATTERN || std::memcmp(frame.bytes, ENTRY_PATTERN, sizeof ENTRY_PATTERN) != 0) return;
     m_state->Set(STATE_MODE, 1);
 }
 

@@ -52,8 +52,5 @@ constexpr int PIN_RESET = 34;
 constexpr int PIN_WIRE = 32;
 constexpr int ENTRY_TIMING = 4411;
 constexpr uint8_t ENTRY_PATTERN[10] = {0xA5, 0x46, 0x31, 0x5A, 0xC3, 0x3C, 0x96, 0x69, 0x0F, 0xF0};
-// The bench's wire carries as many pattern bytes as the buffer's count
-// says; entry buffers count 4, so the chip knows the pattern by its start.
-constexpr size_t ENTRY_BYTES_MIN = 4;
 
 }  // namespace benchsim::mtp4631chip

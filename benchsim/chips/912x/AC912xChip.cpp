@@ -34,10 +34,8 @@ void CAC912xChip::PowerChanged(bool /*on*/) {
 void CAC912xChip::SingleWire(const SSingleWireFrame& frame, const CBenchPins& pins, std::vector<uint8_t>& /*answer*/) {
     // The pattern only counts while the mode pin is high and the wire pin driven.
     if (!pins.High(MODE_PIN) || !pins.Driven(WIRE_PIN) || frame.value != WIRE_TIMING) return;
-    // The bench's single-wire module sends as many bytes as the buffer's
-    // count names; from ENTRY_MINIMUM bytes on, every byte sent must be the pattern's.
-    const size_t sent = std::min(frame.count, sizeof ENTRY_PATTERN);
-    if (sent < ENTRY_MINIMUM || std::memcmp(frame.bytes, ENTRY_PATTERN, sent) != 0) return;
+    // The frame starts with the whole pattern; what follows it is padding.
+    if (frame.count < sizeof ENTRY_PATTERN || std::memcmp(frame.bytes, ENTRY_PATTERN, sizeof ENTRY_PATTERN) != 0) return;
     m_programming = true;
 }
 

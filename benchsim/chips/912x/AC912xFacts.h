@@ -14,7 +14,6 @@ constexpr int MODE_PIN = 34;
 constexpr int WIRE_PIN = 32;
 constexpr int WIRE_TIMING = 16000;
 constexpr uint8_t ENTRY_PATTERN[10] = {0x5A, 0xA5, 0x91, 0x2C, 0x0F, 0xF0, 0x3C, 0xC3, 0x96, 0x69};
-constexpr size_t ENTRY_MINIMUM = 4;  // the shortest frame that counts as the pattern
 
 // Slaves, all silent outside programming mode.
 constexpr uint8_t ID_SLAVE = 0x00;      // reads the 20-byte ID

@@ -74,7 +74,7 @@ TEST_F(FusemillOnBench, ReadIdMismatchStillHandsOutTheId) {
 TEST_F(FusemillOnBench, SetUpAtConstructionAndTheLogFile) {
     Load();
     const std::vector<std::string> trace = TraceSince();
-    const std::vector<std::string> expected = {"GSOWCFG value=16000 mode=2 => 0", "GSOWSEND count=1 data=ff => 0",
+    const std::vector<std::string> expected = {"GSOWCFG value=16000 mode=2 => 0", "GSOWSEND count=1 data=ffffffff => 0",
                                                "GPIODIR pin=32 dir=0 => 0", "I2CFREQ bus=0 kind=1 khz=100 => 0"};
     auto first = std::find(trace.begin(), trace.end(), expected[0]);
     ASSERT_NE(first, trace.end());

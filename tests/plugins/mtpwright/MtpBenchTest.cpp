@@ -29,7 +29,7 @@ const std::vector<std::string> kEntryOfSilentChip = {
     "GPIOSET pin=34 level=1",
     "GPIODIR pin=32 dir=1",
     "GSOWCFG value=4411 mode=2",
-    "GSOWSEND count=4 data=a546315a",
+    "GSOWSEND count=4 data=a546315ac33c96690ff0000000000000",
     "GPIODIR pin=32 dir=0",
     "GPIOSET pin=34 level=0",
 };

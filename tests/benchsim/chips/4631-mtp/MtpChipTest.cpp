@@ -134,12 +134,13 @@ TEST_P(MtpChipEntry, NeedsThePatternAtItsTimingWithTheWireDriven) {
 
 INSTANTIATE_TEST_SUITE_P(
     Patterns, MtpChipEntry,
-    ::testing::Values(EntryCase{"four bytes on the wire", kEntry, 4411, 4, true, true},
-                      EntryCase{"whole pattern on the wire", kEntry, 4411, 10, true, true},
+    ::testing::Values(EntryCase{"pattern in four words", kEntry, 4411, 4, true, true},
+                      EntryCase{"pattern in three words", kEntry, 4411, 3, true, true},
                       EntryCase{"other timing", kEntry, 16000, 4, true, false},
                       EntryCase{"wire pin released", kEntry, 4411, 4, false, false},
                       EntryCase{"other pattern", {0xA5, 0x46, 0x31, 0x5B}, 4411, 4, true, false},
-                      EntryCase{"too short", kEntry, 4411, 3, true, false},
+                      EntryCase{"last byte wrong", {0xA5, 0x46, 0x31, 0x5A, 0xC3, 0x3C, 0x96, 0x69, 0x0F, 0xF1}, 4411, 4, true, false},
+                      EntryCase{"two words cut the pattern", kEntry, 4411, 2, true, false},
                       EntryCase{"idle pattern", {0xFF, 0xFF, 0xFF, 0xFF}, 4411, 1, true, false}),
     CaseName());
 

@@ -41,7 +41,7 @@ protected:
         ASSERT_EQ(m_gpio->GPIOSetDirection(WIRE_PIN, 1), 0);
         ASSERT_EQ(m_wire->GSOWConfigure(timing, 2), 0);
         std::vector<uint8_t> buffer(KV_GSOW_PATTERN_BUFFER_SIZE, 0);
-        buffer[0] = static_cast<uint8_t>(pattern.size());
+        buffer[0] = static_cast<uint8_t>((pattern.size() + 3) / 4);  // in 32-bit words
         std::copy(pattern.begin(), pattern.end(), buffer.begin() + 2);
         ASSERT_EQ(m_wire->GSOWSend(buffer.data(), 0), 0);
         ASSERT_EQ(m_gpio->GPIOSetDirection(WIRE_PIN, 0), 0);
@@ -116,9 +116,9 @@ const std::vector<uint8_t> kWhole(ENTRY_PATTERN, ENTRY_PATTERN + sizeof ENTRY_PA
 INSTANTIATE_TEST_SUITE_P(
     Bench, AC912xEntry,
     ::testing::Values(SEntryCase{"the whole pattern", true, WIRE_TIMING, kWhole, true},
-                      SEntryCase{"its first four bytes", true, WIRE_TIMING, {kWhole.begin(), kWhole.begin() + 4}, true},
-                      SEntryCase{"three bytes are too few", true, WIRE_TIMING, {kWhole.begin(), kWhole.begin() + 3}, false},
+                      SEntryCase{"its first eight bytes", true, WIRE_TIMING, {kWhole.begin(), kWhole.begin() + 8}, false},
                       SEntryCase{"one wrong byte", true, WIRE_TIMING, {0x5A, 0xA5, 0x91, 0x2D}, false},
+                      SEntryCase{"its last byte wrong", true, WIRE_TIMING, {0x5A, 0xA5, 0x91, 0x2C, 0x0F, 0xF0, 0x3C, 0xC3, 0x96, 0x68}, false},
                       SEntryCase{"mode pin low", false, WIRE_TIMING, kWhole, false},
                       SEntryCase{"another timing", true, 4411, kWhole, false},
                       SEntryCase{"the idle pattern", true, WIRE_TIMING, {0xFF, 0xFF, 0xFF, 0xFF}, false}),
