@@ -1,23 +1,11 @@
 #include "benchsim/BenchLog.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <ctime>
+#include "shared/LogLine.h"
 
 namespace benchsim {
 
 void WriteBenchLog(const std::string& logFile, const std::string& message) {
-    char stamp[32];
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
-    const std::string line = std::string(stamp) + " Benchsim: " + message + "\n";
-    const int fd = logFile.empty() ? -1 : open(logFile.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    const ssize_t ignored = ::write(fd >= 0 ? fd : STDERR_FILENO, line.data(), line.size());
-    (void)ignored;
-    if (fd >= 0) close(fd);
+    KVAppendLogLine(logFile, "Benchsim", message);
 }
 
 }  // namespace benchsim
