@@ -48,3 +48,19 @@ function(omniburn_benchmark name)
   add_custom_target(run_${name} COMMAND ${name} ${B_ARGS} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bench USES_TERMINAL)
   add_dependencies(run_benchmarks run_${name})
 endfunction()
+
+# omniburn_plugin(Name VERSION a.b.c.d EXPORTS file.cpp SOURCES ...)
+# A program-algorithm plug-in: its algorithm as the static library
+# <name>_algorithm (so tests can reach its parts) and lib<Name>.so, which
+# only adds the two exports, in the workspace folder where products name it.
+function(omniburn_plugin name)
+  cmake_parse_arguments(P "" "VERSION;EXPORTS" "SOURCES" ${ARGN})
+  string(TOLOWER ${name} lower)
+  add_library(${lower}_algorithm STATIC ${P_SOURCES})
+  target_link_libraries(${lower}_algorithm PUBLIC kv_plugin_frame kv_pfread)
+  omniburn_module_version(${lower}_algorithm "${P_VERSION}")
+  add_library(${name} MODULE ${P_EXPORTS})
+  target_link_libraries(${name} PRIVATE ${lower}_algorithm)
+  set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${OMNIBURN_WORKSPACE_DIR})
+  omniburn_loadable(${name})
+endfunction()
