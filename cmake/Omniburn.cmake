@@ -64,3 +64,14 @@ function(omniburn_plugin name)
   set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${OMNIBURN_WORKSPACE_DIR})
   omniburn_loadable(${name})
 endfunction()
+
+# omniburn_bin_settings(file target) - copies a settings file of the source
+# folder beside the programs in bin/ whenever it changes.
+function(omniburn_bin_settings file target)
+  add_custom_command(
+    OUTPUT ${OMNIBURN_BIN_DIR}/${file}
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/${file} ${OMNIBURN_BIN_DIR}/${file}
+    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${file}
+    COMMENT "Writing bin/${file}")
+  add_custom_target(${target} ALL DEPENDS ${OMNIBURN_BIN_DIR}/${file})
+endfunction()

@@ -15,6 +15,11 @@ import os
 import struct
 import sys
 
+# The build runs this from the source tree: it must leave nothing there.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "lib"))
+from sample_image import pseudo_random, write_atomically  # noqa: E402
+
 BLOCK_BYTES = 8192
 CODE_BYTES = 8064
 CHIP_ID = b"AC9121"
@@ -34,13 +39,9 @@ def crc32_msb(data):
 def image():
     # Firmware-like code from a fixed linear congruential sequence, then trim
     # values, so the image is the same on every build.
-    state = 0x912C
-    code = bytearray()
-    for _ in range(CODE_BYTES):
-        state = (state * 1103515245 + 12345) & 0x7FFFFFFF
-        code.append((state >> 16) & 0xFF)
+    code = pseudo_random(CODE_BYTES, 0x912C)
     trim = bytes((0x40 + i) & 0xFF for i in range(BLOCK_BYTES - CODE_BYTES - 4))
-    body = bytes(code) + trim
+    body = code + trim
     return body + struct.pack("<I", crc32_msb(body))
 
 
@@ -65,23 +66,15 @@ def qmf(data):
     return content + hashlib.sha256(content).digest()
 
 
-def write(path, content, mode):
-    temporary = path + ".tmp"
-    with open(temporary, mode) as out:
-        out.write(content)
-    os.replace(temporary, path)
-
-
 def main(argv):
     if len(argv) != 2:
         sys.stderr.write(__doc__)
         return 2
     folder = argv[1]
-    os.makedirs(folder, exist_ok=True)
     data = image()
-    write(os.path.join(folder, NAME + ".bin"), data, "wb")
-    write(os.path.join(folder, NAME + ".hex"), intel_hex(data), "w")
-    write(os.path.join(folder, NAME + ".qmf"), qmf(data), "wb")
+    write_atomically(os.path.join(folder, NAME + ".bin"), data)
+    write_atomically(os.path.join(folder, NAME + ".hex"), intel_hex(data).encode("ascii"))
+    write_atomically(os.path.join(folder, NAME + ".qmf"), qmf(data))
     return 0
 
 

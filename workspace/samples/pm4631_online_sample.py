@@ -19,33 +19,20 @@ import os
 import struct
 import sys
 
+# The build runs this from the source tree: it must leave nothing there.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "lib"))
+from sample_image import crc8, pseudo_random, word_checksum, write_atomically  # noqa: E402
+
 FIRMWARE_BYTES = 16384
 CHECKSUM_ADDRESS = 0x3FF8
 CRC8_ADDRESS = 0x3FFC
 NAME = "PM4631-online"
 
 
-def crc8(data):
-    crc = 0
-    for byte in data:
-        crc ^= byte
-        for _ in range(8):
-            crc = ((crc << 1) ^ 0x07) & 0xFF if crc & 0x80 else (crc << 1) & 0xFF
-    return crc
-
-
-def checksum(code):
-    words = struct.unpack("<%dI" % (len(code) // 4), code)
-    return sum(words) & 0xFFFFFFFF
-
-
 def image():
-    state = 0x4631
-    code = bytearray()
-    for _ in range(CHECKSUM_ADDRESS):
-        state = (state * 1103515245 + 12345) & 0x7FFFFFFF
-        code.append((state >> 16) & 0xFF)
-    data = bytes(code) + struct.pack("<I", checksum(code))
+    code = pseudo_random(CHECKSUM_ADDRESS, 0x4631)
+    data = code + struct.pack("<I", word_checksum(code))
     data += bytes([crc8(data)])
     return data + b"\xFF" * (FIRMWARE_BYTES - len(data))
 
@@ -55,13 +42,7 @@ def main(argv):
         sys.stderr.write(__doc__)
         return 2
     assert crc8(b"123456789") == 0xF4
-    folder = argv[1]
-    os.makedirs(folder, exist_ok=True)
-    path = os.path.join(folder, NAME + ".bin")
-    temporary = path + ".tmp"
-    with open(temporary, "wb") as out:
-        out.write(image())
-    os.replace(temporary, path)
+    write_atomically(os.path.join(argv[1], NAME + ".bin"), image())
     return 0
 
 
