@@ -1,0 +1,19 @@
+#pragma once
+// The About box: the program's icon, name and version ("%X.%X.%X" of the
+// packed file version).
+
+#include <QDialog>
+#include <QLabel>
+
+class CAboutDlg : public QDialog {
+public:
+    explicit CAboutDlg(QWidget* parent = nullptr);
+
+    // The version text the box shows for a packed file version.
+    static QString VersionText(uint32_t packed);
+
+    QLabel* VersionLabel() const { return m_version; }
+
+private:
+    QLabel* m_version;
+};

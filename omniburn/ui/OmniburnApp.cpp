@@ -1,0 +1,21 @@
+#include "omniburn/ui/OmniburnApp.h"
+
+#include <QIcon>
+
+#include "omniburn/ui/OmniburnDlg.h"
+#include "omniburn/ui/WorkspaceList.h"
+
+void KVInitImageResources() { Q_INIT_RESOURCE(Omniburn); }
+
+COmniburnApp::COmniburnApp(int& argc, char** argv) : QApplication(argc, argv) {
+    setOrganizationName(QStringLiteral("Korvane"));
+    setApplicationName(QStringLiteral("Omniburn"));
+    KVInitImageResources();
+    setWindowIcon(QIcon(QStringLiteral(":/images/omniburn.png")));
+}
+
+int COmniburnApp::Run() {
+    COmniburnDlg window(KVStartupWorkspaceFolder());
+    window.show();
+    return exec();
+}

@@ -1,0 +1,183 @@
+#include "omniburn/ui/OmniburnDlg.h"
+
+#include <QCloseEvent>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+#include "omniburn/ui/AboutDlg.h"
+#include "omniburn/ui/DeviceWatcher.h"
+#include "omniburn/ui/DialogUnits.h"
+#include "omniburn/ui/MessageBox.h"
+#include "omniburn/ui/OmniburnMainDlg.h"
+#include "omniburn/ui/StaticImageCtrl.h"
+
+namespace {
+
+constexpr int BANNER_WIDTH = 1000;
+constexpr int BANNER_HEIGHT = 70;
+constexpr int LAMP_PANE_WIDTH = 15;
+constexpr int CONNECTION_PANE_WIDTH = 80;
+
+QColor StatusColour(uint32_t colour) {
+    return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
+}
+
+}  // namespace
+
+COmniburnDlg::COmniburnDlg(const std::wstring& workspaceFolder, const std::wstring& settingsFile, QWidget* parent)
+    : QMainWindow(parent), m_banner(new CStaticImageCtrl), m_tabs(new QTabWidget) {
+    setWindowTitle(QStringLiteral("Omniburn"));
+    resize(KVDialogUnits(437, 303));
+    BuildMenus();
+
+    auto* central = new QWidget(this);
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_banner->LoadImage(QString::fromLatin1(BANNER_IMAGE));
+    column->addWidget(m_banner);
+    column->addWidget(m_tabs, 1);
+    setCentralWidget(central);
+
+    m_mainPage = new COmniburnMainDlg(*this, settingsFile);
+    m_tabs->addTab(m_mainPage, m_mainPage->windowTitle());
+    connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) { OnTabChanged(index); });
+    BuildStatusBar();
+    m_mainPage->Initialize(workspaceFolder);
+    m_tabs->setCurrentIndex(0);
+
+    StartDeviceNotifications();
+    Connect();
+}
+
+COmniburnDlg::~COmniburnDlg() {
+    // The page (and with it the plug-in) goes first, then the board it used.
+    m_mainPage->Close();
+    delete m_mainPage;
+    m_mainPage = nullptr;
+}
+
+void COmniburnDlg::BuildMenus() {
+    QMenu* device = menuBar()->addMenu(QStringLiteral("Device"));
+    m_connectAction = device->addAction(QStringLiteral("Connect"), this, [this] { Connect(); });
+
+    QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
+    m_fileEditorAction = file->addAction(QStringLiteral("File Editor"), this, [this] { m_mainPage->OnFileEditor(); });
+    m_fileEditorAction->setEnabled(false);
+    file->addSeparator();
+    m_propertiesAction = file->addAction(QStringLiteral("Properties..."), this, [this] { m_mainPage->OnProperties(); });
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("Help"));
+    m_aboutAction = help->addAction(QStringLiteral("&About Omniburn..."), this, [this] {
+        CAboutDlg about(this);
+        about.exec();
+    });
+}
+
+void COmniburnDlg::BuildStatusBar() {
+    QStatusBar* bar = statusBar();
+    bar->setSizeGripEnabled(false);
+    m_lamp = new CStaticImageCtrl(bar);
+    m_lamp->setFixedSize(LAMP_PANE_WIDTH, LAMP_PANE_WIDTH);
+    m_connectionPane = new QLabel(bar);
+    m_connectionPane->setFixedWidth(CONNECTION_PANE_WIDTH);
+    m_resultPane = new QLabel(bar);
+    m_resultPane->setTextFormat(Qt::PlainText);
+    m_resultPane->setContentsMargins(2, 0, 0, 0);
+    bar->addWidget(m_lamp);
+    bar->addWidget(m_connectionPane);
+    bar->addWidget(m_resultPane, 1);
+    ShowConnection();
+}
+
+void COmniburnDlg::StartDeviceNotifications() {
+    m_watcher = new CKVDeviceWatcher(this);
+    connect(m_watcher, &CKVDeviceWatcher::DeviceRemoved, this, [this](const QString& path) { OnDeviceRemoved(path); });
+    QString error;
+    if (!m_watcher->Start(error))
+        KVShowMessage(this, QStringLiteral("Can't register device notification: ") + error, MessageIcon::Warning);
+}
+
+bool COmniburnDlg::Connect() {
+    ProgrammingHost& host = m_mainPage->Host();
+    if (host.IsBusy()) return false;
+    m_connected = false;
+    IKVBridgeBoard* board = m_connection.Connect(0);
+    m_connected = board != nullptr;
+    // Device paths are file names here: compared exactly, never case-folded.
+    m_devicePath = QString::fromStdString(m_connection.DevicePath());
+    m_watcher->WatchPath(m_devicePath);
+    host.SetBridgeBoard(board);
+    host.ReloadProduct();
+    ShowConnection();
+    return true;
+}
+
+void COmniburnDlg::OnDeviceRemoved(const QString& path) {
+    if (!m_connected || path.isEmpty() || path != m_devicePath) return;
+    m_devicePath.clear();
+    m_connected = false;
+    // The device is gone; the page and its plug-in keep the handle until the next Connect.
+    m_connection.Forget();
+    m_watcher->WatchPath(QString());
+    ShowConnection();
+}
+
+void COmniburnDlg::ShowConnection() {
+    m_lamp->LoadImage(QString::fromLatin1(m_connected ? LAMP_CONNECTED : LAMP_DISCONNECTED));
+    m_connectionPane->setText(m_connected ? QStringLiteral("Connected") : QStringLiteral("Disconnected"));
+}
+
+void COmniburnDlg::RebuildTabs(QWidget* const* pages, int count) {
+    // "Main" is shown first and stays tab 0; the plug-in tabs go from the
+    // end, so that no leaving page is shown (and reads its chip) on the way.
+    m_tabs->setCurrentIndex(0);
+    const QSignalBlocker quiet(m_tabs);
+    while (m_tabs->count() > 1) m_tabs->removeTab(m_tabs->count() - 1);
+    // Pages that leave the tabs leave their parent too, so that only their
+    // plug-in ever deletes them.
+    for (const QPointer<QWidget>& page : m_pages) {
+        if (!page) continue;
+        page->hide();
+        page->setParent(nullptr);
+    }
+    m_pages.clear();
+    for (int i = 0; i < count && pages && pages[i]; ++i) {
+        m_pages.emplace_back(pages[i]);
+        m_tabs->addTab(pages[i], pages[i]->windowTitle());
+    }
+    m_mainPage->setFocus();
+}
+
+void COmniburnDlg::OnTabChanged(int index) {
+    if (QWidget* page = m_tabs->widget(index)) page->setFocus();
+}
+
+void COmniburnDlg::ShowStatus(const QString& text, uint32_t colour) {
+    QPalette palette = m_resultPane->palette();
+    palette.setColor(QPalette::WindowText, StatusColour(colour));
+    m_resultPane->setPalette(palette);
+    m_resultPane->setText(text);
+    m_resultPane->repaint();
+}
+
+void COmniburnDlg::SetFileEditorEnabled(bool enabled) { m_fileEditorAction->setEnabled(enabled); }
+
+void COmniburnDlg::SetConnectEnabled(bool enabled) { m_connectAction->setEnabled(enabled); }
+
+void COmniburnDlg::closeEvent(QCloseEvent* event) {
+    // A job cannot be stopped halfway: the window stays until it has ended.
+    if (m_mainPage->Host().IsBusy()) {
+        event->ignore();
+        return;
+    }
+    m_mainPage->Close();
+    event->accept();
+}
+
+void COmniburnDlg::resizeEvent(QResizeEvent* event) {
+    // The banner keeps its picture's proportions across the window's width.
+    m_banner->setFixedHeight(width() * BANNER_HEIGHT / BANNER_WIDTH);
+    QMainWindow::resizeEvent(event);
+}

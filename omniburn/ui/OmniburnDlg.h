@@ -1,0 +1,93 @@
+#pragma once
+// The main window: the banner, the tabs ("Main" with the programming page,
+// then the plug-in's pages), the Device, File and Help menus, and the status
+// bar with the connection lamp, the connection state and the last result.
+// It holds the bridge board, connects it at start-up and on Device > Connect,
+// and forgets it when the board's device goes away.
+
+#include <QAction>
+#include <QLabel>
+#include <QMainWindow>
+#include <QPointer>
+#include <QTabWidget>
+
+#include <string>
+#include <vector>
+
+#include "omniburn/core/ApplicationSettings.h"
+#include "omniburn/core/BridgeConnection.h"
+
+class CKVDeviceWatcher;
+class COmniburnMainDlg;
+class CStaticImageCtrl;
+
+class COmniburnDlg : public QMainWindow {
+public:
+    static constexpr const char* BANNER_IMAGE = ":/images/banner.png";
+    static constexpr const char* LAMP_DISCONNECTED = ":/images/lamp-disconnected.png";
+    static constexpr const char* LAMP_CONNECTED = ":/images/lamp-connected.png";
+
+    // Opens the workspace, starts the device notifications and connects board 0.
+    explicit COmniburnDlg(const std::wstring& workspaceFolder,
+                          const std::wstring& settingsFile = KV_APPLICATION_SETTINGS_FILE,
+                          QWidget* parent = nullptr);
+    ~COmniburnDlg() override;
+
+    // Releases the held board, connects board 0 and reloads the selected
+    // product, so that a fresh plug-in gets the new board. Refused (false)
+    // while a job runs.
+    bool Connect();
+    // A device went away: when it is the connected board's, the board is
+    // forgotten (not released: its device is gone) and the window shows
+    // "Disconnected".
+    void OnDeviceRemoved(const QString& path);
+
+    // "Main" first, then the pages in order, labelled with their window texts.
+    void RebuildTabs(QWidget* const* pages, int count);
+    // The result line in its colour (0x00BBGGRR), kept until the next one.
+    void ShowStatus(const QString& text, uint32_t colour);
+    void SetFileEditorEnabled(bool enabled);
+    void SetConnectEnabled(bool enabled);
+
+    COmniburnMainDlg* MainPage() const { return m_mainPage; }
+    QTabWidget* Tabs() const { return m_tabs; }
+    CStaticImageCtrl* Banner() const { return m_banner; }
+    CStaticImageCtrl* Lamp() const { return m_lamp; }
+    QLabel* ConnectionPane() const { return m_connectionPane; }
+    QLabel* ResultPane() const { return m_resultPane; }
+    QAction* ConnectAction() const { return m_connectAction; }
+    QAction* FileEditorAction() const { return m_fileEditorAction; }
+    QAction* PropertiesAction() const { return m_propertiesAction; }
+    QAction* AboutAction() const { return m_aboutAction; }
+    bool IsConnected() const { return m_connected; }
+    const QString& DevicePath() const { return m_devicePath; }
+    IKVBridgeBoard* BridgeBoard() const { return m_connection.Board(); }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void BuildMenus();
+    void BuildStatusBar();
+    void StartDeviceNotifications();
+    void ShowConnection();
+    void OnTabChanged(int index);
+
+    // Declared before the page: the plug-in goes before its board.
+    BridgeConnection m_connection;
+    CStaticImageCtrl* m_banner;
+    QTabWidget* m_tabs;
+    COmniburnMainDlg* m_mainPage;
+    std::vector<QPointer<QWidget>> m_pages;  // plug-in pages; a page its plug-in deleted reads as null
+    CStaticImageCtrl* m_lamp = nullptr;
+    QLabel* m_connectionPane = nullptr;
+    QLabel* m_resultPane = nullptr;
+    QAction* m_connectAction = nullptr;
+    QAction* m_fileEditorAction = nullptr;
+    QAction* m_propertiesAction = nullptr;
+    QAction* m_aboutAction = nullptr;
+    CKVDeviceWatcher* m_watcher = nullptr;
+    QString m_devicePath;
+    bool m_connected = false;
+};

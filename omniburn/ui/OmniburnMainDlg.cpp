@@ -1,0 +1,201 @@
+#include "omniburn/ui/OmniburnMainDlg.h"
+
+#include <QCoreApplication>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QThread>
+#include <QVBoxLayout>
+
+#include "omniburn/ui/FileChooser.h"
+#include "omniburn/ui/FileEditorEntry.h"
+#include "omniburn/ui/GuiThreadCall.h"
+#include "omniburn/ui/MessageBox.h"
+#include "omniburn/ui/OmniburnDlg.h"
+#include "omniburn/ui/PropertiesDlg.h"
+#include "omniburn/ui/QtText.h"
+#include "omniburn/ui/ReadAllDlg.h"
+
+COmniburnMainDlg::COmniburnMainDlg(COmniburnDlg& mainWindow, const std::wstring& settingsFile, QWidget* parent)
+    : QWidget(parent),
+      m_mainWindow(mainWindow),
+      m_product(new QComboBox(this)),
+      m_id(new QLineEdit(this)),
+      m_readId(Button("Read ID")),
+      m_autoDetect(Button("Auto Detect")),
+      m_programFile(new QLineEdit(this)),
+      m_load(Button("Load")),
+      m_blankCheck(Button("Blank Check")),
+      m_erase(Button("Erase")),
+      m_program(Button("Program")),
+      m_verify(Button("Verify")),
+      m_read(Button("Read")),
+      m_dump(Button("Dump")),
+      m_progress(new QProgressBar(this)),
+      m_host(std::make_unique<ProgrammingHost>(*this, settingsFile)) {
+    setWindowTitle(QStringLiteral("Main"));
+    for (QLineEdit* edit : {m_id, m_programFile}) {
+        // Read-only fields look like the window behind them, as the operator expects.
+        edit->setReadOnly(true);
+        QPalette palette = edit->palette();
+        palette.setColor(QPalette::Base, palette.color(QPalette::Window));
+        edit->setPalette(palette);
+    }
+    m_progress->setRange(0, 100);
+    m_progress->setValue(0);
+    for (QPushButton* b : {m_readId, m_blankCheck, m_erase, m_program, m_verify, m_read, m_dump}) b->setEnabled(false);
+    BuildLayout();
+
+    // activated, not currentIndexChanged: choosing the shown product again reloads it.
+    connect(m_product, &QComboBox::activated, this, [this](int index) { m_host->SelectProduct(index); });
+    connect(m_readId, &QPushButton::clicked, this, [this] { m_host->ReadId(); });
+    connect(m_autoDetect, &QPushButton::clicked, this, [this] { m_host->AutoDetect(); });
+    connect(m_load, &QPushButton::clicked, this, [this] { m_host->LoadFile(); });
+    connect(m_blankCheck, &QPushButton::clicked, this, [this] { m_host->BlankCheck(); });
+    connect(m_erase, &QPushButton::clicked, this, [this] { m_host->Erase(); });
+    connect(m_program, &QPushButton::clicked, this, [this] { m_host->Program(); });
+    connect(m_verify, &QPushButton::clicked, this, [this] { m_host->Verify(); });
+    connect(m_read, &QPushButton::clicked, this, [this] { m_host->Read(); });
+    connect(m_dump, &QPushButton::clicked, this, [this] { m_host->Dump(); });
+}
+
+COmniburnMainDlg::~COmniburnMainDlg() { Close(); }
+
+QPushButton* COmniburnMainDlg::Button(const char* text) {
+    auto* button = new QPushButton(QString::fromLatin1(text), this);
+    button->setAutoDefault(false);
+    return button;
+}
+
+void COmniburnMainDlg::BuildLayout() {
+    auto* fields = new QGridLayout;
+    const struct {
+        const char* label;
+        QWidget* field;
+        QPushButton* button;
+    } rows[] = {
+        {"Product", m_product, m_autoDetect},
+        {"ID", m_id, m_readId},
+        {"Program File", m_programFile, m_load},
+    };
+    for (int row = 0; row < 3; ++row) {
+        fields->addWidget(new QLabel(QString::fromLatin1(rows[row].label), this), row, 0);
+        fields->addWidget(rows[row].field, row, 1);
+        fields->addWidget(rows[row].button, row, 2);
+    }
+    fields->setColumnStretch(1, 1);
+    fields->setHorizontalSpacing(12);
+    fields->setVerticalSpacing(10);
+
+    auto* operations = new QGridLayout;
+    QPushButton* const buttons[] = {m_blankCheck, m_erase, m_program, m_verify, m_read, m_dump};
+    for (int i = 0; i < 6; ++i) {
+        buttons[i]->setMinimumHeight(40);
+        operations->addWidget(buttons[i], i / 3, i % 3);
+    }
+    operations->setSpacing(10);
+
+    auto* page = new QVBoxLayout(this);
+    page->setContentsMargins(16, 16, 16, 16);
+    page->addLayout(fields);
+    page->addSpacing(18);
+    page->addLayout(operations);
+    page->addStretch(1);
+    page->addWidget(m_progress);
+}
+
+void COmniburnMainDlg::Initialize(const std::wstring& workspaceFolder) { m_host->Initialize(workspaceFolder); }
+
+void COmniburnMainDlg::Close() {
+    if (m_closed) return;
+    // A job still running may be waiting for this thread: serve it until it ends.
+    while (m_host->IsBusy()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    m_closed = true;
+    m_host->Close();
+}
+
+void COmniburnMainDlg::OnFileEditor() { m_host->EditFile(); }
+
+void COmniburnMainDlg::OnProperties() {
+    CKVPropertiesDlg dialog(&m_mainWindow);
+    dialog.exec();
+}
+
+void COmniburnMainDlg::ShowStatus(const std::wstring& text, uint32_t colour) {
+    KVCallOnThreadOf(this, [&] { m_mainWindow.ShowStatus(KVQt(text), colour); });
+}
+
+void COmniburnMainDlg::ShowMessage(const std::wstring& text, MessageIcon icon) {
+    KVCallOnThreadOf(this, [&] { KVShowMessage(&m_mainWindow, KVQt(text), icon); });
+}
+
+bool COmniburnMainDlg::ChooseFileToOpen(const std::vector<FileFilter>& filters, std::wstring& path) {
+    return KVCallOnThreadOf(this, [&] { return KVChooseFileToOpen(&m_mainWindow, filters, path); });
+}
+
+bool COmniburnMainDlg::ChooseFileToSave(const std::vector<FileFilter>& filters, std::wstring& path) {
+    return KVCallOnThreadOf(this, [&] { return KVChooseFileToSave(&m_mainWindow, filters, path); });
+}
+
+void COmniburnMainDlg::SetProgress(int percent) {
+    KVCallOnThreadOf(this, [&] { m_progress->setValue(percent); });
+}
+
+void COmniburnMainDlg::ApplyControls(const ControlState& state) {
+    KVCallOnThreadOf(this, [&] {
+        m_readId->setEnabled(state.readId);
+        m_blankCheck->setEnabled(state.blankCheck);
+        m_erase->setEnabled(state.erase);
+        m_program->setEnabled(state.program);
+        m_verify->setEnabled(state.verify);
+        m_read->setEnabled(state.read);
+        m_dump->setEnabled(state.dump);
+        m_product->setEnabled(state.productList);
+        m_autoDetect->setEnabled(state.autoDetect);
+        m_load->setEnabled(state.load);
+        m_mainWindow.SetFileEditorEnabled(state.fileEditor);
+        // A new connection would replace the board under a running job; the
+        // product list is held for the same reason.
+        m_mainWindow.SetConnectEnabled(state.productList);
+    });
+}
+
+void COmniburnMainDlg::ShowProducts(const std::vector<std::wstring>& names) {
+    KVCallOnThreadOf(this, [&] {
+        QStringList items;
+        for (const std::wstring& name : names) items << KVQt(name);
+        m_product->clear();
+        m_product->addItems(items);
+        m_product->setCurrentIndex(-1);
+    });
+}
+
+void COmniburnMainDlg::ShowSelectedProduct(int index) {
+    KVCallOnThreadOf(this, [&] { m_product->setCurrentIndex(index); });
+}
+
+void COmniburnMainDlg::ShowChipId(const std::wstring& id) {
+    KVCallOnThreadOf(this, [&] { m_id->setText(KVQt(id)); });
+}
+
+void COmniburnMainDlg::ShowProgramFilePath(const std::wstring& path) {
+    KVCallOnThreadOf(this, [&] { m_programFile->setText(KVQt(path)); });
+}
+
+void COmniburnMainDlg::RebuildTabs(QWidget* const* pages, int count) {
+    KVCallOnThreadOf(this, [&] { m_mainWindow.RebuildTabs(pages, count); });
+}
+
+void COmniburnMainDlg::ShowReadAll(const std::vector<ReadAllSection>& sections) {
+    KVCallOnThreadOf(this, [&] {
+        CKVReadAllDlg viewer(sections, &m_mainWindow);
+        viewer.exec();
+    });
+}
+
+int COmniburnMainDlg::RunFileEditor(const FileEditorRequest& request) {
+    return KVCallOnThreadOf(this, [&] { return KVRunBuiltInFileEditor(&m_mainWindow, request); });
+}

@@ -1,0 +1,8 @@
+// Omniburn: programs and reads the OTP and MTP memory of power-management
+// chips through a bridge board. It takes no arguments.
+#include "omniburn/ui/OmniburnApp.h"
+
+int main(int argc, char** argv) {
+    COmniburnApp app(argc, argv);
+    return app.Run();
+}

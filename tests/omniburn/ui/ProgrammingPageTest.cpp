@@ -1,0 +1,241 @@
+// The programming page: the product list, the controls the host enables,
+// the commands on the GUI thread and the jobs on the worker, whose view
+// calls run on the GUI thread while the window keeps working.
+#include <array>
+
+#include "omniburn/ui/FileChooser.h"
+#include "omniburn/ui/ReadAllDlg.h"
+#include "tests/omniburn/ui/UiFixture.h"
+#include "tests/support/CaseName.h"
+
+namespace {
+
+using ::testing::ElementsAre;
+
+std::vector<std::string> ComboItems(QComboBox* combo) {
+    return Texts(combo->count(), [combo](int i) { return combo->itemText(i); });
+}
+
+TEST_F(WindowTest, TheProductListIsSortedAndNothingIsSelected) {
+    Product("beta");
+    Product("Alpha");
+    Product("Gamma");
+    dir.Write("workspace/ProductList/a.ini.bak", "");
+    Open();
+    EXPECT_THAT(ComboItems(Page().ProductCombo()), ElementsAre("a.ini.bak", "Alpha", "beta", "Gamma"));
+    EXPECT_EQ(Page().ProductCombo()->currentIndex(), -1);
+    EXPECT_FALSE(Page().ReadIdButton()->isEnabled());
+    EXPECT_TRUE(Page().AutoDetectButton()->isEnabled());
+    EXPECT_TRUE(Page().LoadButton()->isEnabled());
+    EXPECT_TRUE(Page().IdEdit()->isReadOnly());
+    EXPECT_TRUE(Page().ProgramFileEdit()->isReadOnly());
+}
+
+TEST_F(WindowTest, ChoosingTheShownProductAgainLoadsAFreshPlugIn) {
+    Product("Alpha");
+    Open();
+    Choose("Alpha");
+    Choose("Alpha");
+    EXPECT_EQ(CountCalls("Alpha", "Create"), 2);
+    EXPECT_EQ(CountCalls("Alpha", "Release"), 1);
+    EXPECT_EQ(Page().ProductCombo()->currentText(), "Alpha");
+}
+
+TEST_F(WindowTest, AProductWhoseLibraryDoesNotLoadSaysSoAndOffersNothing) {
+    dir.Write("workspace/ProductList/Broken.ini", "[ProgramAlgorithm]\nLibrary=libMissing.so\n");
+    Open();
+    modals.ExpectMessage();
+    Choose("Broken");
+    EXPECT_THAT(modals.Messages(),
+                ElementsAre("Load program algorithm library (" + workspace + "/libMissing.so) failed"));
+    EXPECT_FALSE(Page().ReadIdButton()->isEnabled());
+    EXPECT_EQ(window->Tabs()->count(), 1);
+}
+
+struct ControlCase {
+    const char* what;
+    const char* lines;
+    bool withFile;
+    // Read ID, Blank Check, Erase, Program, Verify, Read, Dump, File Editor
+    std::array<bool, 8> enabled;
+};
+
+const ControlCase kControlCases[] = {
+    {"blank check alone", "Capabilities=0x01\n", false, {1, 1, 0, 0, 0, 0, 0, 0}},
+    {"erase alone", "Capabilities=0x02\n", false, {1, 0, 1, 0, 0, 0, 0, 0}},
+    {"program needs a file", "Capabilities=0x04\n", false, {1, 0, 0, 0, 0, 0, 0, 0}},
+    {"program with a file", "Capabilities=0x04\n", true, {1, 0, 0, 1, 1, 0, 0, 0}},
+    {"read and dump", "Capabilities=0x28\n", false, {1, 0, 0, 0, 0, 1, 1, 0}},
+    {"file editor needs a file", "Capabilities=0x10\n", false, {1, 0, 0, 0, 0, 0, 0, 0}},
+    {"file editor with a file", "Capabilities=0x10\n", true, {1, 0, 0, 0, 0, 0, 0, 1}},
+    {"every bit without modules", "Capabilities=0x3F\nProgramModule=0\nReadModule=2\nFileEditorModule=0\n", true,
+     {1, 0, 0, 0, 0, 0, 0, 0}},
+    {"everything", "Capabilities=0x7F\n", true, {1, 1, 1, 1, 1, 1, 1, 1}},
+};
+
+class ControlEnabling : public WindowTest, public ::testing::WithParamInterface<ControlCase> {};
+
+TEST_P(ControlEnabling, FollowsCapabilitiesModulesAndTheLoadedFile) {
+    Product("Chip", GetParam().lines);
+    Open();
+    Choose("Chip");
+    if (GetParam().withFile) {
+        Load(dir.Write("image.bin", std::string(32, '\x5A')));
+        EXPECT_EQ(Status(), "Load file successfully");
+        EXPECT_EQ(Page().ProgramFileEdit()->text().toStdString(), dir.File("image.bin"));
+    }
+    COmniburnMainDlg& page = Page();
+    const std::array<bool, 8> enabled = {
+        page.ReadIdButton()->isEnabled(), page.BlankCheckButton()->isEnabled(), page.EraseButton()->isEnabled(),
+        page.ProgramButton()->isEnabled(), page.VerifyButton()->isEnabled(),     page.ReadButton()->isEnabled(),
+        page.DumpButton()->isEnabled(),   window->FileEditorAction()->isEnabled()};
+    EXPECT_EQ(enabled, GetParam().enabled);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ControlEnabling, ::testing::ValuesIn(kControlCases), CaseName());
+
+TEST_F(WindowTest, CancellingLoadForgetsThePreviousFile) {
+    Product("Chip", "Capabilities=0x04\n");
+    Open();
+    Choose("Chip");
+    Load(dir.Write("image.bin", std::string(16, '\x01')));
+    ASSERT_TRUE(Page().ProgramButton()->isEnabled());
+    modals.ExpectCancel();
+    Click(Page().LoadButton());
+    EXPECT_FALSE(Page().ProgramButton()->isEnabled());
+    EXPECT_TRUE(Page().ProgramFileEdit()->text().isEmpty());
+    EXPECT_EQ(Status(), "");
+    EXPECT_THAT(modals.Filters(),
+                ElementsAre("Korvane Rom File(.qmf) (*.qmf);;Binary(.bin) (*.bin);;Intel Hex(.hex) (*.hex);;All File(*.*) (*)",
+                            ::testing::_));
+}
+
+TEST_F(WindowTest, AJobHoldsTheControlsWhileItsViewerIsOpenAndGivesThemBack) {
+    Product("Chip", "Capabilities=0x3F\nMemoryMap=Code:0x100:20;Trim:0:4096\nProgress=1\n");
+    Open();
+    Choose("Chip");
+    Load(dir.Write("image.bin", std::string(16, '\x01')));
+    std::array<bool, 6> duringJob{};
+    std::vector<int> heights;
+    std::string statusDuringViewer;
+    modals.Expect([&](QWidget* dialog) {
+        COmniburnMainDlg& page = Page();
+        duringJob = {page.ReadButton()->isEnabled(),   page.ReadIdButton()->isEnabled(),
+                     page.ProductCombo()->isEnabled(), page.LoadButton()->isEnabled(),
+                     page.AutoDetectButton()->isEnabled(), window->FileEditorAction()->isEnabled()};
+        auto* viewer = static_cast<CKVReadAllDlg*>(dialog);
+        for (QPlainTextEdit* box : viewer->Page()->DumpBoxes()) heights.push_back(box->height());
+        statusDuringViewer = Status();
+        viewer->accept();
+    });
+    Click(Page().ReadButton());
+    WaitIdle();
+    EXPECT_EQ(duringJob, (std::array<bool, 6>{}));
+    EXPECT_THAT(heights, ElementsAre(40, 500));
+    EXPECT_EQ(statusDuringViewer, "Load file successfully") << "the status line follows the viewer";
+    EXPECT_EQ(Status(), "Read successfully");
+    EXPECT_EQ(Page().ProgressBar()->value(), 100);
+    EXPECT_TRUE(Page().ReadButton()->isEnabled());
+    EXPECT_TRUE(Page().ProductCombo()->isEnabled());
+    EXPECT_TRUE(window->FileEditorAction()->isEnabled());
+}
+
+TEST_F(WindowTest, AFailedJobShowsThePlugInsTextBeforeTheRedStatus) {
+    Product("Chip", "BlankCheck=-12\nErrorMessage=no answer from the chip\n");
+    Open();
+    Choose("Chip");
+    std::string statusDuringMessage;
+    modals.Expect([&](QWidget* dialog) {
+        statusDuringMessage = Status() + " / " + static_cast<QMessageBox*>(dialog)->text().toStdString();
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    Click(Page().BlankCheckButton());
+    WaitIdle();
+    EXPECT_EQ(statusDuringMessage, " / no answer from the chip");
+    EXPECT_EQ(Status(), "Blank check failed (KV_BB_TIMEOUT)");
+    EXPECT_EQ(StatusColour(), QColor(Qt::red));
+}
+
+TEST_F(WindowTest, ProgramAndVerifyWriteTheSimulatedChip) {
+    Product("Chip", "Capabilities=0x3F\nSlave=0x50\nIdRegister=0\nIdLength=4\nMemoryMap=Chip:0:64\n");
+    Open();
+    Choose("Chip");
+    std::string image(64, '\0');
+    for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<char>(0xA0 + i);
+    Load(dir.Write("image.bin", image));
+    Click(Page().ProgramButton());
+    WaitIdle();
+    EXPECT_EQ(Status(), "Program successfully");
+    EXPECT_EQ(Page().IdEdit()->text(), "00000000") << "Check ID read the factory-fresh chip first";
+    Click(Page().VerifyButton());
+    WaitIdle();
+    EXPECT_EQ(Status(), "Verify successfully");
+    EXPECT_THAT(Trace(), ::testing::Contains(::testing::StartsWith("I2CW bus=0 slave=0x50 alen=1 reg=0x0 len=32 data=a0a1")));
+
+    const std::string dump = dir.File("chip.dump");
+    modals.ExpectFile(dump);
+    Click(Page().DumpButton());
+    WaitIdle();
+    EXPECT_EQ(Status(), "Dump successfully");
+    EXPECT_EQ(TempDir::Read(dump), image);
+    EXPECT_EQ(modals.Filters().back(), "All Files(*.*) (*)");
+}
+
+TEST_F(WindowTest, AutoDetectWithTwoMatchesNamesBothAndSelectsNone) {
+    Product("Alpha", "ID=A1\n");
+    Product("Beta", "ID=B2\n");
+    Product("Gamma", "ReadID=-71\n");
+    Open();
+    modals.ExpectMessage();
+    Click(Page().AutoDetectButton());
+    EXPECT_THAT(modals.Messages(), ElementsAre("ID is ambiguous:\r\n\r\nProduct Alpha detect ID A1\r\n"
+                                               "Product Beta detect ID B2\r\n\r\nPlease select product manually."));
+    EXPECT_EQ(Page().ProductCombo()->currentIndex(), -1);
+    EXPECT_FALSE(Page().ReadIdButton()->isEnabled()) << "no plug-in stays loaded";
+    EXPECT_EQ(Status(), "");
+}
+
+TEST_F(WindowTest, TheFileEditorWithoutABuiltInEditorSaysSoAndFails) {
+    Product("Chip", "Capabilities=0x10\n");
+    Open();
+    Choose("Chip");
+    Load(dir.Write("image.bin", std::string(16, '\x01')));
+    modals.ExpectMessage();
+    window->FileEditorAction()->trigger();
+    ASSERT_EQ(modals.Messages().size(), 1u);
+    EXPECT_THAT(modals.Messages()[0], ::testing::HasSubstr("file editor is not available"));
+    EXPECT_EQ(Status(), "Edit file failed (KV_BB_NOT_IMPLEMENTED)");
+    EXPECT_EQ(CountCalls("Chip", "EndEdit"), 1);
+}
+
+TEST_F(WindowTest, APlugInThatEditsItselfNeedsNoBuiltInEditor) {
+    Product("Chip", "Capabilities=0x10\nEdit=0\n");
+    Open();
+    Choose("Chip");
+    Load(dir.Write("image.bin", std::string(16, '\x01')));
+    window->FileEditorAction()->trigger();
+    EXPECT_EQ(Status(), "Edit file successfully");
+    EXPECT_EQ(StatusColour(), QColor(Qt::black));
+}
+
+struct FilterCase {
+    const char* what;
+    std::vector<FileFilter> filters;
+    const char* expected;
+};
+
+class ChooserFilter : public ::testing::TestWithParam<FilterCase> {};
+
+TEST_P(ChooserFilter, BecomesQtsFilterText) {
+    EXPECT_EQ(KVChooserFilter(GetParam().filters).toStdString(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ChooserFilter,
+    ::testing::Values(FilterCase{"one type", {{L"Korvane Rom File(.qmf)", L"*.qmf"}}, "Korvane Rom File(.qmf) (*.qmf)"},
+                      FilterCase{"all files match names without a dot",
+                                 {{L"Binary(.bin)", L"*.bin"}, {L"All Files(*.*)", L"*.*"}},
+                                 "Binary(.bin) (*.bin);;All Files(*.*) (*)"}),
+    CaseName());
+
+}  // namespace
