@@ -49,7 +49,9 @@ CKVReadAllMemInfoDlg::CKVReadAllMemInfoDlg(const std::vector<ReadAllSection>& se
         box->setReadOnly(true);
         box->setLineWrapMode(QPlainTextEdit::NoWrap);
         box->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-        box->document()->setDocumentMargin(2);
+        // Two 11-point lines fill the 40 pixels of a 20-byte region's box
+        // only without a margin around them.
+        box->document()->setDocumentMargin(0);
         box->setPlainText(BoxText(section.dump));
         box->setGeometry(MARGIN_LEFT, y, width, section.dumpHeight);
         m_dumps.push_back(box);

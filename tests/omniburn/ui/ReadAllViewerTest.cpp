@@ -1,6 +1,7 @@
 // The read-all viewer: one section per region with the core's texts, dump
 // boxes of min(20 x lines + 20, 500) pixels, and the page moved by lines,
 // pages, the thumb and the wheel.
+#include <QScrollBar>
 #include <QWheelEvent>
 
 #include <cstring>
@@ -67,6 +68,10 @@ TEST_F(ReadAllViewer, ShowsEachRegionsLabelsAndDump) {
               "0x00000110  10 11 12 13 ");
     EXPECT_EQ(boxes[0]->height(), 40);
     EXPECT_EQ(boxes[1]->height(), 500);
+    viewer.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&viewer));
+    EXPECT_EQ(boxes[0]->verticalScrollBar()->maximum(), 0) << "both lines show without scrolling";
+    EXPECT_GT(boxes[1]->verticalScrollBar()->maximum(), 0) << "the long region scrolls in its own box";
     EXPECT_EQ(boxes[1]->document()->blockCount(), 256);
     EXPECT_TRUE(boxes[0]->isReadOnly());
     EXPECT_EQ(boxes[0]->objectName(), "3000");
