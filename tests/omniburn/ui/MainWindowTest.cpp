@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProcess>
 
 #include <filesystem>
 
@@ -150,7 +151,10 @@ TEST_F(WindowTest, RemovingTheBoardsDeviceShowsDisconnectedOtherDevicesChangeNot
     EXPECT_EQ(window->ConnectionPane()->text(), "Connected");
 
     // The bench's unplug takes the device file away, as a USB node goes.
-    std::filesystem::remove(DeviceFile());
+    ASSERT_EQ(QProcess::execute(QStringLiteral(OMNIBURN_BIN_DIR "/benchsim"),
+                                {QStringLiteral("--config"), QString::fromStdString(dir.File("Benchsim.ini")),
+                                 QStringLiteral("unplug"), QStringLiteral("0")}),
+              0);
     ASSERT_TRUE(WaitFor([&] { return !window->IsConnected(); }));
     EXPECT_EQ(window->ConnectionPane()->text(), "Disconnected");
     EXPECT_EQ(window->Lamp()->ImagePath(), COmniburnDlg::LAMP_DISCONNECTED);
