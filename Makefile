@@ -21,7 +21,7 @@ run: build
 	@scripts/run $(BUILD)
 
 test: build
-	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 600 -j $(JOBS)
 
 bench: build
 	@cmake --build $(BUILD) --target run_benchmarks
