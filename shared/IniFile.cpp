@@ -80,8 +80,14 @@ Document Load(const std::string& path) {
     Document doc;
     std::ifstream in(path, std::ios::binary);
     if (!in) return doc;
+    std::string content;
+    try {
+        content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } catch (const std::ios_base::failure&) {
+        // A folder, or a file that cannot be read, holds no keys.
+        return doc;
+    }
     doc.exists = true;
-    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::string_view rest = content;
     if (rest.substr(0, kBom.size()) == kBom) {
         doc.bom = true;
