@@ -33,6 +33,7 @@ struct FieldCase {
     std::vector<uint8_t> bytes;    // the group afterwards
     uint32_t readBack;
 };
+void PrintTo(const FieldCase& c, std::ostream* out) { *out << c.what; }
 
 class PageModelField : public ::testing::TestWithParam<FieldCase> {};
 

@@ -68,6 +68,7 @@ struct FieldCase {
     const char* field;    // the Field0 line of a group of 4 bytes
     const char* problem;  // part of the problem text; empty: accepted
 };
+void PrintTo(const FieldCase& c, std::ostream* out) { *out << c.what; }
 
 class PageProfileField : public ::testing::TestWithParam<FieldCase> {};
 
@@ -114,6 +115,7 @@ struct GroupCase {
     const char* lines;
     const char* problem;
 };
+void PrintTo(const GroupCase& c, std::ostream* out) { *out << c.what; }
 
 class PageProfileGroup : public ::testing::TestWithParam<GroupCase> {};
 

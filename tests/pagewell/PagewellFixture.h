@@ -26,18 +26,6 @@ inline const std::string kPagewell = OMNIBURN_BIN_DIR "/libPagewell.so";
 class TestHost : public CKVGCUInterface {
 public:
     QWidget* GetHostWindow() override { return &window; }
-    int32_t HostHook1(uint32_t) override { return 0; }
-    int32_t HostHook2(uint32_t) override { return 0; }
-    int32_t HostHook3(int32_t* answer) override {
-        *answer = 1;
-        return 0;
-    }
-    int32_t HostHook4() override { return 1; }
-    int32_t HostHook5(uint32_t) override { return 0; }
-    void HostHook6(uint32_t, uint32_t) override {}
-    void HostHook7(uint32_t, uint32_t) override {}
-    void HostHook8(uint32_t, uint32_t, uint32_t) override {}
-    void HostHook9() override {}
 
     QWidget window;
 };

@@ -90,6 +90,7 @@ struct InvalidCase {
     Bytes body;  // sealed with a correct CRC unless noted
     bool seal;
 };
+void PrintTo(const InvalidCase& c, std::ostream* out) { *out << c.what; }
 
 Bytes Header(std::initializer_list<uint8_t> rest) {
     Bytes bytes = kMarker;
