@@ -1,11 +1,18 @@
 // The window on a copy of the demo workspace that `make run` opens, with
-// the real plug-ins: their pages join the tabs and go again, and the 912x
-// sample goes onto a simulated 912x the way an operator puts it there.
+// the real plug-ins: their pages join the tabs and go again, the 912x
+// sample goes onto a simulated 912x the way an operator puts it there, and
+// its trim area is edited through File › File Editor and saved as .qmf.
+#include <QLineEdit>
+#include <QScopeGuard>
+#include <QTabBar>
 #include <QTextBlock>
 
 #include <cstdio>
 #include <filesystem>
 
+#include "omniburn/core/ProgramFile.h"
+#include "omniburn/ui/EditorTabControl.h"
+#include "omniburn/ui/FileEditorDlg.h"
 #include "omniburn/ui/ReadAllDlg.h"
 #include "tests/omniburn/ui/UiFixture.h"
 
@@ -88,6 +95,48 @@ TEST_F(DemoWorkspace, TheAC912xSampleIsProgrammedVerifiedAndRead) {
     }
     EXPECT_EQ(firstLine, expected);
     EXPECT_EQ(Status(), "Read successfully");
+}
+
+TEST_F(DemoWorkspace, ATrimChangeIsOfferedForSavingAsQmf) {
+    Open();
+    Choose("AC912x OTP");
+    Load(workspace + "/samples/AC912x.qmf");
+    ASSERT_TRUE(window->FileEditorAction()->isEnabled());
+
+    std::vector<std::string> tabs;
+    std::string trimShown;
+    modals.Expect([&](QWidget* dialog) {
+        // Closed whatever happens here, so that a failure cannot hang the test.
+        const auto closeAtEnd = qScopeGuard([dialog] { dialog->close(); });
+        auto* editor = dynamic_cast<CKVMemFileEditorDlg*>(dialog);
+        ASSERT_NE(editor, nullptr);
+        QTabBar* bar = editor->TabControl()->Bar();
+        for (int i = 0; i < bar->count(); ++i) tabs.push_back(bar->tabText(i).toStdString());
+        auto* trim = editor->Pages().at(0)->findChild<QLineEdit*>("VREF_TRIM");
+        ASSERT_NE(trim, nullptr);
+        trimShown = trim->text().toStdString();
+        trim->setFocus();
+        trim->selectAll();
+        QTest::keyClicks(trim, "0x5A");
+    });
+    modals.ExpectMessage();
+    const std::string saved = dir.File("edited.qmf");
+    modals.ExpectFile(saved);
+    window->FileEditorAction()->trigger();
+
+    EXPECT_THAT(tabs, ElementsAre("Regulation", "Protection"));
+    EXPECT_EQ(trimShown, "0x40") << "the sample's first trim byte";
+    EXPECT_THAT(modals.Messages(), ElementsAre("Program file has been modified, please save file"));
+    EXPECT_EQ(Status(), "Edit file successfully");
+    EXPECT_EQ(Page().ProgramFileEdit()->text().toStdString(), saved);
+
+    ProgramFile* file = nullptr;
+    ASSERT_EQ(PF_LoadQmf(&file, saved.c_str()), 0);
+    uint8_t trim[2] = {};
+    EXPECT_EQ(PF_Read(file, 0x1F80, 2, trim), 0);
+    EXPECT_EQ(trim[0], 0x5A);
+    EXPECT_EQ(trim[1], 0x41) << "the byte beside it is the sample's";
+    PF_Close(file);
 }
 
 }  // namespace

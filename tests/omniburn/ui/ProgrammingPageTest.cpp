@@ -195,16 +195,19 @@ TEST_F(WindowTest, AutoDetectWithTwoMatchesNamesBothAndSelectsNone) {
     EXPECT_EQ(Status(), "");
 }
 
-TEST_F(WindowTest, TheFileEditorWithoutABuiltInEditorSaysSoAndFails) {
+TEST_F(WindowTest, TheFileEditorCommandOpensTheBuiltInEditor) {
     Product("Chip", "Capabilities=0x10\n");
     Open();
     Choose("Chip");
     Load(dir.Write("image.bin", std::string(16, '\x01')));
-    modals.ExpectMessage();
+    std::string opened;
+    modals.Expect([&](QWidget* dialog) {
+        opened = dialog->windowTitle().toStdString();
+        dialog->close();
+    });
     window->FileEditorAction()->trigger();
-    ASSERT_EQ(modals.Messages().size(), 1u);
-    EXPECT_THAT(modals.Messages()[0], ::testing::HasSubstr("file editor is not available"));
-    EXPECT_EQ(Status(), "Edit file failed (KV_BB_NOT_IMPLEMENTED)");
+    EXPECT_EQ(opened, "File Editor");
+    EXPECT_EQ(Status(), "Edit file successfully");
     EXPECT_EQ(CountCalls("Chip", "EndEdit"), 1);
 }
 
