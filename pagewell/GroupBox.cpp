@@ -15,7 +15,7 @@ QString Caption(const GroupDescription& group) {
     QString caption = QString::fromStdWString(group.name);
     if (group.size == 0) return caption;
     return caption + QStringLiteral("  (0x%1, %2 %3)")
-                         .arg(group.address, 0, 16)
+                         .arg(QString::number(group.address, 16).toUpper())
                          .arg(group.size)
                          .arg(group.size == 1 ? QStringLiteral("byte") : QStringLiteral("bytes"));
 }

@@ -30,7 +30,8 @@ CHexBytes::CHexBytes(PageModel& model, size_t group, QWidget* parent)
         const int row = int(i / kBytesPerRow);
         const int column = int(i % kBytesPerRow);
         if (column == 0) {
-            auto* label = new QLabel(QStringLiteral("0x%1").arg(address + uint32_t(i), 8, 16, QLatin1Char('0')), this);
+            const QString rowAddress = QString::number(address + uint32_t(i), 16).toUpper();
+            auto* label = new QLabel(QLatin1String("0x") + rowAddress.rightJustified(8, QLatin1Char('0')), this);
             label->setFont(fixed);
             grid->addWidget(label, row, 0);
         }

@@ -62,6 +62,9 @@ void CPageWindow::Build() {
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setWidget(content);
+    // Measured as shown: the style's fonts and margins count.
+    ensurePolished();
+    content->ensurePolished();
     QSize wanted = content->sizeHint();
     const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     if (wanted.height() > kLargestPage.height()) wanted.rwidth() += bar;

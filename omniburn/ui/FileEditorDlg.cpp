@@ -125,7 +125,8 @@ void CKVMemFileEditorDlg::LayOut() {
     }
     const FileEditorGeometry g = KVLayOutFileEditor(width(), height(), m_tab->DisplayInsets(), !m_managers.empty(),
                                                     widest, tallest, m_load->height());
-    resize(g.clientWidth, g.clientHeight);
+    // Laid out once for its pages: the window keeps that size.
+    setFixedSize(g.clientWidth, g.clientHeight);
     m_tab->setGeometry(Rect(g.tab));
     for (QWidget* page : Pages()) {
         page->setGeometry(Rect(g.pages).translated(m_tab->pos()));
