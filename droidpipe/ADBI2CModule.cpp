@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "droidpipe/ReplyText.h"
+#include "droidpipe/ResultText.h"
 #include "droidpipe/ShellQuote.h"
-#include "shared/Hublane.h"
 #include "shared/TextConvert.h"
 
 namespace droidpipe {
@@ -38,11 +38,6 @@ __I2CTRANSACTION Shorthand(unsigned char slave, unsigned char reg, uint16_t leng
     t.dataLen = length;
     t.regAddr = reg;
     return t;
-}
-
-std::string ResultName(int code) {
-    const char* name = Result2String(code);
-    return name ? name : std::to_string(code);
 }
 
 }  // namespace

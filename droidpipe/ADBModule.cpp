@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "droidpipe/ReplyText.h"
+#include "droidpipe/ResultText.h"
 #include "shared/KVResult.h"
 #include "shared/TextConvert.h"
 
@@ -136,6 +137,13 @@ int CADBModule::GetRetString(std::wstring& reply) {
     }
     m_timeout = 1;
     return KV_BB_NO_RESPONSE;
+}
+
+int CADBModule::Exchange(const std::wstring& command, const std::string& operation, std::wstring& reply) {
+    RunCmd(command);
+    const int result = GetRetString(reply);
+    if (result != KV_BB_SUCCESS) LogResult(false, ResultName(result), operation);
+    return result;
 }
 
 int CADBModule::ClrOutput() {

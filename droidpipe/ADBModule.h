@@ -36,6 +36,9 @@ public:
     // Collects the reply to the last command up to its prompt: 0,
     // KV_BB_DEVICE_NOT_RUNNING (-2) or KV_BB_NO_RESPONSE (-14).
     int GetRetString(std::wstring& reply);
+    // RunCmd and GetRetString in one: 0 with the whole reply, or the failure
+    // code after a failure entry in the log for `operation`.
+    int Exchange(const std::wstring& command, const std::string& operation, std::wstring& reply);
     // Waits for a root prompt, letting the late reply of a command that
     // timed out drain; 1 when one came.
     int ClrOutput();

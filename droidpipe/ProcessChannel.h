@@ -48,6 +48,9 @@ public:
     Wait WaitForOutput(unsigned timeoutMs);
     // Waits at most timeoutMs for the process to end; true when it has.
     bool WaitForEnd(unsigned timeoutMs);
+    // The exit status of the process once it has ended by itself; -1
+    // while it runs, when a signal ended it, or when none was started.
+    int ExitStatus() const { return m_watcher ? m_watcher->ExitStatus() : -1; }
 
 private:
     void CloseLocked();

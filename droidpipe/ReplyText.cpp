@@ -36,6 +36,26 @@ bool IsRootPromptLine(const std::wstring& line) {
     return at != std::wstring::npos && at > 0;
 }
 
+std::vector<std::wstring> OutputLines(const std::wstring& text) {
+    std::vector<std::wstring> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find(L'\n', start);
+        if (end == std::wstring::npos) end = text.size();
+        std::wstring line = text.substr(start, end - start);
+        std::erase(line, L'\r');
+        if (!line.empty()) lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
+std::wstring FirstLine(const std::wstring& text) {
+    std::wstring line = text.substr(0, text.find(L'\n'));
+    std::erase(line, L'\r');
+    return line;
+}
+
 bool HexLine(const std::wstring& text, std::wstring& digits) {
     for (const std::wstring& line : ReplyLines(text)) {
         if (line.compare(0, 2, L"0x") == 0) {

@@ -16,6 +16,10 @@ std::vector<std::wstring> ReplyLines(const std::wstring& text);
 std::vector<std::wstring> CompleteLines(const std::wstring& text);
 // A root prompt: the line's last '#' stands after its first character.
 bool IsRootPromptLine(const std::wstring& line);
+// The lines of a program's output, split at "\n" with any '\r' removed, empty ones left out.
+std::vector<std::wstring> OutputLines(const std::wstring& text);
+// The first line of a program's output ('\r' removed), or empty.
+std::wstring FirstLine(const std::wstring& text);
 // The text after "0x" of the first line that starts with "0x"; false when none does.
 bool HexLine(const std::wstring& text, std::wstring& digits);
 

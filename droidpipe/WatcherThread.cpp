@@ -59,8 +59,12 @@ void CIOREPWorkingThread::Reap() {
     for (;;) {
         const int r = m_pidfd >= 0 ? waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(m_pidfd), &info, WEXITED)
                                    : waitid(P_PID, static_cast<id_t>(m_pid), &info, WEXITED);
+        if (r == 0) {
+            if (info.si_code == CLD_EXITED) m_exitStatus = info.si_status;
+            return;
+        }
         // ECHILD: someone else reaped it already.
-        if (r == 0 || errno != EINTR) return;
+        if (errno != EINTR) return;
     }
 }
 

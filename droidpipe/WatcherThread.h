@@ -31,6 +31,9 @@ public:
     bool WaitEnded(unsigned timeoutMs);
     // Whether the process ended by itself rather than by Stop.
     bool EndedByItself() const { return m_ended && !m_terminated; }
+    // The exit status of a process that ended and was reaped; -1 while it
+    // runs and when a signal ended it.
+    int ExitStatus() const { return m_exitStatus; }
 
 private:
     void Run();
@@ -43,6 +46,7 @@ private:
     std::atomic<bool> m_keepRunning{true};
     std::atomic<bool> m_ended{false};
     std::atomic<bool> m_terminated{false};
+    std::atomic<int> m_exitStatus{-1};
     std::mutex m_mutex;
     std::condition_variable m_changed;
     bool m_started = false;

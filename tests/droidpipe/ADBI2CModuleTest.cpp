@@ -14,13 +14,6 @@ using droidpipe::CADBModule;
 
 namespace {
 
-vandroid::SlaveConfig Slave(const std::string& directory, unsigned address) {
-    vandroid::SlaveConfig s;
-    s.directory = directory;
-    s.address = address;
-    return s;
-}
-
 class ADBI2CModuleTest : public VirtualAndroidTest {
 protected:
     // Connects a device with these slave devices and builds the module on it, discovered.

@@ -16,6 +16,14 @@
 #include "tests/fixtures/virtual-android/AdbHost.h"
 #include "tests/fixtures/virtual-android/VirtualDevice.h"
 
+// A slave device of the register-map driver: its folder and address.
+inline vandroid::SlaveConfig Slave(const std::string& directory, unsigned address) {
+    vandroid::SlaveConfig s;
+    s.directory = directory;
+    s.address = address;
+    return s;
+}
+
 class VirtualAndroidTest : public ::testing::Test {
 protected:
     void SetUp() override {
