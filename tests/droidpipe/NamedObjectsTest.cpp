@@ -1,0 +1,190 @@
+// The objects processes share by name (mutex, shared memory, the
+// connection count, the default-serial area), in a folder of the test's
+// own.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+#include "droidpipe/ConnectionCount.h"
+#include "droidpipe/DefaultSerialArea.h"
+#include "droidpipe/NamedMutex.h"
+#include "droidpipe/NamedSharedMemory.h"
+#include "droidpipe/ProcessIdentity.h"
+#include "droidpipe/SharedObjectFolder.h"
+#include "tests/support/CaseName.h"
+#include "tests/support/TempDir.h"
+
+using namespace droidpipe;
+
+namespace {
+
+class NamedObjects : public ::testing::Test {
+protected:
+    void SetUp() override { setenv("DROIDPIPE_SHM_DIR", m_folder.Path().c_str(), 1); }
+    void TearDown() override { unsetenv("DROIDPIPE_SHM_DIR"); }
+    size_t FilesLeft() const {
+        return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(m_folder.Path()),
+                                                 std::filesystem::directory_iterator()));
+    }
+
+    TempDir m_folder;
+};
+
+struct NameCase {
+    const char* what;
+    const wchar_t* name;
+    const char* file;
+};
+
+class SharedObjectName : public NamedObjects, public ::testing::WithParamInterface<NameCase> {};
+
+TEST_P(SharedObjectName, KeepsPlainCharactersAndEscapesTheRest) {
+    EXPECT_EQ(SharedObjectPath(GetParam().name), m_folder.File(GetParam().file));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SharedObjectName, ::testing::Values(
+    NameCase{"usb serial", L"Droidpipe-R58M12ab_c-d", "Droidpipe-R58M12ab_c-d"},
+    NameCase{"network serial", L"Droidpipe-192.168.1.23:5555", "Droidpipe-192.168.1.23_3A5555"},
+    NameCase{"slashes stay in the folder", L"Droidpipe-../../etc/x", "Droidpipe-.._2F.._2Fetc_2Fx"},
+    NameCase{"non-ASCII by its bytes", L"Droidpipe-\u00fc", "Droidpipe-_C3_BC"}),
+    CaseName());
+
+TEST_F(NamedObjects, TheFolderIsDevShmUnlessNamed) {
+    unsetenv("DROIDPIPE_SHM_DIR");
+    EXPECT_EQ(SharedObjectFolder(), "/dev/shm");
+}
+
+TEST_F(NamedObjects, AMutexHasOneHolder) {
+    CNamedMutex first(L"Test-Mutex"), second(L"Test-Mutex");
+    ASSERT_TRUE(first.Wait(0));
+    EXPECT_FALSE(second.Wait(30)) << "held by the first";
+    first.Release();
+    EXPECT_TRUE(second.Wait(30));
+}
+
+TEST_F(NamedObjects, AWaiterTakesTheMutexOfWhoeverComesAfterARemoval) {
+    CNamedMutex holder(L"Test-Mutex");
+    ASSERT_TRUE(holder.Wait(0));
+    bool got = false;
+    std::thread waiter([&] {
+        CNamedMutex mine(L"Test-Mutex");
+        got = mine.Wait(CNamedMutex::NO_LIMIT);
+        // While it is held, nobody else has it.
+        CNamedMutex third(L"Test-Mutex");
+        got = got && !third.Wait(20);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    holder.Release(true);
+    waiter.join();
+    EXPECT_TRUE(got);
+}
+
+TEST_F(NamedObjects, SharedMemoryStartsAsZerosAndIsShared) {
+    CNamedSharedMemory first(L"Test-Memory", 64), second(L"Test-Memory", 64);
+    ASSERT_EQ(first.Open(), CNamedSharedMemory::Opened::Created);
+    ASSERT_EQ(second.Open(), CNamedSharedMemory::Opened::Existing);
+    uint8_t* a = first.Map();
+    ASSERT_NE(a, nullptr);
+    for (int i = 0; i < 64; ++i) EXPECT_EQ(a[i], 0) << i;
+    std::memcpy(a, "shared", 7);
+    uint8_t* b = second.Map();
+    ASSERT_NE(b, nullptr);
+    EXPECT_STREQ(reinterpret_cast<const char*>(b), "shared");
+    first.Remove();
+    EXPECT_FALSE(second.IsCurrent());
+    ASSERT_TRUE(second.Refresh()) << "opens the new one";
+    EXPECT_TRUE(second.IsCurrent());
+    EXPECT_EQ(second.Map()[0], 0);
+}
+
+TEST_F(NamedObjects, AProcessIsAliveUntilItEnds) {
+    EXPECT_TRUE(IsAlive(ThisProcess()));
+    SProcessIdentity other = ThisProcess();
+    other.startTime += 1;
+    EXPECT_FALSE(IsAlive(other)) << "another process under a reused id";
+    const pid_t child = fork();
+    if (child == 0) _exit(0);
+    waitpid(child, nullptr, 0);
+    EXPECT_FALSE(IsAlive({static_cast<int32_t>(child), 0}));
+}
+
+TEST_F(NamedObjects, TheConnectionCountRunsFirstAndLastOnce) {
+    int firsts = 0, lasts = 0;
+    const auto first = [&] { return ++firsts, 0; };
+    const auto last = [&] { ++lasts; };
+    std::wstring logged;
+    const auto log = [&](const std::wstring& text) { logged += text; };
+    CConnectionCount one(L"KV1"), two(L"KV1");
+    ASSERT_EQ(one.Join(first, log), 1);
+    ASSERT_EQ(two.Join(first, log), 1);
+    EXPECT_EQ(firsts, 1);
+    EXPECT_EQ(CConnectionCount::Peek(L"KV1"), 2);
+    one.Leave(last);
+    EXPECT_EQ(lasts, 0);
+    EXPECT_EQ(CConnectionCount::Peek(L"KV1"), 1);
+    two.Leave(last);
+    EXPECT_EQ(lasts, 1);
+    EXPECT_EQ(CConnectionCount::Peek(L"KV1"), 0);
+    one.Close();
+    two.Close();
+    EXPECT_EQ(FilesLeft(), 0u) << "nothing is left once nobody counts";
+    EXPECT_EQ(logged, L"");
+}
+
+TEST_F(NamedObjects, AFailedFirstConnectionCountsNothing) {
+    CConnectionCount count(L"KV2");
+    EXPECT_EQ(count.Join([] { return -1; }, [](const std::wstring&) {}), 0);
+    EXPECT_EQ(CConnectionCount::Peek(L"KV2"), 0);
+    count.Close();
+    EXPECT_EQ(FilesLeft(), 0u);
+}
+
+TEST_F(NamedObjects, TheShareOfAProcessThatDiedIsDropped) {
+    const pid_t child = fork();
+    if (child == 0) {
+        CConnectionCount crashed(L"KV3");
+        _exit(crashed.Join([] { return 0; }, [](const std::wstring&) {}) == 1 ? 0 : 1);
+    }
+    int status = -1;
+    waitpid(child, &status, 0);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(CConnectionCount::Peek(L"KV3"), 0) << "its process is gone";
+    int firsts = 0;
+    CConnectionCount next(L"KV3");
+    ASSERT_EQ(next.Join([&] { return ++firsts, 0; }, [](const std::wstring&) {}), 1);
+    EXPECT_EQ(firsts, 1) << "the first live connection again";
+    int lasts = 0;
+    next.Leave([&] { ++lasts; });
+    EXPECT_EQ(lasts, 1);
+}
+
+TEST_F(NamedObjects, AJoinThatCannotHaveTheMutexFails) {
+    CNamedMutex holder(L"Droidpipe-KV4-Mutex");
+    ASSERT_TRUE(holder.Wait(0));
+    std::wstring logged;
+    CConnectionCount count(L"KV4");
+    int firsts = 0;
+    EXPECT_EQ(count.Join([&] { return ++firsts, 0; }, [&](const std::wstring& text) { logged += text; }), 0);
+    EXPECT_EQ(logged, L" Map shared memory Failed");
+    EXPECT_EQ(firsts, 0);
+}
+
+TEST_F(NamedObjects, TheDefaultSerialAreaIsClearedWhenOpened) {
+    ASSERT_TRUE(CDefaultSerialArea::Write("127.0.0.1:5555"));
+    CDefaultSerialArea area;
+    ASSERT_TRUE(area.Open());
+    EXPECT_EQ(area.Read(), "");
+    ASSERT_TRUE(CDefaultSerialArea::Write("R58M12"));
+    EXPECT_EQ(area.Read(), "R58M12");
+    ASSERT_TRUE(CDefaultSerialArea::Write(std::string(600, 'x')));
+    EXPECT_EQ(area.Read(), std::string(511, 'x')) << "cut to the area, terminated";
+    EXPECT_EQ(std::filesystem::file_size(area.Path()), CDefaultSerialArea::SIZE);
+}
+
+}  // namespace
