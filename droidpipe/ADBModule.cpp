@@ -101,8 +101,8 @@ int CADBModule::GetRetString(std::wstring& reply) {
     reply.clear();
     // A poll waits for output at most RETRY_DELAY_TIME and returns as soon
     // as some arrives, so a reply costs its round trip. Only polls that saw
-    // nothing count against MAX_RETRY_COUNT: adb passes a typed line on one
-    // byte at a time, and a long line's echo must not use up the budget.
+    // nothing count against MAX_RETRY_COUNT: the echo of a long line may
+    // come in pieces, and they must not use up the budget.
     unsigned idle = 0;
     while (idle < MAX_RETRY_COUNT) {
         const std::wstring piece = m_channel.Read();
@@ -165,11 +165,13 @@ int CADBModule::ClrOutput() {
 }
 
 int CADBModule::RunADB() {
-    const std::vector<std::wstring> argv = {L"adb", L"-s", m_serial, L"shell", L"-tt"};
+    // Without adb's escape character ("-e none") every typed text reaches
+    // the device as it is: "~." at the start of a line would hang up.
+    const std::vector<std::wstring> argv = {L"adb", L"-s", m_serial, L"shell", L"-e", L"none", L"-tt"};
     if (!m_channel.Start(argv)) return 0;
     std::wstring reply;
     if (GetRetString(reply) != KV_BB_SUCCESS) {
-        LogMsg(L"adb -s " + m_serial + L" shell -tt failed!", true);
+        LogMsg(L"adb -s " + m_serial + L" shell -e none -tt failed!", true);
         return 0;
     }
     LogMsg(L" Start ADB Shell", false);

@@ -24,7 +24,7 @@ public:
 
     // Opens the log named "I2C", "Extended" or "Regmap"; 1, or 0 when it cannot.
     int CreateLogFile(const wchar_t* moduleName);
-    // Starts `adb -s SERIAL shell -tt`; 1 once its prompt came.
+    // Starts `adb -s SERIAL shell -e none -tt`; 1 once its prompt came.
     int RunADB();
     // Root and the debug file system, as the ADB_CHECK_FLAG entries ask; 1 on success.
     int CheckADBStatus();

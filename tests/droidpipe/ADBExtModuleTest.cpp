@@ -195,3 +195,14 @@ TEST_F(ADBExtModuleTest, NullArgumentsAreRefused) {
     EXPECT_EQ(m_module->AdbPush(L"/tmp/x", nullptr), KV_BB_BAD_PARAMETER);
     EXPECT_EQ(Lines().size(), before);
 }
+
+TEST_F(ADBExtModuleTest, ALineStartingWithAdbsEscapeIsSentAsItIs) {
+    ASSERT_NO_FATAL_FAILURE(Build());
+    // "~." at the start of a line would make an adb client with its escape
+    // character on hang up the shell.
+    ASSERT_EQ(m_module->RunAdbCmd(L"~."), KV_BB_SUCCESS);
+    EXPECT_TRUE(Sent("~."));
+    EXPECT_EQ(m_module->IsRunning(), 1);
+    ASSERT_EQ(m_module->RunAdbCmd(L"echo still here"), KV_BB_SUCCESS);
+    EXPECT_EQ(Result(), L"still here\r\n");
+}

@@ -183,7 +183,7 @@ TEST_F(VirtualAndroidTest, UnknownSerialFailsToStart) {
         log = FileText(module.LogPath());
     }
     EXPECT_NE(log.find("[ERROR]\n"), std::string::npos);
-    EXPECT_NE(log.find("]adb -s 127.0.0.1:1 shell -tt failed!"), std::string::npos) << log;
+    EXPECT_NE(log.find("]adb -s 127.0.0.1:1 shell -e none -tt failed!"), std::string::npos) << log;
 }
 
 TEST_F(VirtualAndroidTest, MissingAdbStartsNothing) {
