@@ -1,7 +1,9 @@
-// The board conformance suite on the I2C module over adb, with a virtual
-// device and a regmap256 chip behind its driver. The board around the
-// module answers only what the suite asks of a board.
+// The board conformance suite over adb, with a virtual device and a
+// regmap256 chip behind its driver: the I2C module in a board that answers
+// only what the suite asks of a board, and the library's own board as
+// ConnectBridgeBoard hands it out.
 #include "droidpipe/ADBI2CModule.h"
+#include "droidpipe/DroidpipeExports.h"
 
 #include <gtest/gtest.h>
 
@@ -59,8 +61,32 @@ std::shared_ptr<IKVBridgeBoard> Connect() {
     return board->Ready() ? board : nullptr;
 }
 
+// The device and its server for as long as the board is held.
+struct SExportedBoard {
+    ~SExportedBoard() {
+        if (board) DisconnectBridgeBoard(board);
+    }
+    vandroid::AdbHost host;
+    std::unique_ptr<vandroid::VirtualDevice> device;
+    IKVBridgeBoard* board = nullptr;
+};
+
+std::shared_ptr<IKVBridgeBoard> ConnectExported() {
+    droidpipe::CADBModule::RestoreDefaults();
+    auto owner = std::make_shared<SExportedBoard>();
+    vandroid::DeviceConfig config = vandroid::DeviceConfig::Default();
+    config.slaves[0].address = 0x50;
+    owner->device = std::make_unique<vandroid::VirtualDevice>(config);
+    if (!owner->host.Start() || !owner->device->Start() || !owner->host.Connect(owner->device->Serial())) return nullptr;
+    if (GetBoardCount() != 1) return nullptr;
+    owner->board = ConnectBridgeBoard(0);
+    return owner->board ? std::shared_ptr<IKVBridgeBoard>(owner, owner->board) : nullptr;
+}
+
 }  // namespace
 
 INSTANTIATE_TEST_SUITE_P(Droidpipe, BoardConformance,
-                         ::testing::Values(SBoardUnderTest{"i2c over adb", Connect, 0x50, 0x51, 0x101, {}, false}),
+                         ::testing::Values(SBoardUnderTest{"i2c over adb", Connect, 0x50, 0x51, 0x101, {}, false},
+                                           SBoardUnderTest{"the library's board", ConnectExported, 0x50, 0x51, 0x101,
+                                                           {KV_EXT_ADB_CTRL_MODULE, KV_EXT_REGMAP_MODULE}, false}),
                          CaseName());

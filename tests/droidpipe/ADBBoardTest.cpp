@@ -1,0 +1,209 @@
+// The library's exports and the board they hand out, in this process,
+// on virtual devices through the real adb client.
+#include "droidpipe/ADBBoard.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "droidpipe/ConnectionCount.h"
+#include "droidpipe/DroidpipeExports.h"
+#include "droidpipe/ModuleLog.h"
+#include "droidpipe/RegmapModule.h"
+#include "tests/droidpipe/VirtualAndroid.h"
+#include "tests/support/TempDir.h"
+
+using namespace droidpipe;
+
+namespace {
+
+class ADBBoardTest : public VirtualAndroidTest {
+protected:
+    void SetUp() override {
+        VirtualAndroidTest::SetUp();
+        setenv("DROIDPIPE_SHM_DIR", m_shared.Path().c_str(), 1);
+    }
+    void TearDown() override {
+        for (IKVBridgeBoard* board : m_boards) DisconnectBridgeBoard(board);
+        VirtualAndroidTest::TearDown();
+        unsetenv("DROIDPIPE_SHM_DIR");
+    }
+    // Lists the devices and connects board 0.
+    IKVBridgeBoard* ConnectFirst() {
+        EXPECT_EQ(GetBoardCount(), 1);
+        IKVBridgeBoard* board = ConnectBridgeBoard(0);
+        if (board) m_boards.push_back(board);
+        return board;
+    }
+    void Disconnect(IKVBridgeBoard* board) {
+        m_boards.erase(std::find(m_boards.begin(), m_boards.end(), board));
+        EXPECT_EQ(DisconnectBridgeBoard(board), 1);
+    }
+    int Count() { return CConnectionCount::Peek(Serial()); }
+    // The cache mode the device's first slave is in.
+    std::string CacheMode() {
+        const auto& driver = Device().Model().Driver();
+        return driver.CacheModes()[driver.Slaves()[0]->cacheMode];
+    }
+    int LinesLike(const std::string& line) {
+        const std::vector<std::string> lines = Device().Model().Lines();
+        return static_cast<int>(std::count(lines.begin(), lines.end(), line));
+    }
+    // The files in the shared-object folder.
+    std::vector<std::string> SharedFiles() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(m_shared.Path()))
+            names.push_back(entry.path().filename().string());
+        return names;
+    }
+
+    TempDir m_shared;
+    std::vector<IKVBridgeBoard*> m_boards;
+};
+
+}  // namespace
+
+TEST_F(ADBBoardTest, ABoardHandsOutItsThreeModules) {
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    IKVBridgeBoard* board = ConnectFirst();
+    ASSERT_NE(board, nullptr);
+    IKVI2CModule* i2c = board->GetI2CModule();
+    ASSERT_NE(i2c, nullptr);
+    ASSERT_EQ(i2c->I2CPutByteData(0, 0x40, 0x12, 0x5A), KV_BB_SUCCESS);
+    EXPECT_EQ(i2c->I2CGetByteData(0, 0x40, 0x12), 0x5A);
+    auto* control = dynamic_cast<IKVExtAdbCtrlModule*>(board->GetExtendedModule("KVExtAdbCtrlModule"));
+    ASSERT_NE(control, nullptr);
+    ASSERT_EQ(control->RunAdbCmd(L"echo hello"), KV_BB_SUCCESS);
+    EXPECT_STREQ(control->GetAdbCmdResult(), L"hello\r\n");
+    auto* regmap = dynamic_cast<IKVExtRegmapModule*>(board->GetExtendedModule("KVExtRegmapModule"));
+    ASSERT_NE(regmap, nullptr);
+    EXPECT_EQ(regmap->GetBlockModeCount(), 2);
+    ASSERT_EQ(regmap->ScanCacheMode(0x40), KV_BB_SUCCESS) << "the discovery told it where the device is";
+    EXPECT_STREQ(regmap->GetCacheMode(), L"CACHE_DISABLE");
+    EXPECT_EQ(board->GetExtendedModule("kvextregmapmodule"), nullptr);
+    EXPECT_EQ(board->GetExtendedModule("KVExtGSOWModule"), nullptr);
+    EXPECT_EQ(board->GetGPIOModule(), nullptr);
+    EXPECT_EQ(board->GetSPIModule(), nullptr);
+    auto* adb = dynamic_cast<CADBBoard*>(board);
+    ASSERT_NE(adb, nullptr);
+    EXPECT_EQ(adb->IsRunning(), 1);
+    EXPECT_EQ(adb->IsADBError(), 0);
+
+    const std::string day = CModuleLog::FileName("", KVToNarrow(Serial()), std::time(nullptr)).substr(1);
+    for (const char* module : {"I2C", "Extended", "Regmap"})
+        EXPECT_TRUE(std::filesystem::exists(CModuleLog::Folder() + "/" + module + "_" + day)) << module;
+    Disconnect(board);
+}
+
+TEST_F(ADBBoardTest, TheRecordDescribesTheDevice) {
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    ASSERT_EQ(GetBoardCount(), 1);
+    BRIDGEDEVICEINFO* info = GetBridgeInfo(0);
+    ASSERT_NE(info, nullptr);
+    EXPECT_STREQ(info->vendor, "Korvane Technology Corporation");
+    EXPECT_STREQ(info->boardName, "Virtual ADB Tunnel");
+    EXPECT_STREQ(info->libraryName, "Droidpipe");
+    EXPECT_STREQ(info->reserved, "");
+    EXPECT_STREQ(info->versionText, "1.0.0");
+    EXPECT_EQ(info->devicePath, Device().Serial());
+    EXPECT_STREQ(info->description, "Korvane Virtual ADB Tunnel");
+    EXPECT_EQ(info->index, 0);
+    EXPECT_EQ(info->boardType, 1025u);
+    EXPECT_EQ(info->flag, 1u);
+    EXPECT_EQ(info->reserved1 | info->reserved2 | info->reserved3 | info->reserved4, 0u);
+    EXPECT_EQ(ReleaseBridgeInfo(info), 1);
+    EXPECT_EQ(GetBridgeInfo(1), nullptr);
+    EXPECT_EQ(GetBridgeInfo(-1), nullptr);
+    EXPECT_EQ(ConnectBridgeBoard(1), nullptr);
+}
+
+TEST_F(ADBBoardTest, TheExportsWithoutABoard) {
+    EXPECT_EQ(GetBridgeboardDllVer(), 0x2047);
+    EXPECT_EQ(GetPrivateSymbol(), nullptr);
+    EXPECT_EQ(ReleaseBridgeInfo(nullptr), 0);
+    EXPECT_EQ(DisconnectBridgeBoard(nullptr), 0);
+    CADBBoard foreign(nullptr);
+    EXPECT_EQ(DisconnectBridgeBoard(&foreign), 0) << "not a board this library handed out";
+    EXPECT_EQ(foreign.IsRunning(), 0);
+    EXPECT_EQ(foreign.IsADBError(), 1);
+    EXPECT_EQ(foreign.GetI2CModule(), nullptr);
+    EXPECT_EQ(foreign.GetExtendedModule(KV_EXT_REGMAP_MODULE), nullptr);
+    unsigned required = 257, current = 0;
+    EXPECT_EQ(foreign.FirmwareCheck(&required, &current), 1);
+    EXPECT_EQ(current, 257u);
+    required = 258;
+    EXPECT_EQ(foreign.FirmwareCheck(&required, &current), 0);
+    EXPECT_EQ(current, 257u);
+    EXPECT_EQ(GetBoardCount(), 0) << "the server knows no device";
+    EXPECT_EQ(ConnectBridgeBoard(0), nullptr);
+}
+
+TEST_F(ADBBoardTest, TheCacheIsOffWhileTheDeviceIsConnected) {
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    EXPECT_EQ(CacheMode(), "CACHE_WR_THROUGH");
+    IKVBridgeBoard* first = ConnectFirst();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(CacheMode(), "CACHE_DISABLE");
+    EXPECT_EQ(Count(), 1);
+    IKVBridgeBoard* second = ConnectBridgeBoard(0);
+    ASSERT_NE(second, nullptr);
+    m_boards.push_back(second);
+    EXPECT_EQ(Count(), 2);
+    EXPECT_EQ(LinesLike("echo 0 > '0-0040/cache_mode'"), 1) << "switched off once";
+    Disconnect(first);
+    EXPECT_EQ(CacheMode(), "CACHE_DISABLE") << "the second board still has it";
+    EXPECT_EQ(Count(), 1);
+    Disconnect(second);
+    EXPECT_EQ(CacheMode(), "CACHE_WR_THROUGH");
+    EXPECT_EQ(Count(), 0);
+    EXPECT_EQ(SharedFiles(), std::vector<std::string>{}) << "the count's files go with its last user";
+}
+
+TEST_F(ADBBoardTest, AFailedDiscoveryLeavesTheCounterUnchanged) {
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    IKVBridgeBoard* board = ConnectFirst();
+    ASSERT_NE(board, nullptr);
+    ASSERT_EQ(Count(), 1);
+    vandroid::RegmapDriver::Slave& slave = *Device().Model().Driver().Slaves()[0];
+    {
+        std::lock_guard<std::mutex> lock(Device().Model().Mutex());
+        slave.config.addressText = "zz";
+    }
+    EXPECT_EQ(ConnectBridgeBoard(0), nullptr);
+    EXPECT_EQ(Count(), 1);
+    EXPECT_EQ(LinesLike("echo 0 > '0-0040/cache_mode'"), 1);
+    EXPECT_EQ(LinesLike("echo 1 > '0-0040/cache_mode'"), 0);
+    {
+        std::lock_guard<std::mutex> lock(Device().Model().Mutex());
+        slave.config.addressText.clear();
+    }
+    Disconnect(board);
+    EXPECT_EQ(Count(), 0);
+    EXPECT_EQ(CacheMode(), "CACHE_WR_THROUGH");
+}
+
+TEST_F(ADBBoardTest, ADriverWithoutCacheDisableCannotBeConnected) {
+    vandroid::DeviceConfig config = vandroid::DeviceConfig::Default();
+    config.cacheModes = {"CACHE_WR_THROUGH", "CACHE_WR_BACK"};
+    ASSERT_NO_FATAL_FAILURE(Connect(config));
+    EXPECT_EQ(ConnectFirst(), nullptr);
+    EXPECT_EQ(Count(), 0);
+    EXPECT_EQ(SharedFiles(), std::vector<std::string>{});
+}
+
+TEST_F(ADBBoardTest, ABoardWhoseDeviceWentAwayHandsOutNothing) {
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    IKVBridgeBoard* board = ConnectFirst();
+    ASSERT_NE(board, nullptr);
+    auto* adb = dynamic_cast<CADBBoard*>(board);
+    Device().Unplug();
+    for (int i = 0; i < 100 && adb->IsRunning(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(adb->IsRunning(), 0);
+    EXPECT_EQ(board->GetI2CModule(), nullptr);
+    EXPECT_EQ(board->GetExtendedModule(KV_EXT_ADB_CTRL_MODULE), nullptr);
+    EXPECT_EQ(board->GetExtendedModule(KV_EXT_REGMAP_MODULE), nullptr);
+    Disconnect(board);
+    EXPECT_EQ(Count(), 0);
+}

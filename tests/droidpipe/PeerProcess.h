@@ -1,0 +1,54 @@
+#pragma once
+// The test's side of droidpipe-peer: another process that loads a
+// libDroidpipe.so and drives its exports, one command and one answer line
+// at a time. It inherits the environment, and so the test's adb server.
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <string>
+
+#include "droidpipe/ProcessChannel.h"
+#include "shared/TextConvert.h"
+
+class PeerProcess {
+public:
+    PeerProcess() { m_started = m_channel.Start({KVToWide(OMNIBURN_TEST_BIN_DIR "/droidpipe-peer")}) != 0; }
+    ~PeerProcess() { m_channel.Close(); }
+
+    bool Started() const { return m_started; }
+    // Sends the command and answers its line (without the line end); empty
+    // when no answer came within the time.
+    std::string Ask(const std::string& command, std::chrono::seconds limit = std::chrono::seconds(60)) {
+        m_channel.Write(KVToWide(command + "\n"));
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        for (;;) {
+            const size_t end = m_pending.find('\n');
+            if (end != std::string::npos) {
+                const std::string line = m_pending.substr(0, end);
+                m_pending.erase(0, end + 1);
+                return line;
+            }
+            if (std::chrono::steady_clock::now() >= deadline) return {};
+            if (m_channel.WaitForOutput(100) == droidpipe::CProcessChannel::Wait::Ended && m_channel.HasEnded()) {
+                m_pending += KVToNarrow(m_channel.Read());
+                if (m_pending.find('\n') == std::string::npos) return {};
+                continue;
+            }
+            m_pending += KVToNarrow(m_channel.Read());
+        }
+    }
+    // Ends the process as a crash would: no destructor runs.
+    void Kill() {
+        kill(m_channel.ProcessId(), SIGKILL);
+        m_channel.WaitForEnd(5000);
+    }
+    bool WaitForEnd(unsigned ms) { return m_channel.WaitForEnd(ms); }
+
+private:
+    droidpipe::CProcessChannel m_channel;
+    std::string m_pending;
+    bool m_started = false;
+};
