@@ -6,6 +6,7 @@
 #include <string>
 
 #include "omniburn/cli/CliCommands.h"
+#include "omniburn/cli/RegisterCommands.h"
 #include "shared/PackedVersion.h"
 
 int main(int argc, char** argv) {
@@ -66,6 +67,25 @@ int main(int argc, char** argv) {
                                                                                      : std::string("must end in .qmf");
         });
     convert->callback([&] { status = RunConvert(options); });
+
+    RegisterOptions registers;
+    auto onBoard = [&](int (*run)(const RegisterOptions&)) {
+        return [&, run] {
+            registers.board = options.board;
+            status = run(registers);
+        };
+    };
+    app.add_subcommand("scan", "the slave addresses present on the board, as an i2cdetect grid")->callback(onBoard(RunScan));
+    CLI::App* regRead = app.add_subcommand("reg-read", "print COUNT register bytes from REG on, as i2cget does");
+    regRead->add_option("SLAVE", registers.slave, "7-bit slave address (0x00 to 0x7f)")->required();
+    regRead->add_option("REG", registers.reg, "register (0x00 to 0xff)")->required();
+    regRead->add_option("COUNT", registers.count, "bytes to read, 1 to 256 (default 1)");
+    regRead->callback(onBoard(RunRegRead));
+    CLI::App* regWrite = app.add_subcommand("reg-write", "write the bytes to REG on, as i2cset does");
+    regWrite->add_option("SLAVE", registers.slave, "7-bit slave address (0x00 to 0x7f)")->required();
+    regWrite->add_option("REG", registers.reg, "register (0x00 to 0xff)")->required();
+    regWrite->add_option("BYTE", registers.bytes, "1 to 256 bytes (0x00 to 0xff)")->required();
+    regWrite->callback(onBoard(RunRegWrite));
 
     try {
         app.parse(argc, argv);

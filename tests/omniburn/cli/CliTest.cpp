@@ -17,7 +17,8 @@ TEST_F(CliTest, HelpListsTheCommands) {
     const CliResult r = RunCli({"--help"}, cwd);
     EXPECT_EQ(r.status, 0);
     for (const char* command : {"products", "boards", "detect", "read-id", "blank-check", "erase", "program", "verify",
-                                "read", "dump", "info", "convert", "--no-check-id", "--board", "Exit status"})
+                                "read", "dump", "info", "convert", "scan", "reg-read", "reg-write", "--no-check-id", "--board",
+                                "Exit status"})
         EXPECT_NE(r.out.find(command), std::string::npos) << command;
 }
 

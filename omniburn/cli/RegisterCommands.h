@@ -1,0 +1,21 @@
+#pragma once
+// Register access on the connected bridge board, with the habits of
+// i2cdetect, i2cget and i2cset: `scan` prints the present slave addresses
+// as a grid, `reg-read` prints register bytes, `reg-write` writes them.
+// Numbers are hexadecimal with "0x" or decimal. Each returns the exit
+// status (see CliCommands.h).
+
+#include <string>
+#include <vector>
+
+struct RegisterOptions {
+    int board = 0;
+    std::string slave;               // 7-bit address
+    std::string reg;                 // register 0x00..0xff
+    std::string count = "1";         // bytes to read, 1..256
+    std::vector<std::string> bytes;  // bytes to write, 1..256 of them
+};
+
+int RunScan(const RegisterOptions& options);
+int RunRegRead(const RegisterOptions& options);
+int RunRegWrite(const RegisterOptions& options);

@@ -1,0 +1,163 @@
+// scan, reg-read and reg-write end to end: on the simulated bench, and on
+// a virtual Android device through Droidpipe and the real adb client.
+#include <cstdlib>
+#include <sstream>
+
+#include "tests/fixtures/virtual-android/AdbHost.h"
+#include "tests/fixtures/virtual-android/VirtualDevice.h"
+#include "tests/omniburn/cli/CliFixture.h"
+#include "tests/support/CaseName.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+// The i2cdetect grid with exactly these addresses present.
+std::string Grid(std::initializer_list<unsigned> present) {
+    std::string grid = "     0  1  2  3  4  5  6  7  8  9  a  b  c  d  e  f\n";
+    for (unsigned row = 0; row < 128; row += 16) {
+        char head[8];
+        std::snprintf(head, sizeof head, "%02x: ", row);
+        grid += head;
+        for (unsigned a = row; a < row + 16; ++a) {
+            char cell[8];
+            std::snprintf(cell, sizeof cell, "%02x ", a);
+            grid += std::find(present.begin(), present.end(), a) != present.end() ? std::string(cell) : "-- ";
+        }
+        grid += "\n";
+    }
+    return grid;
+}
+
+// Two boards of the simulated bench: the register-map chip at 0x50 on board 0, nothing on board 1.
+class CliRegisterBench : public CliTest {
+protected:
+    void SetUp() override {
+        CliTest::SetUp();
+        environment["HUBLANE_CONFIG"] = dir.Write("Hublane.ini",
+            "[Main]\nBoardLibraries=" OMNIBURN_BIN_DIR "/libBenchsim.so\nLog=hublane.log\n");
+        environment["BENCHSIM_CONFIG"] = dir.Write("Benchsim.ini",
+            "[Main]\nBoardCount=2\nLog=bench.log\n"
+            "[Board0]\nChip=regmap256\nAddress=0x50\nState=board0.state\nTrace=board0.trace\n"
+            "[Board1]\nChip=\n");
+    }
+    std::string Trace() const { return TempDir::Read(dir.File("board0.trace")); }
+};
+
+}  // namespace
+
+TEST_F(CliRegisterBench, ScanPrintsTheGrid) {
+    CliResult r = Cli({"scan"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, Grid({0x50}));
+    r = Cli({"--board", "1", "scan"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, Grid({}));
+}
+
+TEST_F(CliRegisterBench, WrittenBytesReadBack) {
+    CliResult r = Cli({"reg-write", "0x50", "0x10", "0xA5", "0x5a", "7"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "") << "silent, as i2cset -y";
+    EXPECT_NE(Trace().find("I2CW bus=0 slave=0x50 alen=1 reg=0x10 len=3 data=a55a07 => 0"), std::string::npos) << Trace();
+    r = Cli({"reg-read", "0x50", "0x10", "3"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "0xa5 0x5a 0x07\n");
+    r = Cli({"reg-read", "80", "17"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "0x5a\n") << "decimal numbers, one byte by default";
+}
+
+TEST_F(CliRegisterBench, AFailedTransferNamesItsCode) {
+    CliResult r = Cli({"reg-read", "0x51", "0x00"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("omniburn-cli: reading register 0x00 of slave 0x51 failed (KV_BB_"), std::string::npos) << r.err;
+    r = Cli({"reg-write", "0x51", "0x00", "1"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("omniburn-cli: writing register 0x00 of slave 0x51 failed (KV_BB_"), std::string::npos) << r.err;
+}
+
+TEST_F(CliRegisterBench, ABoardThatIsNotThereFails) {
+    const CliResult r = Cli({"--board", "5", "scan"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("omniburn-cli: bridge board 5 is not connected"), std::string::npos) << r.err;
+}
+
+namespace {
+
+struct RegisterUsageCase {
+    const char* what;
+    std::vector<std::string> args;
+};
+
+void PrintTo(const RegisterUsageCase& c, std::ostream* out) { *out << c.what; }
+
+class CliRegisterUsage : public CliRegisterBench, public ::testing::WithParamInterface<RegisterUsageCase> {};
+
+}  // namespace
+
+TEST_P(CliRegisterUsage, ExitsWithTwoAndTouchesNothing) {
+    const CliResult r = Cli(GetParam().args);
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_FALSE(r.err.empty());
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(Trace(), "") << "no board was asked";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CliRegisterUsage, ::testing::Values(
+    RegisterUsageCase{"slave above 7 bits", {"reg-read", "0x80", "0"}},
+    RegisterUsageCase{"register above a byte", {"reg-read", "0x50", "0x100"}},
+    RegisterUsageCase{"no count", {"reg-read", "0x50", "0", "0"}},
+    RegisterUsageCase{"count above the record", {"reg-read", "0x50", "0", "257"}},
+    RegisterUsageCase{"not a number", {"reg-read", "0x5g", "0"}},
+    RegisterUsageCase{"hex without digits", {"reg-read", "0x", "0"}},
+    RegisterUsageCase{"missing register", {"reg-read", "0x50"}},
+    RegisterUsageCase{"byte above 0xff", {"reg-write", "0x50", "0", "0x1ff"}},
+    RegisterUsageCase{"no bytes", {"reg-write", "0x50", "0"}}), CaseName());
+
+namespace {
+
+// A virtual Android device behind a private adb server, reached through
+// Hublane and Droidpipe: the device's shared objects in a folder of the test's own.
+class CliDroidpipe : public CliTest {
+protected:
+    void SetUp() override {
+        CliTest::SetUp();
+        ASSERT_TRUE(m_host.Start()) << m_host.Error();
+        ASSERT_TRUE(m_device.Start()) << m_device.Error();
+        ASSERT_TRUE(m_host.Connect(m_device.Serial())) << m_host.Error();
+        environment["HUBLANE_CONFIG"] = dir.Write("Hublane.ini",
+            "[Main]\nBoardLibraries=" OMNIBURN_BIN_DIR "/libDroidpipe.so\nLog=hublane.log\n");
+        environment["DROIDPIPE_SHM_DIR"] = dir.File("shm");
+    }
+    std::string CacheMode() {
+        const auto& driver = m_device.Model().Driver();
+        return driver.CacheModes()[driver.Slaves()[0]->cacheMode];
+    }
+
+    vandroid::AdbHost m_host;
+    vandroid::VirtualDevice m_device;
+};
+
+}  // namespace
+
+TEST_F(CliDroidpipe, BoardsListsTheDeviceBySerial) {
+    const CliResult r = Cli({"boards"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "0\tVirtual ADB Tunnel | " + m_device.Serial() + " | Droidpipe\n");
+}
+
+TEST_F(CliDroidpipe, RegistersOfTheDevicesChip) {
+    CliResult r = Cli({"scan"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, Grid({0x40}));
+    r = Cli({"reg-write", "0x40", "0x20", "0x12", "0x34"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    r = Cli({"reg-read", "0x40", "0x20", "2"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "0x12 0x34\n");
+    r = Cli({"reg-read", "0x41", "0x20"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("failed (KV_BB_SLAVE_DEVICE_NOT_FOUND)"), std::string::npos) << r.err;
+    EXPECT_EQ(CacheMode(), "CACHE_WR_THROUGH") << "every run gave the device back";
+}
