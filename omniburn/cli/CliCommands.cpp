@@ -122,11 +122,8 @@ int RunProducts(const CliOptions& options) {
 
 int RunBoards(const CliOptions&) {
     CliView view;
-    const int count = GetBridgeCount();
-    for (int i = 0; i < count; ++i) {
-        const char* description = GetBridgeDescription(i);
-        view.PrintLine(std::to_string(i) + "\t" + (description ? description : ""));
-    }
+    const std::vector<std::string> boards = BridgeConnection::ListBoards();
+    for (size_t i = 0; i < boards.size(); ++i) view.PrintLine(std::to_string(i) + "\t" + boards[i]);
     return CLI_EXIT_SUCCESS;
 }
 

@@ -12,6 +12,16 @@ IKVBridgeBoard* BridgeConnection::Connect(int index) {
     return m_board;
 }
 
+std::vector<std::string> BridgeConnection::ListBoards() {
+    std::vector<std::string> boards;
+    const int count = GetBridgeCount();
+    for (int i = 0; i < count; ++i) {
+        const char* description = GetBridgeDescription(i);
+        boards.emplace_back(description ? description : "");
+    }
+    return boards;
+}
+
 void BridgeConnection::Disconnect() {
     if (m_board) DisconnectBridge(m_board);
     Forget();

@@ -2,6 +2,7 @@
 // The bridge board a front end holds, opened and released through Hublane.
 
 #include <string>
+#include <vector>
 
 #include "shared/KVBridgeBoard.h"
 
@@ -23,6 +24,10 @@ public:
     bool IsConnected() const { return m_board != nullptr; }
     // The board's device path from its own record; empty without one.
     const std::string& DevicePath() const { return m_devicePath; }
+
+    // One line per board every board library offers now ("board name |
+    // device path | library"), in board-index order. Asks every library.
+    static std::vector<std::string> ListBoards();
 
 private:
     IKVBridgeBoard* m_board = nullptr;

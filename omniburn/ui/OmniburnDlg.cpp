@@ -1,5 +1,6 @@
 #include "omniburn/ui/OmniburnDlg.h"
 
+#include <QActionGroup>
 #include <QCloseEvent>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -61,6 +62,10 @@ COmniburnDlg::~COmniburnDlg() {
 void COmniburnDlg::BuildMenus() {
     QMenu* device = menuBar()->addMenu(QStringLiteral("Device"));
     m_connectAction = device->addAction(QStringLiteral("Connect"), this, [this] { Connect(); });
+    // A bench with several bridge boards: which one Connect opens. The list
+    // is asked for when the menu opens, so boards plugged in later show up.
+    m_boardMenu = device->addMenu(QStringLiteral("Board"));
+    connect(m_boardMenu, &QMenu::aboutToShow, this, [this] { FillBoardMenu(); });
 
     QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
     m_fileEditorAction = file->addAction(QStringLiteral("File Editor"), this, [this] { m_mainPage->OnFileEditor(); });
@@ -99,11 +104,35 @@ void COmniburnDlg::StartDeviceNotifications() {
         KVShowMessage(this, QStringLiteral("Can't register device notification: ") + error, MessageIcon::Warning);
 }
 
+void COmniburnDlg::FillBoardMenu() {
+    m_boardMenu->clear();
+    const std::vector<std::string> boards = BridgeConnection::ListBoards();
+    if (boards.empty()) {
+        m_boardMenu->addAction(QStringLiteral("No bridge board found"))->setEnabled(false);
+        return;
+    }
+    auto* group = new QActionGroup(m_boardMenu);
+    for (size_t i = 0; i < boards.size(); ++i) {
+        const int index = static_cast<int>(i);
+        QAction* action = m_boardMenu->addAction(QStringLiteral("%1: %2").arg(index).arg(QString::fromStdString(boards[i])),
+                                                 this, [this, index] { ConnectBoard(index); });
+        action->setCheckable(true);
+        action->setChecked(index == m_boardIndex);
+        group->addAction(action);
+    }
+}
+
+bool COmniburnDlg::ConnectBoard(int index) {
+    if (m_mainPage->Host().IsBusy()) return false;
+    m_boardIndex = index;
+    return Connect();
+}
+
 bool COmniburnDlg::Connect() {
     ProgrammingHost& host = m_mainPage->Host();
     if (host.IsBusy()) return false;
     m_connected = false;
-    IKVBridgeBoard* board = m_connection.Connect(0);
+    IKVBridgeBoard* board = m_connection.Connect(m_boardIndex);
     m_connected = board != nullptr;
     // Device paths are file names here: compared exactly, never case-folded.
     m_devicePath = QString::fromStdString(m_connection.DevicePath());
@@ -164,7 +193,10 @@ void COmniburnDlg::ShowStatus(const QString& text, uint32_t colour) {
 
 void COmniburnDlg::SetFileEditorEnabled(bool enabled) { m_fileEditorAction->setEnabled(enabled); }
 
-void COmniburnDlg::SetConnectEnabled(bool enabled) { m_connectAction->setEnabled(enabled); }
+void COmniburnDlg::SetConnectEnabled(bool enabled) {
+    m_connectAction->setEnabled(enabled);
+    m_boardMenu->setEnabled(enabled);
+}
 
 void COmniburnDlg::closeEvent(QCloseEvent* event) {
     // A job cannot be stopped halfway: the window stays until it has ended.

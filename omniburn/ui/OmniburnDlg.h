@@ -33,10 +33,13 @@ public:
                           QWidget* parent = nullptr);
     ~COmniburnDlg() override;
 
-    // Releases the held board, connects board 0 and reloads the selected
-    // product, so that a fresh plug-in gets the new board. Refused (false)
-    // while a job runs.
+    // Releases the held board, connects the chosen board (board 0 unless
+    // Device > Board chose another) and reloads the selected product, so
+    // that a fresh plug-in gets the new board. Refused (false) while a job runs.
     bool Connect();
+    // Device > Board: makes board `index` the one Connect opens, and connects it.
+    bool ConnectBoard(int index);
+    int BoardIndex() const { return m_boardIndex; }
     // A device went away: when it is the connected board's, the board is
     // forgotten (not released: its device is gone) and the window shows
     // "Disconnected".
@@ -56,6 +59,7 @@ public:
     QLabel* ConnectionPane() const { return m_connectionPane; }
     QLabel* ResultPane() const { return m_resultPane; }
     QAction* ConnectAction() const { return m_connectAction; }
+    QMenu* BoardMenu() const { return m_boardMenu; }
     QAction* FileEditorAction() const { return m_fileEditorAction; }
     QAction* PropertiesAction() const { return m_propertiesAction; }
     QAction* AboutAction() const { return m_aboutAction; }
@@ -73,6 +77,7 @@ private:
     void StartDeviceNotifications();
     void ShowConnection();
     void OnTabChanged(int index);
+    void FillBoardMenu();
 
     // Declared before the page: the plug-in goes before its board.
     BridgeConnection m_connection;
@@ -84,6 +89,8 @@ private:
     QLabel* m_connectionPane = nullptr;
     QLabel* m_resultPane = nullptr;
     QAction* m_connectAction = nullptr;
+    QMenu* m_boardMenu = nullptr;
+    int m_boardIndex = 0;
     QAction* m_fileEditorAction = nullptr;
     QAction* m_propertiesAction = nullptr;
     QAction* m_aboutAction = nullptr;

@@ -137,6 +137,41 @@ TEST_F(WindowTest, ConnectReleasesTheHeldBoardAndReloadsTheProduct) {
     EXPECT_EQ(Host().BridgeBoard(), window->BridgeBoard());
 }
 
+TEST_F(WindowTest, DeviceBoardListsTheBoardsAndConnectsTheOneChosen) {
+    setenv("BENCHSIM_CONFIG",
+           dir.Write("Benchsim.ini", "[Main]\nBoardCount=2\nLog=bench.log\n"
+                                     "[Board0]\nChip=regmap256\nTrace=trace.txt\nDevice=devices/bench0\n"
+                                     "[Board1]\nChip=regmap256\nTrace=trace.txt\nDevice=devices/bench1\n")
+               .c_str(),
+           1);
+    Product("Alpha");
+    Open();
+    Choose("Alpha");
+    QMenu* boards = window->BoardMenu();
+    ASSERT_NE(boards, nullptr);
+    emit boards->aboutToShow();
+    const QList<QAction*> entries = boards->actions();
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_TRUE(entries[0]->text().startsWith("0: Simulated Bench | "));
+    EXPECT_TRUE(entries[0]->text().endsWith("devices/bench0 | Benchsim"));
+    EXPECT_TRUE(entries[0]->isChecked());
+    EXPECT_FALSE(entries[1]->isChecked());
+
+    entries[1]->trigger();
+    EXPECT_EQ(window->BoardIndex(), 1);
+    EXPECT_TRUE(window->IsConnected());
+    EXPECT_EQ(window->DevicePath().toStdString(), dir.File("devices/bench1"));
+    EXPECT_EQ(CountCalls("Alpha", "Create board=yes"), 2) << "a fresh plug-in gets the chosen board";
+    // Connect keeps to the chosen board.
+    window->ConnectAction()->trigger();
+    EXPECT_EQ(window->DevicePath().toStdString(), dir.File("devices/bench1"));
+    EXPECT_THAT(Trace(), ElementsAre(::testing::StartsWith("CONNECT board=0"), "DISCONNECT => 0",
+                                     ::testing::StartsWith("CONNECT board=1"), "DISCONNECT => 0",
+                                     ::testing::StartsWith("CONNECT board=1")));
+    emit boards->aboutToShow();
+    EXPECT_TRUE(boards->actions()[1]->isChecked());
+}
+
 TEST_F(WindowTest, RemovingTheBoardsDeviceShowsDisconnectedOtherDevicesChangeNothing) {
     Product("Alpha");
     Open();
