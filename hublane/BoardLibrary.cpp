@@ -23,7 +23,11 @@ bool Bind(KVDynamicLibrary& library, const char* name, F& slot, std::string& mis
 
 std::string DescribeBoard(const BRIDGEDEVICEINFO& info, const std::string& libraryPath) {
     const std::string library = info.libraryName && *info.libraryName ? info.libraryName : FileName(libraryPath);
-    return Text(info.boardName) + " | " + Text(info.devicePath) + " | " + library;
+    std::string line = Text(info.boardName) + " | " + Text(info.devicePath) + " | " + library;
+    // The library's own description says what the board is (its chip, its maker's name for it).
+    const std::string description = Text(info.description);
+    if (!description.empty() && description != Text(info.boardName)) line += " | " + description;
+    return line;
 }
 
 std::unique_ptr<CBoardLibrary> CBoardLibrary::Load(const std::string& path, const CHublaneLog& log) {

@@ -26,7 +26,8 @@ const char* Result2String(int code);
 int GetBridgeCount(void);
 
 // One narrow line describing board `index`, "board name | device path |
-// library", or null when there is no such board. The text stays valid
+// library | description" (the description only when the board's record has
+// one other than its name), or null when there is no such board. The text stays valid
 // until the next call of this function.
 const char* GetBridgeDescription(int index);
 

@@ -16,8 +16,9 @@ class BoardLibraryProtocol : public HublaneTest {};
 TEST_F(BoardLibraryProtocol, IndicesRunThroughTheLibrariesInListOrder) {
     UseLibraries({Fixture("TestBoardsA"), Fixture("TestBoardsB")});
     EXPECT_EQ(m_hublane.Count(), 3);
-    const char* expected[] = {"Test Board A | testboards-A-0 | TestBoardsA", "Test Board A | testboards-A-1 | TestBoardsA",
-                              "Test Board B | testboards-B-0 | TestBoardsB"};
+    const char* expected[] = {"Test Board A | testboards-A-0 | TestBoardsA | Test board",
+                              "Test Board A | testboards-A-1 | TestBoardsA | Test board",
+                              "Test Board B | testboards-B-0 | TestBoardsB | Test board"};
     for (int index = 0; index < 3; ++index) {
         const char* description = m_hublane.Describe(index);
         ASSERT_NE(description, nullptr) << index;

@@ -144,7 +144,7 @@ protected:
 TEST_F(CliDroidpipe, BoardsListsTheDeviceBySerial) {
     const CliResult r = Cli({"boards"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "0\tVirtual ADB Tunnel | " + m_device.Serial() + " | Droidpipe\n");
+    EXPECT_EQ(r.out, "0\tVirtual ADB Tunnel | " + m_device.Serial() + " | Droidpipe | Korvane Virtual ADB Tunnel\n");
 }
 
 TEST_F(CliDroidpipe, RegistersOfTheDevicesChip) {

@@ -153,7 +153,7 @@ TEST_F(WindowTest, DeviceBoardListsTheBoardsAndConnectsTheOneChosen) {
     const QList<QAction*> entries = boards->actions();
     ASSERT_EQ(entries.size(), 2);
     EXPECT_TRUE(entries[0]->text().startsWith("0: Simulated Bench | "));
-    EXPECT_TRUE(entries[0]->text().endsWith("devices/bench0 | Benchsim"));
+    EXPECT_TRUE(entries[0]->text().endsWith("devices/bench0 | Benchsim | Korvane Simulated Bench, chip regmap256 (256-byte register map)"));
     EXPECT_TRUE(entries[0]->isChecked());
     EXPECT_FALSE(entries[1]->isChecked());
 
