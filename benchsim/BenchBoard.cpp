@@ -35,8 +35,7 @@ BRIDGEDEVICEINFO* NewBoardInfo(const SBoardSettings& settings, const std::string
 
 void FreeBoardInfo(BRIDGEDEVICEINFO* info) {
     if (!info) return;
-    for (char* text : {info->vendor, info->boardName, info->libraryName, info->reserved, info->versionText,
-                       info->devicePath, info->description})
+    for (char* text : KVBridgeInfoTexts(*info))
         std::free(text);
     delete info;
 }

@@ -28,8 +28,7 @@ BRIDGEDEVICEINFO* NewBridgeInfo(const std::string& serial, int index) {
     info->index = index;
     info->boardType = 1025;
     info->flag = 1;
-    for (char* text : {info->vendor, info->boardName, info->libraryName, info->reserved, info->versionText,
-                       info->devicePath, info->description}) {
+    for (char* text : KVBridgeInfoTexts(*info)) {
         if (!text) {
             FreeBridgeInfo(info);
             return nullptr;
@@ -40,8 +39,7 @@ BRIDGEDEVICEINFO* NewBridgeInfo(const std::string& serial, int index) {
 
 void FreeBridgeInfo(BRIDGEDEVICEINFO* info) {
     if (!info) return;
-    for (char* text : {info->vendor, info->boardName, info->libraryName, info->reserved, info->versionText,
-                       info->devicePath, info->description})
+    for (char* text : KVBridgeInfoTexts(*info))
         std::free(text);
     std::free(info);
 }

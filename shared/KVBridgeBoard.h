@@ -4,6 +4,7 @@
 // library, the tool and the plug-ins are built apart and meet only through
 // these virtual tables, so the order of the virtual operations is binding.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cwchar>
@@ -64,6 +65,13 @@ struct BRIDGEDEVICEINFO {
     uint32_t flag;
     uint32_t reserved5[5];
 };
+
+// The record's seven texts in field order, for the library that owns them
+// to fill, check or free with its own allocator.
+inline std::array<char*, 7> KVBridgeInfoTexts(const BRIDGEDEVICEINFO& info) {
+    return {info.vendor, info.boardName, info.libraryName, info.reserved, info.versionText, info.devicePath,
+            info.description};
+}
 
 static_assert(sizeof(__I2CTRANSACTION) == 264);
 static_assert(offsetof(__I2CTRANSACTION, regAddrLen) == 1);
