@@ -31,4 +31,10 @@ int GetBridgeCount(void);
 // until the next call of this function.
 const char* GetBridgeDescription(int index);
 
+// Why the calling thread's last ConnectToBridge answered null: the board
+// library's own reason when it gives one, else Hublane's ("no board 7: 4
+// boards are offered"); "" after a connect that succeeded. Valid until the
+// calling thread's next call of this function or of ConnectToBridge.
+const char* GetLastBridgeError(void);
+
 }

@@ -15,6 +15,12 @@ typedef IKVBridgeBoard* (*PFN_ConnectBridgeBoard)(int index);
 typedef int (*PFN_DisconnectBridgeBoard)(IKVBridgeBoard* board);
 typedef int (*PFN_GetBridgeboardDllVer)(void);
 typedef void* (*PFN_GetPrivateSymbol)(void);
+
+// Optional eighth export: why the calling thread's last ConnectBridgeBoard
+// answered null ("board 0 is held by process 10575"), or "" when it gave no
+// reason. Narrow text owned by the library, valid until that thread's next
+// call into it. A library without it is still loaded.
+typedef const char* (*PFN_GetLastBridgeError)(void);
 }
 
 #define KV_EXPORT_GET_BOARD_COUNT "GetBoardCount"
@@ -24,3 +30,4 @@ typedef void* (*PFN_GetPrivateSymbol)(void);
 #define KV_EXPORT_DISCONNECT_BRIDGE_BOARD "DisconnectBridgeBoard"
 #define KV_EXPORT_GET_BRIDGEBOARD_DLL_VER "GetBridgeboardDllVer"
 #define KV_EXPORT_GET_PRIVATE_SYMBOL "GetPrivateSymbol"
+#define KV_EXPORT_GET_LAST_BRIDGE_ERROR "GetLastBridgeError"
