@@ -1,8 +1,9 @@
-// The seven board-library exports of libBenchsim.so (shared/KVBoardLibrary.h),
+// The board-library exports of libBenchsim.so (shared/KVBoardLibrary.h),
 // and the library's list of live boards, which it releases when unloaded.
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "benchsim/BenchBoard.h"
@@ -38,6 +39,11 @@ public:
         }
         return true;
     }
+    // Every live board whose device file was removed lets go of what it holds.
+    void ReleaseUnplugged() {
+        std::lock_guard lock(m_mutex);
+        for (const auto& board : m_boards) board->ReleaseIfUnplugged();
+    }
 
 private:
     std::mutex m_mutex;
@@ -45,6 +51,15 @@ private:
 };
 
 CLiveBoards g_liveBoards;
+
+// Why this thread's last ConnectBridgeBoard opened no board.
+thread_local std::string t_lastError;
+
+IKVBridgeBoard* Refuse(const SBenchConfig& config, const std::string& reason) {
+    WriteBenchLog(config.logFile, reason);
+    t_lastError = reason;
+    return nullptr;
+}
 
 SBenchConfig Config() { return ReadBenchConfig(BenchHome()); }
 
@@ -72,22 +87,22 @@ __attribute__((visibility("default"))) int ReleaseBridgeInfo(BRIDGEDEVICEINFO* i
 }
 
 __attribute__((visibility("default"))) IKVBridgeBoard* ConnectBridgeBoard(int index) {
+    t_lastError.clear();
     const SBenchConfig config = Config();
-    if (index < 0 || index >= config.boardCount) {
-        WriteBenchLog(config.logFile, "no board " + std::to_string(index) + ": " +
-                                          (config.exists ? config.file + " describes " +
-                                                               std::to_string(config.boardCount) + " boards"
-                                                         : "there is no settings file " + config.file));
-        return nullptr;
-    }
+    if (index < 0 || index >= config.boardCount)
+        return Refuse(config, "no board " + std::to_string(index) + ": " +
+                                  (config.exists ? config.file + " describes " + std::to_string(config.boardCount) +
+                                                       " boards"
+                                                 : "there is no settings file " + config.file));
+    // A board this process forgot after its unplug still holds the chip's state.
+    g_liveBoards.ReleaseUnplugged();
     std::string error;
     std::unique_ptr<CBenchBoard> board = CBenchBoard::Connect(config, index, error);
-    if (!board) {
-        WriteBenchLog(config.logFile, "board " + std::to_string(index) + " not connected: " + error);
-        return nullptr;
-    }
+    if (!board) return Refuse(config, "board " + std::to_string(index) + " not connected: " + error);
     return g_liveBoards.Add(std::move(board));
 }
+
+__attribute__((visibility("default"))) const char* GetLastBridgeError(void) { return t_lastError.c_str(); }
 
 __attribute__((visibility("default"))) int DisconnectBridgeBoard(IKVBridgeBoard* board) {
     if (!board) return 0;

@@ -5,6 +5,12 @@
 
 namespace hublane {
 
+std::string OfferedBoards(int count) {
+    if (count <= 0) return "the board libraries offer no board";
+    if (count == 1) return "the board libraries offer one board, board 0";
+    return "the board libraries offer " + std::to_string(count) + " boards, 0 to " + std::to_string(count - 1);
+}
+
 CBridgeDirectory& CBridgeDirectory::Instance() {
     static CBridgeDirectory* directory = new CBridgeDirectory;
     return *directory;
@@ -35,10 +41,12 @@ CBridgeDirectory::SPlace CBridgeDirectory::Find(int index, int* total) {
     return {};
 }
 
-IKVBridgeBoard* CBridgeDirectory::Connect(int index) {
+IKVBridgeBoard* CBridgeDirectory::Connect(int index, std::string& reason) {
     std::lock_guard lock(m_mutex);
+    reason.clear();
     if (index < 0) {
         m_log.Write("ConnectToBridge(" + std::to_string(index) + "): board indices start at 0");
+        reason = "no board " + std::to_string(index) + ": board indices start at 0";
         return nullptr;
     }
     int total = 0;
@@ -46,9 +54,10 @@ IKVBridgeBoard* CBridgeDirectory::Connect(int index) {
     if (!place.library) {
         m_log.Write("no board " + std::to_string(index) + " to connect: the board libraries offer " +
                     std::to_string(total));
+        reason = "no board " + std::to_string(index) + ": " + OfferedBoards(total);
         return nullptr;
     }
-    IKVBridgeBoard* board = place.library->Connect(place.index, m_log);
+    IKVBridgeBoard* board = place.library->Connect(place.index, m_log, reason);
     if (!board) return nullptr;
     m_boards[board] = place.library;
     const BRIDGEDEVICEINFO* info = board->GetBridgeboardInfo();
