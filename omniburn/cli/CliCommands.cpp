@@ -1,6 +1,7 @@
 #include "omniburn/cli/CliCommands.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -154,7 +155,8 @@ int RunChipCommand(ChipCommand command, const CliOptions& options) {
         session.view.Note(std::string(info.name) + " is not offered by product '" + options.product + "'");
         return CLI_EXIT_FAILURE;
     }
-    session.host->WaitUntilIdle();
+    // The running operation's line counts its time on a terminal.
+    while (!session.host->WaitUntilIdle(std::chrono::milliseconds(250))) session.view.Tick(session.host->Job());
     session.PrintStatus();
     if (command == ChipCommand::ReadId && !session.host->ChipId().empty())
         session.view.PrintLine(KVToNarrow(session.host->ChipId()));

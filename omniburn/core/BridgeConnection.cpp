@@ -5,9 +5,17 @@
 IKVBridgeBoard* BridgeConnection::Connect(int index) {
     Disconnect();
     m_board = ConnectToBridge(index);
-    if (m_board) {
-        if (const BRIDGEDEVICEINFO* info = m_board->GetBridgeboardInfo())
-            m_devicePath = info->devicePath ? info->devicePath : "";
+    if (!m_board) {
+        const char* reason = GetLastBridgeError();
+        m_lastError = reason && *reason ? reason : "Hublane gives no reason";
+        return nullptr;
+    }
+    m_lastError.clear();
+    if (const BRIDGEDEVICEINFO* info = m_board->GetBridgeboardInfo()) {
+        m_devicePath = info->devicePath ? info->devicePath : "";
+        m_label = KVBoardLabel(*info);
+    } else {
+        m_label = BoardLabel{"", "board " + std::to_string(index), "", ""};
     }
     return m_board;
 }
@@ -30,4 +38,5 @@ void BridgeConnection::Disconnect() {
 void BridgeConnection::Forget() {
     m_board = nullptr;
     m_devicePath.clear();
+    m_label = {};
 }

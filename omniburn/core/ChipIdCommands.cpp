@@ -28,29 +28,34 @@ bool ProgrammingHost::ReadId() {
     if (m_jobRunning) return false;
     std::string id;
     const int result = ReadIdInto(id);
-    const Status status = Outcome(result, L"Read ID successfully", L"Read ID failed (%s)");
-    m_view.ShowStatus(status.text, status.colour);
     m_lastResult = result;
+    Report(Outcome(L"Read ID", result, L"Read ID successfully", L"Read ID failed (%s)"));
     return true;
 }
 
 bool ProgrammingHost::CheckIdThenStart(bool verify) {
     if (m_jobRunning) return false;
-    if (!ComputeControls(false).program) return false;
+    const ControlState controls = ComputeControls(false);
+    if (!(verify ? controls.verify : controls.program)) return false;
+    const wchar_t* operation = verify ? L"Verify" : L"Program";
+    // The operation runs from the button on: the ID check is its first step.
+    BeginJob(operation);
     std::string deviceId;
     int result = ReadIdInto(deviceId);
-    auto start = [this, verify] { return StartJob([this, verify] { return RunProgramOrVerify(verify); }); };
+    auto start = [this, verify, operation] {
+        return StartJob(operation, [this, verify] { return RunProgramOrVerify(verify); });
+    };
     if (m_checkId == 0) return start();
     // The plug-in's own product check (-77) and the file's masked comparison must both pass.
     if ((result == 0 || result == KV_MP_ID_MISMATCH) && KVCompareChipId(m_idInfo, deviceId) != 0)
         result = KV_MP_ID_MISMATCH;
     if (result == 0) return start();
-    const std::wstring status = KVFill(L"Check ID failed (%s)", {KVToWide(KVResultName(result))});
-    m_view.ShowMessage(KVFill(L"ID mismatsh: \r\nFile ID = %s\r\nDevice ID = %s",
-                              {KVToWide(KVFileIdText(m_idInfo)), KVToWide(deviceId)}),
-                       MessageIcon::None);
-    m_view.ShowStatus(status, KV_STATUS_RED);
     m_lastResult = result;
+    Status status{KVFill(L"Check ID failed (%s)", {KVToWide(KVResultName(result))}), KV_STATUS_RED, operation};
+    status.explanation = KVFill(L"ID mismatsh: \r\nFile ID = %s\r\nDevice ID = %s",
+                                {KVToWide(KVFileIdText(m_idInfo)), KVToWide(deviceId)});
+    status.icon = MessageIcon::Error;
+    Report(status, true);
     return true;
 }
 
@@ -76,28 +81,32 @@ bool ProgrammingHost::AutoDetect() {
     }
     UnloadPlugin();
 
-    Status status{L"", KV_STATUS_BLACK};
+    Status status{L"", KV_STATUS_BLACK, L"Auto Detect"};
     if (matches.empty()) {
-        m_view.ShowMessage(L"Detect ID failed", MessageIcon::None);
-        status = {L"Detect ID failed", KV_STATUS_RED};
+        status.text = L"Detect ID failed";
+        status.colour = KV_STATUS_RED;
+        status.explanation = L"Detect ID failed";
+        status.icon = MessageIcon::Error;
         m_lastResult = KV_MP_DETECT_ID_FAILED;
     } else if (matches.size() == 1) {
         m_selectedProduct = matches[0];
+        FileFollowsProduct();
         m_productIniPath = KVProductIniPath(m_productListFolder, m_products[m_selectedProduct]);
         LoadPlugin(LibraryPathOf(m_productIniPath), m_productIniPath);
         m_view.ShowSelectedProduct(m_selectedProduct);
         ShowId(KVToWide(ids[0]));
-        status = {L"Detect ID successfully", KV_STATUS_BLACK};
+        status.text = L"Detect ID successfully";
         m_lastResult = 0;
     } else {
         std::wstring text = L"ID is ambiguous:\r\n\r\n";
         for (size_t k = 0; k < matches.size(); ++k)
             text += L"Product " + m_products[matches[k]] + L" detect ID " + KVToWide(ids[k]) + L"\r\n";
         text += L"\r\nPlease select product manually.";
-        m_view.ShowMessage(text, MessageIcon::None);
+        status.explanation = text;
+        status.icon = MessageIcon::Warning;
         m_lastResult = KV_MP_DETECT_ID_FAILED;
     }
-    m_view.ShowStatus(status.text, status.colour);
     UpdateControls();
+    Report(status);
     return true;
 }

@@ -11,17 +11,28 @@
 // false), so that neither the plug-in nor the program file changes under the job.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "omniburn/core/ApplicationSettings.h"
 #include "omniburn/core/ControlState.h"
+#include "omniburn/core/JobState.h"
 #include "omniburn/core/PluginLoader.h"
 #include "omniburn/core/ProgrammingView.h"
 #include "omniburn/core/WorkerPool.h"
+
+// The name the save of an edited image suggests: the loaded file's, ending
+// in ".qmf", in its folder; empty without a loaded file.
+std::wstring KVQmfSaveSuggestion(const std::wstring& loadedPath);
+// The file a save of an edited image writes: the chosen name, with ".qmf"
+// added unless it ends so already (the image is saved as .qmf).
+std::wstring KVQmfSavePath(const std::wstring& chosen);
 
 // The counters SetProgress maps a plug-in's fraction through.
 struct ProgressCounters {
@@ -48,8 +59,13 @@ public:
 
     // The board plug-ins get from GetBridgeBoard; null when none is connected.
     // Plug-ins take it when they are created: reload the product afterwards.
-    void SetBridgeBoard(IKVBridgeBoard* board) { m_board = board; }
+    void SetBridgeBoard(IKVBridgeBoard* board);
     IKVBridgeBoard* BridgeBoard() const { return m_board; }
+    // The board's device went away: the plug-in keeps its handle (it stays
+    // valid until the next connect), but nothing that talks to the chip is
+    // offered and the chip ID is cleared until a board is set again.
+    void BoardRemoved();
+    bool BoardRemovedSinceConnect() const { return m_boardRemoved; }
 
     // Selects product `index` of Products() and loads its plug-in (-1: no product).
     bool SelectProduct(int index);
@@ -72,6 +88,11 @@ public:
     // Waits for the worker's job to end. Never from the thread the view
     // forwards the worker's calls to.
     void WaitUntilIdle() const;
+    // The same, for at most `timeout`; whether the job has ended.
+    bool WaitUntilIdle(std::chrono::milliseconds timeout) const;
+    // The chip operation running now, or the last one with its result and
+    // duration. Safe from any thread.
+    JobState Job() const;
     // The result code of the last command that ran to its end (0 success).
     int LastResult() const { return m_lastResult; }
 
@@ -101,9 +122,18 @@ public:
     void SetProgress(double fraction) override;
 
 private:
+    // How a command ends for the operator: the status line, then the box
+    // with the plug-in's text (or the failure's own), then anything more
+    // (the read-all viewer).
     struct Status {
+        Status(std::wstring text, uint32_t colour, std::wstring operation)
+            : text(std::move(text)), colour(colour), operation(std::move(operation)) {}
         std::wstring text;
-        uint32_t colour;
+        uint32_t colour = KV_STATUS_BLACK;
+        std::wstring operation;    // names a failure's box
+        std::wstring explanation;  // the box's text; none when empty
+        MessageIcon icon = MessageIcon::None;
+        std::function<void()> then;
     };
 
     ControlState ComputeControls(bool jobRunning) const;
@@ -114,20 +144,32 @@ private:
     void UnloadPlugin();
     std::wstring LibraryPathOf(const std::wstring& productIniPath) const;
     void LoadProduct();
+    // Closes the loaded image when it was loaded for another product.
+    void FileFollowsProduct();
 
-    void ReportSuccess();
-    Status ReportFailure(int result, const wchar_t* failureFormat);
-    Status Outcome(int result, const wchar_t* successText, const wchar_t* failureFormat);
+    // The plug-in's info text after a success, its error text after a
+    // failure, taken at once and shown by Report after the status line.
+    Status Succeeded(const wchar_t* operation, const wchar_t* successText);
+    Status Failed(const wchar_t* operation, int result, const wchar_t* failureFormat);
+    Status Outcome(const wchar_t* operation, int result, const wchar_t* successText, const wchar_t* failureFormat);
+    // The status line first, then the job's end (for a worker job), then the box.
+    void Report(const Status& status, bool endsJob = false);
     void ShowId(const std::wstring& id);
+
+    void BeginJob(const wchar_t* operation);
+    void EndJob(const Status* status, int result);
 
     int ReadIdInto(std::string& id);
     bool CheckIdThenStart(bool verify);
 
     void ForgetFile();
+    // Loads the file; on success it replaces the loaded one.
     int OpenFile(const std::wstring& path, bool takeIdInfo);
     void OfferSave();
 
-    bool StartJob(std::function<std::optional<Status>()> body);
+    // Runs `body` on the worker as chip operation `operation` (begun here
+    // unless Check ID began it already).
+    bool StartJob(const wchar_t* operation, std::function<std::optional<Status>()> body);
     std::optional<Status> RunBlankCheck();
     std::optional<Status> RunErase();
     std::optional<Status> RunProgramOrVerify(bool verify);
@@ -143,13 +185,16 @@ private:
     int m_selectedProduct = -1;
     std::wstring m_productIniPath;
     IKVBridgeBoard* m_board = nullptr;
+    std::atomic<bool> m_boardRemoved{false};
     std::wstring m_chipId;
+    size_t m_editorPages = 0;  // file-editor pages the selected product configures
 
     PluginLoader m_plugin;
 
     bool m_fileLoaded = false;
     std::wstring m_filePath;
     ProgramFile* m_file = nullptr;
+    int m_fileProduct = -1;  // the product selected when the file was loaded
     uint8_t m_idInfo[512] = {};
     std::vector<const __SKVProgramBlock*> m_blocks;
 
@@ -160,4 +205,8 @@ private:
     WorkerPool m_pool;
     std::atomic<bool> m_jobRunning{false};
     std::atomic<int> m_lastResult{0};
+
+    mutable std::mutex m_jobMutex;
+    JobState m_job;
+    std::chrono::steady_clock::time_point m_jobStart;
 };

@@ -12,66 +12,76 @@ const std::vector<FileFilter> kDumpFilters = {{L"All Files(*.*)", L"*.*"}};
 
 }  // namespace
 
-bool ProgrammingHost::StartJob(std::function<std::optional<Status>()> body) {
+bool ProgrammingHost::StartJob(const wchar_t* operation, std::function<std::optional<Status>()> body) {
     if (!HasWorker()) return false;
     m_jobRunning = true;
+    // Check ID has begun Program and Verify already, so that their time counts from the button.
+    if (Job().phase != JobPhase::Running) BeginJob(operation);
     const int dispatched = m_pool.Dispatch([this, body = std::move(body)] {
         m_view.ApplyControls(ComputeControls(true));
         const std::optional<Status> status = body();
-        if (status) m_view.ShowStatus(status->text, status->colour);
+        // The operator reads how it ended before any box asks for attention.
+        if (status)
+            Report(*status, true);
+        else
+            EndJob(nullptr, 0);
         UpdateControls();
         // Cleared last: commands stay refused until the job makes no more view calls.
         m_jobRunning = false;
     });
-    if (dispatched != 0) m_jobRunning = false;
+    if (dispatched != 0) {
+        m_jobRunning = false;
+        EndJob(nullptr, 0);
+    }
     return dispatched == 0;
 }
 
 bool ProgrammingHost::BlankCheck() {
     if (m_jobRunning || !ComputeControls(false).blankCheck) return false;
-    return StartJob([this] { return RunBlankCheck(); });
+    return StartJob(L"Blank Check", [this] { return RunBlankCheck(); });
 }
 
 bool ProgrammingHost::Erase() {
     if (m_jobRunning || !ComputeControls(false).erase) return false;
-    return StartJob([this] { return RunErase(); });
+    return StartJob(L"Erase", [this] { return RunErase(); });
 }
 
 bool ProgrammingHost::Read() {
     if (m_jobRunning || !ComputeControls(false).read) return false;
-    return StartJob([this] { return RunRead(); });
+    return StartJob(L"Read", [this] { return RunRead(); });
 }
 
 bool ProgrammingHost::Dump() {
     if (m_jobRunning || !ComputeControls(false).dump) return false;
-    return StartJob([this] { return RunDump(); });
+    return StartJob(L"Dump", [this] { return RunDump(); });
 }
 
 std::optional<ProgrammingHost::Status> ProgrammingHost::RunBlankCheck() {
     SetCounters(1, 0, 1);
-    m_view.SetProgress(0);
+    m_view.SetProgress(KV_PROGRESS_UNKNOWN);
     const int result = m_plugin.ProgramModule()->BlankCheck();
     m_lastResult = result;
-    return Outcome(result, L"Blank check successfully", L"Blank check failed (%s)");
+    return Outcome(L"Blank Check", result, L"Blank check successfully", L"Blank check failed (%s)");
 }
 
 std::optional<ProgrammingHost::Status> ProgrammingHost::RunErase() {
     SetCounters(1, 0, 1);
-    m_view.SetProgress(0);
+    m_view.SetProgress(KV_PROGRESS_UNKNOWN);
     const int result = m_plugin.ProgramModule()->Erase();
     m_lastResult = result;
-    return Outcome(result, L"Erase successfully", L"Erase failed (%s)");
+    return Outcome(L"Erase", result, L"Erase successfully", L"Erase failed (%s)");
 }
 
 std::optional<ProgrammingHost::Status> ProgrammingHost::RunProgramOrVerify(bool verify) {
     IKVMemProgramModule* module = m_plugin.ProgramModule();
     SetCounters(1, 0, 1);
-    m_view.SetProgress(0);
+    m_view.SetProgress(KV_PROGRESS_UNKNOWN);
     const std::string path = KVToNarrow(m_filePath);
     int result = verify ? module->VerifyFile(path.c_str()) : module->ProgramFile(path.c_str());
     if (result == KV_BB_NOT_IMPLEMENTED) {
         SetCounters(0, 0, 0);
-        m_view.SetProgress(0);
+        // What the whole-file offer reported no longer counts.
+        m_view.SetProgress(KV_PROGRESS_UNKNOWN);
         uint64_t total = 0;
         for (const __SKVProgramBlock* block : m_blocks) total += block->length;
         m_total = total;
@@ -85,19 +95,20 @@ std::optional<ProgrammingHost::Status> ProgrammingHost::RunProgramOrVerify(bool 
         }
     }
     m_lastResult = result;
-    return verify ? Outcome(result, L"Verify successfully", L"Verify failed (%s)")
-                  : Outcome(result, L"Program successfully", L"Program failed (%s)");
+    return verify ? Outcome(L"Verify", result, L"Verify successfully", L"Verify failed (%s)")
+                  : Outcome(L"Program", result, L"Program successfully", L"Program failed (%s)");
 }
 
 std::optional<ProgrammingHost::Status> ProgrammingHost::RunRead() {
     IKVMemReadModule* module = m_plugin.ReadModule();
     SetCounters(0, 0, 0);
-    m_view.SetProgress(0);
+    m_view.SetProgress(KV_PROGRESS_UNKNOWN);
     int result = module->ReadAll();
     if (result != KV_BB_NOT_IMPLEMENTED) {
-        // The plug-in has shown what it read itself.
+        // The plug-in has shown what it read itself; a failure is still one.
         m_lastResult = result;
-        return Status{L"", KV_STATUS_BLACK};
+        if (result != 0) return Failed(L"Read", result, L"Read failed (%s)");
+        return Status{L"", KV_STATUS_BLACK, L"Read"};
     }
     const __SKVMemoryMapEntry* map = m_plugin.Program()->GetMemoryMap();
     int count = 0;
@@ -106,37 +117,38 @@ std::optional<ProgrammingHost::Status> ProgrammingHost::RunRead() {
         for (; map[count].name[0] || map[count].start || map[count].length; ++count) total += map[count].length;
     }
     m_total = total;
-    std::vector<std::unique_ptr<uint8_t[]>> buffers(count);
+    auto buffers = std::make_shared<std::vector<std::unique_ptr<uint8_t[]>>>(count);
     std::vector<const uint8_t*> data(count);
     result = 0;
     for (int i = 0; i < count; ++i) {
         m_weight = map[i].length;
-        buffers[i].reset(new (std::nothrow) uint8_t[map[i].length ? map[i].length : 1]());
-        if (!buffers[i]) {
+        (*buffers)[i].reset(new (std::nothrow) uint8_t[map[i].length ? map[i].length : 1]());
+        if (!(*buffers)[i]) {
             result = KV_BB_OUT_OF_MEMORY;
             break;
         }
-        data[i] = buffers[i].get();
-        result = module->Read(map[i].start, map[i].length, buffers[i].get());
+        data[i] = (*buffers)[i].get();
+        result = module->Read(map[i].start, map[i].length, (*buffers)[i].get());
         if (result != 0) break;
         m_done += map[i].length;
     }
     m_lastResult = result;
-    if (result != 0) return ReportFailure(result, L"Read failed (%s)");
-    ReportSuccess();
-    m_view.ShowReadAll(ReadAllSections(map, count, data.data()));
-    return Status{L"Read successfully", KV_STATUS_BLACK};
+    if (result != 0) return Failed(L"Read", result, L"Read failed (%s)");
+    Status status = Succeeded(L"Read", L"Read successfully");
+    // The viewer opens once the status line says what was read.
+    status.then = [this, sections = ReadAllSections(map, count, data.data()), buffers] { m_view.ShowReadAll(sections); };
+    return status;
 }
 
 std::optional<ProgrammingHost::Status> ProgrammingHost::RunDump() {
     SetCounters(1, 0, 1);
-    m_view.SetProgress(0);
+    m_view.SetProgress(KV_PROGRESS_UNKNOWN);
     std::wstring path;
-    if (!m_view.ChooseFileToSave(kDumpFilters, path)) {
+    if (!m_view.ChooseFileToSave(kDumpFilters, L"", path)) {
         m_lastResult = 0;
         return std::nullopt;
     }
     const int result = m_plugin.ReadModule()->Dump(KVToNarrow(path).c_str());
     m_lastResult = result;
-    return Outcome(result, L"Dump successfully", L"Dump failed (%s)");
+    return Outcome(L"Dump", result, L"Dump successfully", L"Dump failed (%s)");
 }

@@ -1,7 +1,6 @@
 #include "omniburn/ui/FileEditorDlg.h"
 
 #include <QCloseEvent>
-#include <QFileDialog>
 #include <QPushButton>
 #include <QTabBar>
 
@@ -171,17 +170,11 @@ void CKVMemFileEditorDlg::ShowMessage(const std::wstring& text, MessageIcon icon
 }
 
 bool CKVMemFileEditorDlg::ChooseFileToOpen(const std::vector<FileFilter>& filters, std::wstring& path) {
-    return KVChooseFileToOpen(this, filters, path);
+    return KVChooseFileToOpen(this, QStringLiteral("Editor"), KVQt(m_workspacePath), filters, path);
 }
 
 bool CKVMemFileEditorDlg::ChooseFileToSave(const std::vector<FileFilter>& filters,
                                            const std::wstring& defaultExtension, std::wstring& path) {
-    QFileDialog dialog(this, QStringLiteral("Save As"));
-    dialog.setNameFilter(KVChooserFilter(filters));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setDefaultSuffix(KVQt(defaultExtension));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
-    path = KVWide(dialog.selectedFiles().constFirst());
-    return true;
+    path.clear();
+    return KVChooseFileToSave(this, QStringLiteral("Editor"), KVQt(m_workspacePath), filters, defaultExtension, path);
 }

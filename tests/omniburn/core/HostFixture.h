@@ -2,6 +2,7 @@
 // A programming host on a fresh workspace whose products all use the test
 // plug-in (tests/fixtures/testplugin), loaded through the real loader.
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,16 +21,31 @@
 inline const std::string kTestPlugin = OMNIBURN_TEST_BIN_DIR "/fixtures/libTestPlugin.so";
 inline const std::string kNotAPlugin = OMNIBURN_TEST_BIN_DIR "/fixtures/libNotAPlugin.so";
 inline const std::string kTestPluginNoRelease = OMNIBURN_TEST_BIN_DIR "/fixtures/libTestPluginNoRelease.so";
+// Product lines (last, they open a section of their own) that give the
+// product one file-editor page, so that File Editor is offered.
+inline const std::string kEditorPage = "[File Editor]\nPageProfile=editor.ini\n";
+
+// Keeps the test plug-in loaded for the whole test process. Loaded anew by
+// every test, each load takes static TLS of the libraries under it
+// (libgomp's) that the unload does not give back, and after a hundred or so
+// loads dlopen refuses.
+inline void KeepTestPluginLoaded() {
+    static void* const handle = dlopen(kTestPlugin.c_str(), RTLD_NOW | RTLD_LOCAL);
+    (void)handle;
+}
 
 class HostTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        KeepTestPluginLoaded();
         workspace = dir.File("workspace");
         std::filesystem::create_directories(workspace + "/ProductList");
         std::filesystem::create_symlink(kTestPlugin, workspace + "/libTestPlugin.so");
         std::filesystem::create_symlink(kNotAPlugin, workspace + "/libNotAPlugin.so");
         std::filesystem::create_symlink(kTestPluginNoRelease, workspace + "/libTestPluginNoRelease.so");
         settings = dir.Write("Omniburn.ini", "");
+        dir.Write("workspace/editor.ini", "[Main]\nLoadPage=1\nTitle0=Trim\nProfile0=trim.ini\n");
+        dir.Write("workspace/trim.ini", "[Main]\nRegGroupCount=1\n");
     }
     void TearDown() override {
         if (host) {

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "omniburn/core/ProgrammingView.h"
@@ -22,6 +23,8 @@ public:
     struct Message {
         std::string text;
         MessageIcon icon;
+        std::string operation;  // a failure's box: the operation it names
+        std::string failure;    // and the status line it shows above the text
     };
 
     // Answers of the choosers, used in order; nothing left means cancelled.
@@ -41,14 +44,32 @@ public:
     }
     void ShowMessage(const std::wstring& text, MessageIcon icon) override {
         std::lock_guard lock(m_mutex);
-        m_messages.push_back({KVToNarrow(text), icon});
+        m_messages.push_back({KVToNarrow(text), icon, "", ""});
         m_events.push_back("message " + KVToNarrow(text));
+    }
+    void ShowFailure(const std::wstring& operation, const std::wstring& failure,
+                     const std::wstring& explanation) override {
+        std::lock_guard lock(m_mutex);
+        m_messages.push_back({KVToNarrow(explanation), MessageIcon::Error, KVToNarrow(operation), KVToNarrow(failure)});
+        m_events.push_back("message " + KVToNarrow(explanation));
     }
     bool ChooseFileToOpen(const std::vector<FileFilter>& filters, std::wstring& path) override {
         return Answer(openAnswers, filters, path);
     }
-    bool ChooseFileToSave(const std::vector<FileFilter>& filters, std::wstring& path) override {
+    bool ChooseFileToSave(const std::vector<FileFilter>& filters, const std::wstring& defaultExtension,
+                          std::wstring& path) override {
+        {
+            std::lock_guard lock(m_mutex);
+            m_saveOffers.push_back({KVToNarrow(path), KVToNarrow(defaultExtension)});
+        }
         return Answer(saveAnswers, filters, path);
+    }
+    void ShowJob(const JobState& job) override {
+        std::lock_guard lock(m_mutex);
+        m_jobs.push_back(job);
+        const std::wstring verdict = KVVerdictText(job.phase);
+        m_events.push_back("job " + KVToNarrow(job.operation) + " " +
+                           (verdict.empty() ? std::string("running") : KVToNarrow(verdict)));
     }
     void SetProgress(int percent) override {
         {
@@ -104,6 +125,9 @@ public:
     std::vector<int> Tabs() const { return Copy(m_tabs); }
     std::vector<std::vector<ReadAllSection>> ReadAll() const { return Copy(m_readAll); }
     std::vector<std::string> Events() const { return Copy(m_events); }
+    std::vector<JobState> Jobs() const { return Copy(m_jobs); }
+    // Each save chooser's suggested path and default extension.
+    std::vector<std::pair<std::string, std::string>> SaveOffers() const { return Copy(m_saveOffers); }
     std::vector<std::string> Products() const { return Copy(m_products); }
     int Selected() const { return Copy(m_selected); }
     std::string ChipId() const { return Copy(m_chipId); }
@@ -130,6 +154,8 @@ public:
         m_readAll.clear();
         m_events.clear();
         m_filters.clear();
+        m_jobs.clear();
+        m_saveOffers.clear();
     }
 
 private:
@@ -158,6 +184,8 @@ private:
     std::vector<std::string> m_events;
     std::vector<std::string> m_products;
     std::vector<std::vector<FileFilter>> m_filters;
+    std::vector<JobState> m_jobs;
+    std::vector<std::pair<std::string, std::string>> m_saveOffers;
     int m_selected = -2;
     std::string m_chipId;
     std::string m_filePath;

@@ -124,14 +124,43 @@ TEST_F(Properties, NeitherEscapeNorEnterClosesIt) {
     CKVPropertiesDlg dialog;
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-    for (QWidget* target : {static_cast<QWidget*>(&dialog), static_cast<QWidget*>(dialog.WorkspaceCombo()),
-                            static_cast<QWidget*>(dialog.OkButton())}) {
+    for (QWidget* target : {static_cast<QWidget*>(&dialog), static_cast<QWidget*>(dialog.WorkspaceCombo())}) {
         target->setFocus();
         for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter}) QTest::keyClick(target, key);
     }
+    dialog.OkButton()->setFocus();
+    QTest::keyClick(dialog.OkButton(), Qt::Key_Escape);
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(dialog.WorkspaceCombo()->count(), 1) << "Enter in the edit adds nothing";
     EXPECT_THAT(Stored(), ElementsAre("/a", "-", "-", "-", "-", "-"));
+}
+
+TEST_F(Properties, EnterPressesTheButtonThatHasTheFocus) {
+    Store({"/a"});
+    CKVPropertiesDlg dialog;
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    dialog.WorkspaceCombo()->setEditText(QStringLiteral("/b"));
+    dialog.OkButton()->setFocus();
+    modals.ExpectMessage();
+    QTest::keyClick(dialog.OkButton(), Qt::Key_Return);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_THAT(Stored(), ElementsAre("/b", "/a", "-", "-", "-", "-"));
+}
+
+TEST_F(Properties, ShowsTheWorkspaceInUseAndOpensNoEmptyPath) {
+    {
+        CKVPropertiesDlg dialog(nullptr, QStringLiteral("/opt/omniburn/workspace"));
+        EXPECT_EQ(dialog.InUseLabel()->text(), "In use: /opt/omniburn/workspace");
+        EXPECT_EQ(dialog.WorkspaceCombo()->currentText(), "/opt/omniburn/workspace")
+            << "with nothing remembered, the list starts from the folder in use";
+        EXPECT_TRUE(dialog.OpenDirectoryButton()->isEnabled());
+        dialog.WorkspaceCombo()->setEditText(QString());
+        EXPECT_FALSE(dialog.OpenDirectoryButton()->isEnabled()) << "no folder, nothing to open";
+    }
+    Store({"/a"});
+    CKVPropertiesDlg dialog(nullptr, QStringLiteral("/opt/omniburn/workspace"));
+    EXPECT_EQ(dialog.WorkspaceCombo()->currentText(), "/a") << "a remembered list comes first";
 }
 
 // Receives the folders the dialog hands to the file manager.

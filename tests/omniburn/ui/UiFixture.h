@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
+#include <QLabel>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -26,6 +27,7 @@
 
 #include <stdlib.h>
 
+#include "omniburn/ui/JobResultArea.h"
 #include "omniburn/ui/OmniburnApp.h"
 #include "omniburn/ui/OmniburnDlg.h"
 #include "omniburn/ui/OmniburnMainDlg.h"
@@ -34,6 +36,9 @@
 #include "tests/support/TempDir.h"
 
 inline const std::string kTestPlugin = OMNIBURN_TEST_BIN_DIR "/fixtures/libTestPlugin.so";
+// Product lines (last: they open a section of their own) that give the
+// product one file-editor page of one byte, so that File Editor is offered.
+inline const std::string kEditorPage = "[File Editor]\nPageProfile=editor.ini\n";
 
 // Processes events until `done` holds or `ms` have passed; whether it holds.
 inline bool WaitFor(const std::function<bool()>& done, int ms = 10000) {
@@ -91,6 +96,8 @@ protected:
         std::filesystem::create_directories(workspace + "/ProductList");
         std::filesystem::create_symlink(kTestPlugin, workspace + "/libTestPlugin.so");
         settings = dir.Write("Omniburn.ini", "");
+        dir.Write("workspace/editor.ini", "[Main]\nLoadPage=1\nTitle0=Trim\nProfile0=trim.ini\n");
+        dir.Write("workspace/trim.ini", "[Main]\nRegGroupCount=1\n[Group0]\nAddress=0x0\nSize=1\nField0=TRIM, 0, 7:0, hex\n");
         Bench("[Board0]\nChip=regmap256\nAddress=0x50\nTrace=trace.txt\nDevice=devices/bench0\n");
         setenv("HUBLANE_CONFIG",
                dir.Write("Hublane.ini", "[Main]\nBoardLibraries=" OMNIBURN_BIN_DIR "/libBenchsim.so\nLog=hublane.log\n")
@@ -154,6 +161,11 @@ protected:
     void WaitIdle() { ASSERT_TRUE(WaitFor([&] { return !Host().IsBusy(); })); }
 
     std::string Status() const { return window->ResultPane()->text().toStdString(); }
+    // The result area under the buttons: "verdict | operation: status line".
+    std::string Result() {
+        const CKVJobResultArea* area = Page().ResultArea();
+        return area->Verdict()->text().toStdString() + " | " + area->Detail()->text().toStdString();
+    }
     QColor StatusColour() const { return window->ResultPane()->palette().color(QPalette::WindowText); }
 
     static std::vector<std::string> Lines(const std::string& path) {
