@@ -49,10 +49,10 @@ void ProgrammingHost::SetBridgeBoard(IKVBridgeBoard* board) {
 
 void ProgrammingHost::BoardRemoved() {
     m_boardRemoved = true;
-    // A running job ends with Update controls, which then honours the removal.
-    if (m_jobRunning) return;
+    // The ID is the front end's own (a job never touches it).
     ShowId(L"");
-    UpdateControls();
+    // A running job ends with Update controls, which then honours the removal.
+    if (!m_jobRunning) UpdateControls();
 }
 
 JobState ProgrammingHost::Job() const {

@@ -17,8 +17,9 @@ bool ProgrammingHost::StartJob(const wchar_t* operation, std::function<std::opti
     m_jobRunning = true;
     // Check ID has begun Program and Verify already, so that their time counts from the button.
     if (Job().phase != JobPhase::Running) BeginJob(operation);
+    // Held at once, before the worker takes the job, so that nothing can be pressed twice.
+    m_view.ApplyControls(ComputeControls(true));
     const int dispatched = m_pool.Dispatch([this, body = std::move(body)] {
-        m_view.ApplyControls(ComputeControls(true));
         const std::optional<Status> status = body();
         // The operator reads how it ended before any box asks for attention.
         if (status)
@@ -32,6 +33,7 @@ bool ProgrammingHost::StartJob(const wchar_t* operation, std::function<std::opti
     if (dispatched != 0) {
         m_jobRunning = false;
         EndJob(nullptr, 0);
+        UpdateControls();
     }
     return dispatched == 0;
 }

@@ -2,7 +2,6 @@
 // A programming host on a fresh workspace whose products all use the test
 // plug-in (tests/fixtures/testplugin), loaded through the real loader.
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +15,7 @@
 #include "omniburn/core/ProgramFile.h"
 #include "omniburn/core/ProgrammingHost.h"
 #include "tests/omniburn/core/TestQmf.h"
+#include "tests/support/KeepLoaded.h"
 #include "tests/support/TempDir.h"
 
 inline const std::string kTestPlugin = OMNIBURN_TEST_BIN_DIR "/fixtures/libTestPlugin.so";
@@ -25,19 +25,10 @@ inline const std::string kTestPluginNoRelease = OMNIBURN_TEST_BIN_DIR "/fixtures
 // product one file-editor page, so that File Editor is offered.
 inline const std::string kEditorPage = "[File Editor]\nPageProfile=editor.ini\n";
 
-// Keeps the test plug-in loaded for the whole test process. Loaded anew by
-// every test, each load takes static TLS of the libraries under it
-// (libgomp's) that the unload does not give back, and after a hundred or so
-// loads dlopen refuses.
-inline void KeepTestPluginLoaded() {
-    static void* const handle = dlopen(kTestPlugin.c_str(), RTLD_NOW | RTLD_LOCAL);
-    (void)handle;
-}
-
 class HostTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        KeepTestPluginLoaded();
+        KVKeepLoaded(kTestPlugin);
         workspace = dir.File("workspace");
         std::filesystem::create_directories(workspace + "/ProductList");
         std::filesystem::create_symlink(kTestPlugin, workspace + "/libTestPlugin.so");

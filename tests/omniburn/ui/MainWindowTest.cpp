@@ -195,10 +195,7 @@ TEST_F(WindowTest, RemovingTheBoardsDeviceShowsDisconnectedOtherDevicesChangeNot
     EXPECT_EQ(window->ConnectionPane()->text(), "Connected");
 
     // The bench's unplug takes the device file away, as a USB node goes.
-    ASSERT_EQ(QProcess::execute(QStringLiteral(OMNIBURN_BIN_DIR "/benchsim"),
-                                {QStringLiteral("--config"), QString::fromStdString(dir.File("Benchsim.ini")),
-                                 QStringLiteral("unplug"), QStringLiteral("0")}),
-              0);
+    Unplug();
     ASSERT_TRUE(WaitFor([&] { return !window->IsConnected(); }));
     EXPECT_EQ(window->ConnectionPane()->text(), "Disconnected");
     EXPECT_EQ(window->Lamp()->ImagePath(), COmniburnDlg::LAMP_DISCONNECTED);

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTest>
@@ -33,6 +34,7 @@
 #include "omniburn/ui/OmniburnMainDlg.h"
 #include "shared/TextConvert.h"
 #include "tests/omniburn/ui/ModalDriver.h"
+#include "tests/support/KeepLoaded.h"
 #include "tests/support/TempDir.h"
 
 inline const std::string kTestPlugin = OMNIBURN_TEST_BIN_DIR "/fixtures/libTestPlugin.so";
@@ -92,6 +94,7 @@ protected:
 class WindowTest : public UiTest {
 protected:
     void SetUp() override {
+        KVKeepLoaded(kTestPlugin);
         workspace = dir.File("workspace");
         std::filesystem::create_directories(workspace + "/ProductList");
         std::filesystem::create_symlink(kTestPlugin, workspace + "/libTestPlugin.so");
@@ -106,9 +109,17 @@ protected:
     }
     void TearDown() override { window.reset(); }
 
-    // The bench's boards: [Main] BoardCount=1 and these lines.
-    void Bench(const std::string& boards) {
-        setenv("BENCHSIM_CONFIG", dir.Write("Benchsim.ini", "[Main]\nBoardCount=1\nLog=bench.log\n" + boards).c_str(), 1);
+    // The bench's boards: [Main] BoardCount=1, the log and `main`, then these lines.
+    void Bench(const std::string& boards, const std::string& main = "") {
+        setenv("BENCHSIM_CONFIG",
+               dir.Write("Benchsim.ini", "[Main]\nBoardCount=1\nLog=bench.log\n" + main + boards).c_str(), 1);
+    }
+    // benchsim unplug 0, as an operator pulls the board's cable.
+    void Unplug() {
+        ASSERT_EQ(QProcess::execute(QStringLiteral(OMNIBURN_BIN_DIR "/benchsim"),
+                                    {QStringLiteral("--config"), QString::fromStdString(dir.File("Benchsim.ini")),
+                                     QStringLiteral("unplug"), QStringLiteral("0")}),
+                  0);
     }
     std::string DeviceFile() const { return dir.File("devices/bench0"); }
     std::vector<std::string> Trace() const { return Lines(dir.File("trace.txt")); }
