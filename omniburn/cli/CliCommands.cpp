@@ -25,7 +25,8 @@ class Session {
 public:
     // False (after a note) when the workspace named on the command line is no folder.
     bool Open(const CliOptions& options) {
-        std::wstring folder = KVDefaultWorkspaceFolder();
+        // The window's own start-up workspace: Workspace1 of its Properties list.
+        std::wstring folder = KVStartupWorkspaceFolder();
         if (!options.workspace.empty()) {
             std::error_code error;
             if (!fs::is_directory(options.workspace, error)) {
@@ -53,9 +54,12 @@ public:
         return static_cast<int>(it - products.begin());
     }
 
-    void Connect(int board) {
-        if (!connection.Connect(board)) view.Note("bridge board " + std::to_string(board) + " is not connected");
+    // False, after a note with the board library's reason, when no board opened.
+    bool Connect(int board) {
+        const bool connected = connection.Connect(board) != nullptr;
+        if (!connected) view.Note(KVBoardNotConnected(board, connection));
         host->SetBridgeBoard(connection.Board());
+        return connected;
     }
 
     // The status line alone on its line; nothing when the command showed none.
@@ -114,6 +118,10 @@ std::string MaskText(const uint8_t* mask) {
 
 }  // namespace
 
+std::string KVBoardNotConnected(int board, const BridgeConnection& connection) {
+    return "bridge board " + std::to_string(board) + " is not connected: " + connection.LastError();
+}
+
 int RunProducts(const CliOptions& options) {
     Session session;
     if (!session.Open(options)) return CLI_EXIT_USAGE;
@@ -131,7 +139,7 @@ int RunBoards(const CliOptions&) {
 int RunDetect(const CliOptions& options) {
     Session session;
     if (!session.Open(options)) return CLI_EXIT_USAGE;
-    session.Connect(options.board);
+    if (!session.Connect(options.board)) return CLI_EXIT_FAILURE;
     session.host->AutoDetect();
     session.PrintStatus();
     const int selected = session.host->SelectedProduct();
@@ -146,7 +154,8 @@ int RunChipCommand(ChipCommand command, const CliOptions& options) {
     if (!session.Open(options)) return CLI_EXIT_USAGE;
     const int product = session.FindProduct(options.product);
     if (product < 0) return CLI_EXIT_USAGE;
-    session.Connect(options.board);
+    // Without a board the plug-in offers nothing; saying so would hide the reason.
+    if (!session.Connect(options.board)) return CLI_EXIT_FAILURE;
     session.host->SelectProduct(product);
     if (!session.host->PluginLoaded()) return CLI_EXIT_FAILURE;
     if (info.needsFile && !LoadFile(session, options.file)) return CLI_EXIT_FAILURE;

@@ -21,6 +21,10 @@ struct CliOptions {
 
 enum class ChipCommand { ReadId, BlankCheck, Erase, Program, Verify, Read, Dump };
 
+class BridgeConnection;
+// The note for a connect that opened no board, with the board library's reason.
+std::string KVBoardNotConnected(int board, const BridgeConnection& connection);
+
 int RunProducts(const CliOptions& options);
 int RunBoards(const CliOptions& options);
 int RunDetect(const CliOptions& options);

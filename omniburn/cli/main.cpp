@@ -2,12 +2,78 @@
 // production lines, on the same programming host.
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "omniburn/cli/CliCommands.h"
 #include "omniburn/cli/RegisterCommands.h"
+#include "shared/Hublane.h"
 #include "shared/PackedVersion.h"
+
+namespace {
+
+// "boards are numbered 0 to 3", from the boards the board libraries offer now.
+std::string BoardNumbers() {
+    const int count = GetBridgeCount();
+    if (count <= 0) return "the board libraries offer no board";
+    if (count == 1) return "the only board is board 0";
+    return "boards are numbered 0 to " + std::to_string(count - 1);
+}
+
+// "" for a board number, else why it is not one.
+std::string CheckBoard(const std::string& text) {
+    const bool digits = !text.empty() && text.size() <= 9 && text.find_first_not_of("0123456789") == std::string::npos;
+    if (digits) return "";
+    return "'" + text + "' is not a board number: " + BoardNumbers() + " ('omniburn-cli boards' lists them)";
+}
+
+// How many single-character edits turn a into b.
+size_t EditDistance(const std::string& a, const std::string& b) {
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            const size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+// The first word on the command line that is neither an option nor an
+// option's value: the command, or "" when there is none.
+std::string CommandWord(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word == "-w" || word == "--workspace" || word == "--board") {
+            ++i;
+            continue;
+        }
+        if (!word.empty() && word[0] == '-') continue;
+        return word;
+    }
+    return "";
+}
+
+// "" when `word` is a command, else the note that names the commands.
+std::string UnknownCommand(const std::string& word, const std::vector<std::string>& commands) {
+    if (word.empty() || std::find(commands.begin(), commands.end(), word) != commands.end()) return "";
+    std::string note = "unknown command '" + word + "'";
+    const auto nearest = std::min_element(commands.begin(), commands.end(), [&](const std::string& a, const std::string& b) {
+        return EditDistance(word, a) < EditDistance(word, b);
+    });
+    if (nearest != commands.end() && EditDistance(word, *nearest) <= 2) note += "; did you mean '" + *nearest + "'?";
+    std::string list;
+    for (const std::string& command : commands) list += (list.empty() ? "" : ", ") + command;
+    return note + "\nThe commands: " + list + ".\nRun with --help for more information.";
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     CLI::App app{"Programs and reads the OTP and MTP memory of power-management chips, as the Omniburn window does.\n"
@@ -23,7 +89,8 @@ int main(int argc, char** argv) {
 
     CliOptions options;
     app.add_option("-w,--workspace", options.workspace, "workspace folder (default: \"workspace\" beside the program)");
-    app.add_option("--board", options.board, "bridge board to connect (default 0)")->check(CLI::NonNegativeNumber);
+    app.add_option("--board", options.board, "bridge board to connect (default 0; 'boards' lists them)")
+        ->check(CLI::Validator(CheckBoard, "BOARD", "board number"));
     app.add_flag("--no-check-id", options.noCheckId, "program and verify without comparing the chip ID");
 
     auto product = [&](CLI::App* command) {
@@ -87,6 +154,13 @@ int main(int argc, char** argv) {
     regWrite->add_option("BYTE", registers.bytes, "1 to 256 bytes (0x00 to 0xff)")->required();
     regWrite->callback(onBoard(RunRegWrite));
 
+    std::vector<std::string> commands;
+    for (const CLI::App* command : app.get_subcommands([](CLI::App*) { return true; }))
+        commands.push_back(command->get_name());
+    if (const std::string note = UnknownCommand(CommandWord(argc, argv), commands); !note.empty()) {
+        std::fprintf(stderr, "omniburn-cli: %s\n", note.c_str());
+        return CLI_EXIT_USAGE;
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {

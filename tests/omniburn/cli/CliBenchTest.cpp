@@ -3,6 +3,10 @@
 // no chip. The test plug-in uses that chip as plain memory.
 #include <sstream>
 
+#include <stdlib.h>
+#include <unistd.h>
+
+#include "omniburn/core/BridgeConnection.h"
 #include "tests/omniburn/cli/CliFixture.h"
 #include "tests/omniburn/core/TestQmf.h"
 #include "tests/support/TempDir.h"
@@ -128,11 +132,70 @@ TEST_F(CliBench, ReadIdPrintsTheId) {
     EXPECT_EQ(r.out, "Read ID failed (KV_BB_ADDRESS_NACK)\n") << "board 1 carries no chip";
 }
 
-TEST_F(CliBench, ABoardThatIsNotThereIsNamed) {
+TEST_F(CliBench, OnATerminalTheOperationRunsWithItsTimeAndEndsWithPassOrFail) {
+    const std::string image = Image("image.qmf", "00000000");
+    CliResult r = RunCli({"-w", workspace, "program", "-p", "Bench", "-f", image}, cwd, environment, true);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Program successfully\n") << "standard output as without a terminal";
+    EXPECT_NE(r.err.find("Program\u2026 0:00 ["), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("working"), std::string::npos) << "no report yet: work going on, how far unknown";
+    EXPECT_NE(r.err.find("\033[32mPASS  Program  0:00  Program successfully\033[0m\r\n"), std::string::npos) << r.err;
+
+    dir.Write("Benchsim.ini", Bench("FailTransfer=2\nFailCode=-12\n"));
+    r = RunCli({"-w", workspace, "--no-check-id", "program", "-p", "Bench", "-f", image}, cwd, environment, true);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "Program failed (KV_BB_TIMEOUT)\n");
+    EXPECT_NE(r.err.find("\033[31mFAIL  Program  0:00  Program failed (KV_BB_TIMEOUT)\033[0m\r\n"), std::string::npos)
+        << r.err;
+}
+
+TEST_F(CliBench, ABoardThatIsNotThereIsNamedWithTheBoardsThereAre) {
     const CliResult r = Cli({"--board", "5", "read-id", "-p", "Bench"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "Read ID failed (KV_MP_DETECT_ID_FAILED)\n");
-    EXPECT_NE(r.err.find("omniburn-cli: bridge board 5 is not connected"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "") << "no operation ran, so there is no status line";
+    EXPECT_EQ(r.err, "omniburn-cli: bridge board 5 is not connected: no board 5: the board libraries offer 2 boards, "
+                     "0 to 1\n");
+}
+
+TEST_F(CliBench, ABoardHeldElsewhereIsRefusedWithTheHoldersProcess) {
+    // This test process holds board 0, as an open Omniburn window would.
+    setenv("HUBLANE_CONFIG", environment["HUBLANE_CONFIG"].c_str(), 1);
+    setenv("BENCHSIM_CONFIG", environment["BENCHSIM_CONFIG"].c_str(), 1);
+    BridgeConnection window;
+    ASSERT_NE(window.Connect(0), nullptr) << window.LastError();
+    for (const char* command : {"program", "detect"}) {
+        std::vector<std::string> args = {command};
+        if (args[0] == "program") args.insert(args.end(), {"-p", "Bench", "-f", Image("image.qmf", "00000000")});
+        const CliResult r = Cli(args);
+        EXPECT_EQ(r.status, 1) << command;
+        EXPECT_EQ(r.out, "") << command;
+        EXPECT_EQ(r.err, "omniburn-cli: bridge board 0 is not connected: board 0 not connected: it is held by process " +
+                             std::to_string(getpid()) + "\n")
+            << command << ": the reason, and nothing about a command not offered";
+    }
+    window.Disconnect();
+    unsetenv("HUBLANE_CONFIG");
+    unsetenv("BENCHSIM_CONFIG");
+}
+
+TEST_F(CliBench, AWrongBoardNumberNamesTheBoardsThereAre) {
+    for (const char* board : {"-1", "two", "99999999999999999999"}) {
+        const CliResult r = Cli({"--board", board, "products"});
+        EXPECT_EQ(r.status, 2) << board;
+        EXPECT_EQ(r.err, std::string("--board: '") + board +
+                             "' is not a board number: boards are numbered 0 to 1 ('omniburn-cli boards' lists "
+                             "them)\nRun with --help for more information.\n");
+    }
+}
+
+TEST_F(CliBench, AProductWhoseLibraryDoesNotLoadFails) {
+    dir.Write("workspace/ProductList/Broken.ini", "[ProgramAlgorithm]\nLibrary=libMissing.so\n");
+    const CliResult r = Cli({"erase", "-p", "Broken"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("message: Load program algorithm library (" + workspace + "/libMissing.so) failed\n"),
+              std::string::npos)
+        << r.err;
 }
 
 TEST_F(CliBench, ABusFaultFailsTheProgram) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "omniburn/core/Workspace.h"
+#include "shared/PrivateProfile.h"
 #include "omniburn/ui/PropertiesDlg.h"
 #include "omniburn/ui/WorkspaceList.h"
 #include "tests/omniburn/ui/UiFixture.h"
@@ -218,7 +219,28 @@ TEST_P(StartupWorkspace, IsWorkspace1OnlyWhenItsFolderExists) {
         settings.setValue(QStringLiteral("Properties/Workspace1"), QString::fromStdString(folder + "/"));
     }
     const std::wstring expected = GetParam().expectStored ? KVToWide(folder) : KVDefaultWorkspaceFolder();
-    EXPECT_EQ(KVStartupWorkspaceFolder(), expected);
+    EXPECT_EQ(KVStartupWorkspaceFolder(KVPropertiesFile()), expected);
+}
+
+TEST_F(Properties, TheListAsQtWritesItReadsBackThroughTheIniEngine) {
+    // Names that make Qt quote or escape the value: a comma, a quote, a
+    // backslash, a leading '@', letters beyond ASCII.
+    const std::string folder = dir.File("bench, \"line 2\" \\ @ Prüfstand");
+    std::filesystem::create_directories(folder);
+    for (const std::string& stored : {folder, std::string("@") + folder.substr(1)}) {
+        {
+            QSettings settings(QStringLiteral("Korvane"), QStringLiteral("Omniburn"));
+            settings.setValue(QStringLiteral("Properties/Workspace1"), QString::fromStdString(stored));
+        }
+        CPrivateProfile file;
+        file.SetFileName(KVPropertiesFile().c_str(), 0);
+        EXPECT_EQ(KVToNarrow(KVSettingsText(file.GetString(L"Properties", L"Workspace1", L""))), stored)
+            << TempDir::Read(KVToNarrow(KVPropertiesFile()));
+    }
+    EXPECT_EQ(KVStartupWorkspaceFolder(KVPropertiesFile()), KVDefaultWorkspaceFolder()) << "'@...' is no folder";
+    QSettings(QStringLiteral("Korvane"), QStringLiteral("Omniburn")).setValue(QStringLiteral("Properties/Workspace1"),
+                                                                             QString::fromStdString(folder));
+    EXPECT_EQ(KVStartupWorkspaceFolder(KVPropertiesFile()), KVToWide(folder));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StartupWorkspace,
