@@ -62,9 +62,18 @@ std::vector<std::string> Texts(int count, Text text) {
     return texts;
 }
 
+// The screen a test's application runs on: its size in device pixels and
+// the scale factor (QT_SCALE_FACTOR); a width of 0 is the offscreen
+// platform's own screen.
+struct TestScreen {
+    int width = 0;
+    int height = 0;
+    double scale = 1;
+};
+
 class UiTest : public ::testing::Test {
 protected:
-    UiTest() {
+    explicit UiTest(const TestScreen& screen = {}) : m_app(StartApplication(m_argc, m_argv, dir, screen)) {
         m_app->setOrganizationName(QStringLiteral("Korvane"));
         m_app->setApplicationName(QStringLiteral("Omniburn"));
         KVInitImageResources();
@@ -74,10 +83,21 @@ protected:
     TempDir dir;
 
 private:
-    // The offscreen platform, and per-user settings in the test's folder,
-    // before the application starts.
-    static QApplication* StartApplication(int& argc, char** argv, const TempDir& folder) {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // The offscreen platform with the test's screen, and per-user settings
+    // in the test's folder, before the application starts.
+    static QApplication* StartApplication(int& argc, char** argv, const TempDir& folder, const TestScreen& screen) {
+        std::string platform = "offscreen";
+        if (screen.width > 0) {
+            platform += ":configfile=" +
+                        folder.Write("screen.json", "{\"screens\": [{\"name\": \"bench\", \"x\": 0, \"y\": 0, \"width\": " +
+                                                        std::to_string(screen.width) + ", \"height\": " +
+                                                        std::to_string(screen.height) + "}]}");
+        }
+        setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
+        if (screen.scale != 1)
+            setenv("QT_SCALE_FACTOR", std::to_string(screen.scale).c_str(), 1);
+        else
+            unsetenv("QT_SCALE_FACTOR");
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(folder.File("config")));
         return new QApplication(argc, argv);
     }
@@ -85,7 +105,7 @@ private:
     int m_argc = 1;
     char m_arg0[16] = "omniburn-test";
     char* m_argv[2] = {m_arg0, nullptr};
-    std::unique_ptr<QApplication> m_app{StartApplication(m_argc, m_argv, dir)};
+    std::unique_ptr<QApplication> m_app;
 
 protected:
     ModalDriver modals;  // after the application, whose timers it needs
@@ -93,6 +113,8 @@ protected:
 
 class WindowTest : public UiTest {
 protected:
+    explicit WindowTest(const TestScreen& screen = {}) : UiTest(screen) {}
+
     void SetUp() override {
         KVKeepLoaded(kTestPlugin);
         workspace = dir.File("workspace");
