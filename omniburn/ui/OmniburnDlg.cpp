@@ -1,6 +1,7 @@
 #include "omniburn/ui/OmniburnDlg.h"
 
 #include <QActionGroup>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -216,7 +217,9 @@ void COmniburnDlg::RebuildTabs(QWidget* const* pages, int count) {
         m_pages.emplace_back(pages[i]);
         m_tabs->addTab(pages[i], pages[i]->windowTitle());
     }
-    m_mainPage->setFocus();
+    // The focus goes to "Main", unless it is there already (on the product
+    // list the operator just chose from).
+    if (!m_mainPage->isAncestorOf(QApplication::focusWidget())) m_mainPage->setFocus();
 }
 
 void COmniburnDlg::OnTabChanged(int index) {
