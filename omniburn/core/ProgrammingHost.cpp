@@ -129,7 +129,8 @@ void ProgrammingHost::SetProgress(double fraction) {
         const double value = (static_cast<double>(m_weight) * fraction + static_cast<double>(m_done)) / total * 100;
         percent = static_cast<int>(std::clamp(value, 0.0, 100.0));
     }
-    m_view.SetProgress(percent);
+    // A full bar says the operation is done; only its end says that.
+    m_view.SetProgress(std::min(percent, 99));
 }
 
 std::wstring ProgrammingHost::LibraryPathOf(const std::wstring& productIniPath) const {

@@ -47,7 +47,7 @@ void CKVJobResultArea::Show(const JobState& job) {
     switch (job.phase) {
     case JobPhase::Idle:
         m_verdict->setText(QString());
-        m_detail->setText(QString());
+        m_detail->setText(QStringLiteral("No chip operation yet"));
         m_duration->setText(QString());
         break;
     case JobPhase::Running:
@@ -72,5 +72,6 @@ void CKVJobResultArea::Show(const JobState& job) {
     }
     }
     m_verdict->setPalette(verdict);
+    m_verdict->setVisible(!m_verdict->text().isEmpty());
     m_detail->setPalette(detail);
 }

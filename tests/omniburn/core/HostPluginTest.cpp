@@ -196,7 +196,8 @@ TEST_F(HostTest, SetProgressClampsTheFraction) {
     StartWith("P");
     view.Clear();
     Run(host->BlankCheck());
-    EXPECT_EQ(view.Progress(), (std::vector<int>{KV_PROGRESS_UNKNOWN, 0, 50, 99, 100, 0, 100, 0}));
+    // 99 at most while the operation runs: only its end fills the bar.
+    EXPECT_EQ(view.Progress(), (std::vector<int>{KV_PROGRESS_UNKNOWN, 0, 50, 99, 99, 0, 99, 0}));
 }
 
 TEST_F(HostTest, OnlyAJobMovesTheBar) {

@@ -51,17 +51,24 @@ TEST_F(SlowBench, TheRunningOperationShowsItsNameItsTimeAndThatWorkGoesOn) {
     EXPECT_EQ(Page().ProgressBar()->value(), 100);
 }
 
-TEST_F(SlowBench, TheBarFollowsThePlugInOnceItReports) {
-    Product("Chip", kChipProduct + "Progress=0.5\n");
-    Open();
-    Choose("Chip");
-    Load(LongImage());
-    Click(Page().ProgramButton());
-    ASSERT_TRUE(WaitFor([&] { return BarDetermined() || !Host().IsBusy(); }));
-    EXPECT_TRUE(Host().IsBusy()) << "the job had not ended yet";
-    EXPECT_EQ(Page().ProgressBar()->value(), 50);
-    WaitIdle();
-    EXPECT_EQ(Page().ProgressBar()->value(), 100);
+TEST_F(SlowBench, TheBarFollowsThePlugInOnceItReportsAndIsFullOnlyAtTheEnd) {
+    const struct {
+        const char* reported;
+        int shown;
+    } cases[] = {{"0.5", 50}, {"1", 99}};
+    for (const auto& c : cases) {
+        Product("Chip", kChipProduct + "Progress=" + c.reported + "\n");
+        Open();
+        Choose("Chip");
+        Load(LongImage());
+        Click(Page().ProgramButton());
+        ASSERT_TRUE(WaitFor([&] { return BarDetermined() || !Host().IsBusy(); }));
+        EXPECT_TRUE(Host().IsBusy()) << "the job had not ended yet";
+        EXPECT_EQ(Page().ProgressBar()->value(), c.shown) << "reported " << c.reported;
+        WaitIdle();
+        EXPECT_EQ(Page().ProgressBar()->value(), 100);
+        window.reset();
+    }
 }
 
 TEST_F(SlowBench, ReadIdAndAutoDetectLeaveTheBarAlone) {
