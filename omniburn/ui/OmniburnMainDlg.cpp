@@ -199,3 +199,11 @@ void COmniburnMainDlg::ShowReadAll(const std::vector<ReadAllSection>& sections) 
 int COmniburnMainDlg::RunFileEditor(const FileEditorRequest& request) {
     return KVCallOnThreadOf(this, [&] { return KVRunBuiltInFileEditor(&m_mainWindow, request); });
 }
+
+void COmniburnMainDlg::OperationEnded(const OperationOutcome& outcome) {
+    if (outcome.recordError.empty()) return;
+    // The operation's own result stays in front; the lost record is said in red after it.
+    const std::string text = outcome.status + (outcome.status.empty() ? "" : " \u2014 ") + outcome.operation +
+                             " NOT RECORDED: " + outcome.recordError;
+    KVCallOnThreadOf(this, [&] { m_mainWindow.ShowStatus(QString::fromStdString(text), KV_STATUS_RED); });
+}

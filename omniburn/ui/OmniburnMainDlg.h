@@ -68,6 +68,7 @@ public:
     void RebuildTabs(QWidget* const* pages, int count) override;
     void ShowReadAll(const std::vector<ReadAllSection>& sections) override;
     int RunFileEditor(const FileEditorRequest& request) override;
+    void OperationEnded(const OperationOutcome& outcome) override;
 
 private:
     QPushButton* Button(const char* text);

@@ -1,0 +1,21 @@
+#pragma once
+// Where a program file's blocks fall in a plug-in's memory map: the check a
+// dry run makes before anything is written.
+
+#include <vector>
+
+#include "omniburn/core/OperationOutcome.h"
+#include "shared/KVMemProgram.h"
+
+struct ImagePlan {
+    std::vector<PlannedWrite> writes;  // every block, in file order
+    // The first stretch of a block that no region holds; length 0 when every byte has a region.
+    int outsideBlock = -1;
+    uint32_t outsideStart = 0;
+    uint32_t outsideLength = 0;
+    bool Fits() const { return outsideLength == 0; }
+};
+
+// `map` ends with its all-empty entry; regions may touch, so a block may
+// span several. A null map holds nothing.
+ImagePlan KVPlanImage(const std::vector<const __SKVProgramBlock*>& blocks, const __SKVMemoryMapEntry* map);
