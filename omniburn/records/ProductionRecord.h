@@ -3,6 +3,7 @@
 // texts and a board index of -1 are kept as NULL in the file ("not part of
 // this operation": no file for a Read, no chip ID for an Erase).
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -36,4 +37,5 @@ struct RecordFilter {
     std::string until;        // before (empty: no bound)
     std::string product;      // exactly this product (empty: any)
     bool failedOnly = false;  // result other than 0
+    size_t newest = 0;        // of those, only the newest so many (0: all)
 };

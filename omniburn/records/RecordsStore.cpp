@@ -230,7 +230,10 @@ bool RecordsStore::Query(const RecordFilter& filter, const std::function<void(co
     if (!filter.until.empty()) condition("time < ?", &filter.until);
     if (!filter.product.empty()) condition("product = ?", &filter.product);
     if (filter.failedOnly) condition("result <> 0", nullptr);
-    sql += where + " ORDER BY time, id";
+    sql += where;
+    if (filter.newest)
+        sql = "SELECT * FROM (" + sql + " ORDER BY time DESC, id DESC LIMIT " + std::to_string(filter.newest) + ")";
+    sql += " ORDER BY time, id";
     Statement statement;
     int code = sqlite3_prepare_v2(m_db, sql.c_str(), -1, &statement.handle, nullptr);
     if (code != SQLITE_OK) return FailWithDatabase(code);

@@ -162,7 +162,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, RecordsFilter, ::testing::Values(
     FilterCase{"a product exactly", {"", "", "B", false}, {2, 5, 4}},
     FilterCase{"a product no record has", {"", "", "b", false}, {}},
     FilterCase{"failed only", {"", "", "", true}, {2, 3, 5}},
-    FilterCase{"all filters at once", {"2025-03-04T00:00:00.000Z", "", "B", true}, {5}}), CaseName());
+    FilterCase{"all filters at once", {"2025-03-04T00:00:00.000Z", "", "B", true}, {5}},
+    FilterCase{"the newest few, still oldest first", {"", "", "", false, 3}, {1, 5, 4}},
+    FilterCase{"the newest of a filter", {"", "", "B", false, 2}, {5, 4}}), CaseName());
 
 TEST(RecordsUpgrade, AVersionOneFileIsUpgradedInPlaceKeepingItsRows) {
     TempDir dir;
