@@ -5,6 +5,8 @@
 #include <QHeaderView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "omniburn/records/RecordTime.h"
 #include "omniburn/records/RecordsStore.h"
 #include "omniburn/ui/DialogUnits.h"
@@ -14,6 +16,7 @@
 namespace {
 
 const char* kTimeHint = "2025-03-04, 2025-03-04T12:30 (UTC), 12h or 7d ago";
+constexpr int MOST_COLUMN_WIDTH = 320;
 
 }  // namespace
 
@@ -117,6 +120,9 @@ void CKVRecordsDlg::Refresh() {
     const size_t count = records.size();
     m_model->SetRecords(std::move(records));
     m_table->resizeColumnsToContents();
+    // Long texts (board lines, paths, messages) stay readable in their tooltips.
+    for (int c = 0; c < m_model->columnCount(); ++c)
+        m_table->setColumnWidth(c, std::min(m_table->columnWidth(c), MOST_COLUMN_WIDTH));
     m_table->scrollToBottom();
     m_summary->setPalette(palette());
     QString text = count == 1 ? QStringLiteral("1 record") : QStringLiteral("%1 records").arg(count);
