@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "bench/BenchFigures.h"
-#include "bench/ProcessRun.h"
+#include "tests/support/ProcessRun.h"
 
 namespace fs = std::filesystem;
 

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "bench/BenchFigures.h"
-#include "bench/ProcessRun.h"
+#include "tests/support/ProcessRun.h"
 #include "omniburn/records/RecordTime.h"
 #include "omniburn/records/RecordsStore.h"
 
@@ -73,6 +73,17 @@ bool AllThere(const std::string& path) {
 
 const char* kStatusPrefix = "Program successfully #";
 
+// Waits for the writers; false when any failed.
+bool AllSucceeded(const std::vector<pid_t>& children) {
+    int failures = 0;
+    for (pid_t pid : children) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        failures += !(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    return failures == 0;
+}
+
 double InsertOurs(const std::string& path) {
     const auto start = std::chrono::steady_clock::now();
     std::vector<pid_t> children;
@@ -98,14 +109,9 @@ double InsertOurs(const std::string& path) {
         }
         children.push_back(pid);
     }
-    int failures = 0;
-    for (pid_t pid : children) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        failures += !(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+    const bool succeeded = AllSucceeded(children);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    return failures ? -1 : seconds;
+    return succeeded ? seconds : -1;
 }
 
 double InsertReference(const std::string& path, const fs::path& dir) {
@@ -132,14 +138,9 @@ double InsertReference(const std::string& path, const fs::path& dir) {
         }
         children.push_back(pid);
     }
-    int failures = 0;
-    for (pid_t pid : children) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        failures += !(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+    const bool succeeded = AllSucceeded(children);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    return failures ? -1 : seconds;
+    return succeeded ? seconds : -1;
 }
 
 // A file of kRows records, one every ten seconds from 2025-01-01 on.

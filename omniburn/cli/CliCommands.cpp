@@ -8,6 +8,7 @@
 #include "omniburn/cli/CliView.h"
 #include "omniburn/core/BridgeConnection.h"
 #include "omniburn/core/ChipIdCheck.h"
+#include "omniburn/core/ImagePlan.h"
 #include "omniburn/core/ProgramFile.h"
 #include "omniburn/core/ProgramFileLoading.h"
 #include "omniburn/core/ProgrammingHost.h"
@@ -133,20 +134,6 @@ std::string Hex(const std::vector<uint8_t>& bytes) {
         text += kHex[b & 15];
     }
     return text;
-}
-
-std::string Range(uint32_t start, uint32_t length) {
-    char text[64];
-    std::snprintf(text, sizeof text, "0x%08X-0x%08X (%u bytes)", start,
-                  static_cast<uint32_t>(start + (length ? length - 1 : 0)), length);
-    return text;
-}
-
-std::string PlanLine(const PlannedWrite& write) {
-    std::string regions;
-    for (const std::string& r : write.regions) regions += (regions.empty() ? "" : ", ") + r;
-    return "would write block " + std::to_string(write.block) + " \"" + write.name + "\" " +
-           Range(write.start, write.length) + " into " + (regions.empty() ? "no region" : regions);
 }
 
 KVJson PlanJson(const std::vector<PlannedWrite>& plan) {
@@ -276,7 +263,7 @@ CommandOutput RunChipCommand(ChipCommand command, const CliOptions& options, Cli
     CommandOutput output = session.Ended();
     const OperationOutcome& outcome = *output.outcome;
     if (dryRun) {
-        for (const PlannedWrite& write : outcome.plan) view.PrintLine(PlanLine(write));
+        for (const PlannedWrite& write : outcome.plan) view.PrintLine(KVPlannedWriteText(write));
         output.yield["dry_run"] = true;
         output.yield["plan"] = PlanJson(outcome.plan);
     }

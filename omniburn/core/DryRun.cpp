@@ -1,18 +1,11 @@
 // The dry run of Program: every check Program makes before its first write.
-#include <cstdio>
-
 #include "omniburn/core/ImagePlan.h"
 #include "omniburn/core/ProgrammingHost.h"
 #include "shared/TextConvert.h"
 
 namespace {
 
-std::wstring Range(uint32_t start, uint32_t length) {
-    wchar_t text[64];
-    std::swprintf(text, 64, L"0x%08X-0x%08X (%u bytes)", start,
-                  static_cast<uint32_t>(start + (length ? length - 1 : 0)), length);
-    return text;
-}
+std::wstring Range(uint32_t start, uint32_t length) { return KVToWide(KVAddressRangeText(start, length)); }
 
 }  // namespace
 

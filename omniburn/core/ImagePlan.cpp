@@ -1,6 +1,7 @@
 #include "omniburn/core/ImagePlan.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -51,4 +52,18 @@ ImagePlan KVPlanImage(const std::vector<const __SKVProgramBlock*>& blocks, const
         plan.writes.push_back(std::move(write));
     }
     return plan;
+}
+
+std::string KVAddressRangeText(uint32_t start, uint32_t length) {
+    char text[64];
+    std::snprintf(text, sizeof text, "0x%08X-0x%08X (%u bytes)", start,
+                  static_cast<uint32_t>(start + (length ? length - 1 : 0)), length);
+    return text;
+}
+
+std::string KVPlannedWriteText(const PlannedWrite& write) {
+    std::string regions;
+    for (const std::string& r : write.regions) regions += (regions.empty() ? "" : ", ") + r;
+    return "would write block " + std::to_string(write.block) + " \"" + write.name + "\" " +
+           KVAddressRangeText(write.start, write.length) + " into " + (regions.empty() ? "no region" : regions);
 }

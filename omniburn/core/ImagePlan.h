@@ -2,6 +2,7 @@
 // Where a program file's blocks fall in a plug-in's memory map: the check a
 // dry run makes before anything is written.
 
+#include <string>
 #include <vector>
 
 #include "omniburn/core/OperationOutcome.h"
@@ -19,3 +20,8 @@ struct ImagePlan {
 // `map` ends with its all-empty entry; regions may touch, so a block may
 // span several. A null map holds nothing.
 ImagePlan KVPlanImage(const std::vector<const __SKVProgramBlock*>& blocks, const __SKVMemoryMapEntry* map);
+
+// "0x00000000-0x00001FFF (8192 bytes)".
+std::string KVAddressRangeText(uint32_t start, uint32_t length);
+// "would write block 0 "Firmware" 0x00000000-0x00001FFF (8192 bytes) into Firmware Code0, Trim0".
+std::string KVPlannedWriteText(const PlannedWrite& write);

@@ -46,6 +46,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CliExitClasses, ::testing::Values(
               "Program failed (KV_BB_DEVICE_NOT_RUNNING)\n"},
     ClassCase{"a board that is not there", "", {"--board", "9", "program", "-p", "Bench", "-f", "@image"}, 4,
               "Program failed (KV_BB_DEVICE_OPEN_FAILED)\n"},
+    ClassCase{"detect on a board that is not there", "", {"--board", "9", "detect"}, 4, "Detect ID failed\n"},
     ClassCase{"a bus timeout", "FailTransfer=2\n", {"program", "-p", "Bench", "-f", "@image"}, 4,
               "Program failed (KV_BB_TIMEOUT)\n"},
     ClassCase{"no chip on the board", "", {"--board", "1", "program", "-p", "Bench", "-f", "@image"}, 5,

@@ -1,6 +1,7 @@
 #pragma once
-// Runs a program as its own process for a benchmark: standard output into a
-// file, standard error into another, the time it took from start to exit.
+// Runs a program as its own process, for tests and benchmarks: standard
+// output into a file, standard error into another, in a working folder,
+// and the time it took from start to exit.
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -18,9 +19,11 @@ struct ProcessRun {
     double seconds = 0;
 };
 
-// `env` adds or replaces variables; `input` (when not empty) is the file read as standard input.
+// `env` adds or replaces variables; `input` (when not empty) is the file read
+// as standard input; `cwd` (when not empty) the working folder.
 inline ProcessRun RunProcess(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
-                             const std::string& outPath, const std::string& errPath, const std::string& input = "") {
+                             const std::string& outPath, const std::string& errPath, const std::string& input = "",
+                             const std::string& cwd = "") {
     std::vector<std::string> argStrings = args;
     std::vector<char*> argv;
     for (auto& a : argStrings) argv.push_back(a.data());
@@ -43,6 +46,7 @@ inline ProcessRun RunProcess(const std::vector<std::string>& args, const std::ma
     posix_spawn_file_actions_addopen(&actions, 0, input.empty() ? "/dev/null" : input.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
     ProcessRun run;
     pid_t pid = 0;
     const auto start = std::chrono::steady_clock::now();
