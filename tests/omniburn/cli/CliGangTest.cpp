@@ -1,7 +1,12 @@
 // Gang programming: the demo's 912x product on four simulated 912x boards
 // at once, one of them unplugged in the middle; and a member whose plug-in
 // dies.
+#include <fcntl.h>
 #include <nlohmann/json.hpp>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <set>
@@ -169,6 +174,57 @@ TEST_F(CliBench, AGangMemberThatDiesIsRecordedByTheGang) {
     EXPECT_EQ(rows[1].at("result_name"), "KV_MP_UNKNOWN_ERROR");
     EXPECT_EQ(rows[1].at("status"), "Program failed (KV_MP_UNKNOWN_ERROR)");
     EXPECT_EQ(rows[1].at("messages"), "[\"omniburn-cli for board 1 ended by signal 9 (Killed)\"]");
+}
+
+// On a terminal the gang draws one line with every board's progress, from
+// the progress its members report, and never shows their reports as such.
+TEST_F(CliBench, AGangOnATerminalShowsEveryBoardsProgress) {
+    dir.Write("Benchsim.ini", "[Main]\nBoardCount=2\nLog=bench.log\n"
+                              "[Board0]\nChip=regmap256\nAddress=0x50\n[Board1]\nChip=regmap256\nAddress=0x50\n");
+    Product("Bench", std::string(kBenchProduct) + "Progress=0.5,1\n");
+    const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    ASSERT_EQ(grantpt(terminal), 0);
+    ASSERT_EQ(unlockpt(terminal), 0);
+    const std::string side = ptsname(terminal);
+    const std::string out = dir.File("out.txt");
+    std::vector<std::string> args = {OMNIBURN_BIN_DIR "/omniburn-cli", "-w", workspace, "--board", "0,1", "program",
+                                     "-p", "Bench", "-f", Image("image.qmf", "00000000")};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (const auto& [k, v] : environment) setenv(k.c_str(), v.c_str(), 1);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, side.c_str(), O_RDWR | O_NOCTTY, 0);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    std::string shown;
+    int status = 0;
+    for (bool running = true; running;) {
+        pollfd fd{terminal, POLLIN, 0};
+        if (poll(&fd, 1, 20) > 0 && (fd.revents & POLLIN)) {
+            char buffer[4096];
+            const ssize_t n = read(terminal, buffer, sizeof buffer);
+            if (n > 0) shown.append(buffer, static_cast<size_t>(n));
+        }
+        running = waitpid(pid, &status, WNOHANG) == 0;
+    }
+    for (char buffer[4096];;) {  // what is still in the terminal
+        pollfd fd{terminal, POLLIN, 0};
+        if (poll(&fd, 1, 0) <= 0 || !(fd.revents & POLLIN)) break;
+        const ssize_t n = read(terminal, buffer, sizeof buffer);
+        if (n <= 0) break;
+        shown.append(buffer, static_cast<size_t>(n));
+    }
+    close(terminal);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << shown;
+    EXPECT_NE(TempDir::Read(out).find("2 passed, 0 failed\n"), std::string::npos) << TempDir::Read(out);
+    EXPECT_NE(shown.find("\rboard 0 100%  board 1 100%\033[K"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("omniburn-cli-progress"), std::string::npos) << shown;
 }
 
 }  // namespace
