@@ -176,6 +176,10 @@ std::vector<std::string> KVGangMemberArguments(const std::vector<std::string>& a
 
 CommandOutput RunGang(const GangRequest& request, CliView& view) {
     const auto started = std::chrono::steady_clock::now();
+    // Output that nobody reads any more (a closed pipe) must not end a board
+    // in the middle of a burn: the gang and its members, which inherit this,
+    // lose the lines instead.
+    std::signal(SIGPIPE, SIG_IGN);
     GangConsole console;
     const std::string program = Executable();
     std::vector<Member> members;

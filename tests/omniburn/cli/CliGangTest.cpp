@@ -122,7 +122,7 @@ TEST_F(CliGang, ADryRunLeavesEveryChipAsItWas) {
 }
 
 TEST_F(CliGang, AllMeansEveryBoard) {
-    const CliResult r = Cli({"--json", "--board", "all", "read-id", "-p", "AC912x OTP"});
+    const CliResult r = Cli({"--json", "--board=all", "read-id", "-p", "AC912x OTP"});
     EXPECT_EQ(r.status, 0) << r.err;
     const nlohmann::json gang = nlohmann::json::parse(r.out);
     std::set<int> boards;
@@ -225,6 +225,41 @@ TEST_F(CliBench, AGangOnATerminalShowsEveryBoardsProgress) {
     EXPECT_NE(TempDir::Read(out).find("2 passed, 0 failed\n"), std::string::npos) << TempDir::Read(out);
     EXPECT_NE(shown.find("\rboard 0 100%  board 1 100%\033[K"), std::string::npos) << shown;
     EXPECT_EQ(shown.find("omniburn-cli-progress"), std::string::npos) << shown;
+}
+
+// A reader that goes away (`| head -1`) must not end a board in the middle of
+// its operation: every board finishes and is recorded.
+TEST_F(CliBench, AGangWhoseReaderLeavesFinishesEveryBoard) {
+    dir.Write("Benchsim.ini", "[Main]\nBoardCount=2\nLog=bench.log\n"
+                              "[Board0]\nChip=regmap256\nAddress=0x50\nTrace=board0.trace\n"
+                              "[Board1]\nChip=regmap256\nAddress=0x50\nTrace=board1.trace\n");
+    int gone[2];
+    ASSERT_EQ(pipe(gone), 0);
+    close(gone[0]);  // nobody reads standard output
+    std::vector<std::string> args = {OMNIBURN_BIN_DIR "/omniburn-cli", "-w", workspace, "--board", "0,1", "program",
+                                     "-p", "Bench", "-f", Image("image.qmf", "00000000")};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (const auto& [k, v] : environment) setenv(k.c_str(), v.c_str(), 1);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, gone[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(gone[1]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status)) << "the gang was not killed by its lost reader";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    RecordsDatabase db(workspace + "/records.sqlite");
+    EXPECT_EQ(db.Value("SELECT count(*) FROM records WHERE operation = 'Program' AND result = 0"), "2");
+    for (const char* trace : {"board0.trace", "board1.trace"})
+        EXPECT_NE(TempDir::Read(dir.File(trace)).find("I2CW bus=0 slave=0x50 alen=1 reg=0x10 len=16"), std::string::npos)
+            << trace << ": both blocks written";
 }
 
 }  // namespace
