@@ -7,6 +7,8 @@
 #include <QThread>
 #include <QVBoxLayout>
 
+#include <cstdio>
+
 #include "omniburn/ui/FileChooser.h"
 #include "omniburn/ui/FileEditorEntry.h"
 #include "omniburn/ui/GuiThreadCall.h"
@@ -221,6 +223,7 @@ void COmniburnMainDlg::OperationEnded(const OperationOutcome& outcome) {
             const std::string text = outcome.status + (outcome.status.empty() ? "" : " \u2014 ") + outcome.operation +
                                      " NOT RECORDED: " + outcome.recordError;
             m_mainWindow.ShowStatus(QString::fromStdString(text), KV_STATUS_RED);
+            std::fprintf(stderr, "Omniburn: %s NOT RECORDED: %s\n", outcome.operation.c_str(), outcome.recordError.c_str());
         }
         m_mainWindow.RecordsChanged();
     });
