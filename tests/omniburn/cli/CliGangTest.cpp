@@ -18,6 +18,33 @@
 namespace {
 
 const std::string kDemoWorkspace = OMNIBURN_BIN_DIR "/workspace";
+
+// Starts omniburn-cli with `env` added to the environment, standard output
+// and error on these descriptors; its process id, or -1.
+pid_t StartCli(std::vector<std::string> args, const std::map<std::string, std::string>& env, int out, int err) {
+    args.insert(args.begin(), OMNIBURN_BIN_DIR "/omniburn-cli");
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> variables;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        if (!env.count(entry.substr(0, entry.find('=')))) variables.push_back(entry);
+    }
+    for (const auto& [k, v] : env) variables.push_back(k + "=" + v);
+    std::vector<char*> envp;
+    for (std::string& v : variables) envp.push_back(v.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, out, 1);
+    posix_spawn_file_actions_adddup2(&actions, err, 2);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
 const std::string kSample = kDemoWorkspace + "/samples/AC912x.qmf";
 
 class CliGang : public ::testing::Test {
@@ -188,20 +215,14 @@ TEST_F(CliBench, AGangOnATerminalShowsEveryBoardsProgress) {
     ASSERT_EQ(unlockpt(terminal), 0);
     const std::string side = ptsname(terminal);
     const std::string out = dir.File("out.txt");
-    std::vector<std::string> args = {OMNIBURN_BIN_DIR "/omniburn-cli", "-w", workspace, "--board", "0,1", "program",
-                                     "-p", "Bench", "-f", Image("image.qmf", "00000000")};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (const auto& [k, v] : environment) setenv(k.c_str(), v.c_str(), 1);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, side.c_str(), O_RDWR | O_NOCTTY, 0);
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
+    const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int sideFd = open(side.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    const pid_t pid = StartCli({"-w", workspace, "--board", "0,1", "program", "-p", "Bench", "-f",
+                                Image("image.qmf", "00000000")},
+                               environment, outFd, sideFd);
+    close(outFd);
+    close(sideFd);
+    ASSERT_GT(pid, 0);
     std::string shown;
     int status = 0;
     for (bool running = true; running;) {
@@ -236,21 +257,13 @@ TEST_F(CliBench, AGangWhoseReaderLeavesFinishesEveryBoard) {
     int gone[2];
     ASSERT_EQ(pipe(gone), 0);
     close(gone[0]);  // nobody reads standard output
-    std::vector<std::string> args = {OMNIBURN_BIN_DIR "/omniburn-cli", "-w", workspace, "--board", "0,1", "program",
-                                     "-p", "Bench", "-f", Image("image.qmf", "00000000")};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (const auto& [k, v] : environment) setenv(k.c_str(), v.c_str(), 1);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, gone[1], 1);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
+    const int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    const pid_t pid = StartCli({"-w", workspace, "--board", "0,1", "program", "-p", "Bench", "-f",
+                                Image("image.qmf", "00000000")},
+                               environment, gone[1], quiet);
     close(gone[1]);
+    close(quiet);
+    ASSERT_GT(pid, 0);
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status)) << "the gang was not killed by its lost reader";
