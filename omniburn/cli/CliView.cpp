@@ -4,12 +4,14 @@
 
 #include "shared/TextConvert.h"
 
-CliView::CliView() : m_terminal(isatty(STDERR_FILENO) == 1) {}
+CliView::CliView(CliViewMode mode) : m_mode(mode), m_terminal(isatty(STDERR_FILENO) == 1) {}
 
 void CliView::ClearProgressLocked() {
     if (!m_progressShown) return;
-    std::fputs("\r\033[K", stderr);
-    std::fflush(stderr);
+    if (m_terminal) {
+        std::fputs("\r\033[K", stderr);
+        std::fflush(stderr);
+    }
     m_progressShown = false;
 }
 
@@ -37,6 +39,7 @@ void CliView::ClearProgress() {
 }
 
 void CliView::PrintLine(const std::string& line) {
+    if (m_mode.json) return;
     std::lock_guard lock(m_mutex);
     ClearProgressLocked();
     std::fwrite(line.data(), 1, line.size(), stdout);
@@ -44,10 +47,26 @@ void CliView::PrintLine(const std::string& line) {
     std::fflush(stdout);
 }
 
+void CliView::NoteLocked(const std::string& text) {
+    ClearProgressLocked();
+    m_notes.push_back(text);
+    std::fprintf(stderr, "omniburn-cli: %s\n", text.c_str());
+    std::fflush(stderr);
+}
+
 void CliView::Note(const std::string& text) {
     std::lock_guard lock(m_mutex);
-    ClearProgressLocked();
-    std::fprintf(stderr, "omniburn-cli: %s\n", text.c_str());
+    NoteLocked(text);
+}
+
+std::vector<std::string> CliView::Messages() const {
+    std::lock_guard lock(m_mutex);
+    return m_messages;
+}
+
+std::vector<std::string> CliView::Notes() const {
+    std::lock_guard lock(m_mutex);
+    return m_notes;
 }
 
 void CliView::ShowStatus(const std::wstring& text, uint32_t) {
@@ -64,15 +83,18 @@ void CliView::ShowMessage(const std::wstring& text, MessageIcon) {
     // A break at the very end ends the last line; it starts no new one.
     if (!narrow.empty() && narrow.back() == '\n') narrow.pop_back();
     if (!narrow.empty() && narrow.back() == '\r') narrow.pop_back();
+    std::string kept;
     size_t begin = 0;
     for (;;) {
         size_t end = narrow.find('\n', begin);
         std::string line = narrow.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
         if (!line.empty() && line.back() == '\r') line.pop_back();
         std::fprintf(stderr, "message: %s\n", line.c_str());
+        kept += (begin ? "\n" : "") + line;
         if (end == std::string::npos) break;
         begin = end + 1;
     }
+    m_messages.push_back(kept);
     std::fflush(stderr);
 }
 
@@ -94,22 +116,29 @@ bool CliView::ChooseFileToSave(const std::vector<FileFilter>&, const std::wstrin
 }
 
 void CliView::SetProgress(int percent) {
-    if (!m_terminal) return;
+    if (!m_terminal && !m_mode.progressLines) return;
     std::lock_guard lock(m_mutex);
     if (m_progressShown && percent == m_percent) return;
     m_percent = percent;
+    if (m_mode.progressLines) {
+        // A gang member: its parent draws the bars.
+        std::fprintf(stderr, "%s%d\n", KV_PROGRESS_LINE_PREFIX, percent);
+        std::fflush(stderr);
+        m_progressShown = true;
+        return;
+    }
     DrawProgressLocked();
 }
 
 void CliView::Tick(const JobState& job) {
-    if (!m_terminal || job.phase != JobPhase::Running) return;
+    if (!m_terminal || m_mode.progressLines || job.phase != JobPhase::Running) return;
     std::lock_guard lock(m_mutex);
     m_job = job;
     DrawProgressLocked();
 }
 
 void CliView::ShowJob(const JobState& job) {
-    if (!m_terminal) return;
+    if (!m_terminal || m_mode.progressLines) return;
     std::lock_guard lock(m_mutex);
     m_job = job;
     if (job.phase == JobPhase::Running) {
@@ -125,6 +154,7 @@ void CliView::ShowJob(const JobState& job) {
 }
 
 void CliView::ShowReadAll(const std::vector<ReadAllSection>& sections) {
+    if (m_mode.json) return;  // the regions go into the JSON object
     std::lock_guard lock(m_mutex);
     ClearProgressLocked();
     const std::string text = KVToNarrow(ReadAllPlainText(sections));
@@ -133,3 +163,9 @@ void CliView::ShowReadAll(const std::vector<ReadAllSection>& sections) {
 }
 
 int CliView::RunFileEditor(const FileEditorRequest&) { return KV_BB_NOT_IMPLEMENTED; }
+
+void CliView::OperationEnded(const OperationOutcome& outcome) {
+    if (outcome.recordError.empty()) return;
+    std::lock_guard lock(m_mutex);
+    NoteLocked(outcome.operation + " NOT RECORDED: " + outcome.recordError);
+}

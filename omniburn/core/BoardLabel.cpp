@@ -45,14 +45,17 @@ std::string BoardLabel::Text() const {
     return text;
 }
 
-BoardLabel KVBoardLabel(const std::string& boardName, const std::string& devicePath, const std::string& description) {
-    BoardLabel label{ChipOf(description), boardName, ShortDevice(devicePath), boardName + " | " + devicePath};
+BoardLabel KVBoardLabel(const std::string& boardName, const std::string& devicePath, const std::string& library,
+                        const std::string& description) {
+    BoardLabel label{ChipOf(description), boardName, ShortDevice(devicePath),
+                     boardName + " | " + devicePath + " | " + library};
+    // The board's own description says what it is (its chip), unless it only repeats the name.
     if (!description.empty() && description != boardName) label.full += " | " + description;
     return label;
 }
 
 BoardLabel KVBoardLabel(const BRIDGEDEVICEINFO& info) {
-    return KVBoardLabel(Text(info.boardName), Text(info.devicePath), Text(info.description));
+    return KVBoardLabel(Text(info.boardName), Text(info.devicePath), Text(info.libraryName), Text(info.description));
 }
 
 BoardLabel KVBoardLabelOfListing(const std::string& line) {
@@ -60,7 +63,8 @@ BoardLabel KVBoardLabelOfListing(const std::string& line) {
     // Device paths hold no " | "; a description may.
     std::string description;
     for (size_t i = 3; i < fields.size(); ++i) description += (i > 3 ? " | " : "") + fields[i];
-    BoardLabel label = KVBoardLabel(fields[0], fields.size() > 1 ? fields[1] : "", description);
+    BoardLabel label =
+        KVBoardLabel(fields[0], fields.size() > 1 ? fields[1] : "", fields.size() > 2 ? fields[2] : "", description);
     label.full = line;
     return label;
 }

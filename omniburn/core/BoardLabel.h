@@ -13,7 +13,7 @@ struct BoardLabel {
     std::string chip;    // "912x"; empty when the description names none
     std::string name;    // the board name, "Simulated Bench"
     std::string device;  // "Board0" for /bench/Board0.device, a serial as it stands
-    std::string full;    // everything Hublane says of the board
+    std::string full;    // the board listing's line: "board name | device path | library | description"
 
     std::string Text() const;
 };
@@ -21,7 +21,8 @@ struct BoardLabel {
 // From the parts of a board's record. A description that names the chip
 // does so as "chip NAME" after its start or a comma ("Korvane Simulated
 // Bench, chip 912x (AC/DC controller OTP, 16 KiB)").
-BoardLabel KVBoardLabel(const std::string& boardName, const std::string& devicePath, const std::string& description);
+BoardLabel KVBoardLabel(const std::string& boardName, const std::string& devicePath, const std::string& library,
+                        const std::string& description);
 BoardLabel KVBoardLabel(const BRIDGEDEVICEINFO& info);
 // From a line of Hublane's board listing, "board name | device path | library | description".
 BoardLabel KVBoardLabelOfListing(const std::string& line);

@@ -27,6 +27,9 @@ public:
     const std::string& DevicePath() const { return m_devicePath; }
     // The connected board as the operator tells it apart; empty when none is.
     const BoardLabel& Label() const { return m_label; }
+    // The board's line as the board listing shows it ("board name | device
+    // path | library | description"), from its own record.
+    const std::string& Description() const { return m_label.full; }
     // Why the last Connect opened no board (the board library's reason); "" after one that did.
     const std::string& LastError() const { return m_lastError; }
 

@@ -18,6 +18,7 @@ int ProgrammingHost::ReadIdInto(std::string& id) {
     if (result == 0 || result == KV_MP_ID_MISMATCH) {
         id = KVDeviceIdText(text);
         ShowId(KVToWide(id));
+        m_outcome.chipId = id;
     } else {
         ShowId(L"");
     }
@@ -26,45 +27,57 @@ int ProgrammingHost::ReadIdInto(std::string& id) {
 
 bool ProgrammingHost::ReadId() {
     if (m_jobRunning) return false;
+    BeginOperation("Read ID", false);
+    m_outcome.identityStage = true;
     std::string id;
     const int result = ReadIdInto(id);
     m_lastResult = result;
-    Report(Outcome(L"Read ID", result, L"Read ID successfully", L"Read ID failed (%s)"));
+    FinishOperation(result, Outcome(L"Read ID", result, L"Read ID successfully", L"Read ID failed (%s)"));
     return true;
 }
 
-bool ProgrammingHost::CheckIdThenStart(bool verify) {
+bool ProgrammingHost::CheckIdThenStart(FileOperation operation) {
     if (m_jobRunning) return false;
     const ControlState controls = ComputeControls(false);
-    if (!(verify ? controls.verify : controls.program)) return false;
-    const wchar_t* operation = verify ? L"Verify" : L"Program";
+    if (!(operation == FileOperation::Verify ? controls.verify : controls.program)) return false;
+    const char* name = operation == FileOperation::Program  ? "Program"
+                       : operation == FileOperation::Verify ? "Verify"
+                                                            : "Dry Run";
     // The operation runs from the button on: the ID check is its first step.
-    BeginJob(operation);
+    BeginOperation(name, true);
     std::string deviceId;
     int result = ReadIdInto(deviceId);
-    auto start = [this, verify, operation] {
-        return StartJob(operation, [this, verify] { return RunProgramOrVerify(verify); });
+    auto start = [this, operation] {
+        return StartJob(nullptr, [this, operation]() -> std::optional<Status> {
+            if (operation == FileOperation::DryRun) return RunDryRun();
+            return RunProgramOrVerify(operation == FileOperation::Verify);
+        });
     };
     if (m_checkId == 0) return start();
     // The plug-in's own product check (-77) and the file's masked comparison must both pass.
     if ((result == 0 || result == KV_MP_ID_MISMATCH) && KVCompareChipId(m_idInfo, deviceId) != 0)
         result = KV_MP_ID_MISMATCH;
     if (result == 0) return start();
-    m_lastResult = result;
-    Status status{KVFill(L"Check ID failed (%s)", {KVToWide(KVResultName(result))}), KV_STATUS_RED, operation};
+    Status status{KVFill(L"Check ID failed (%s)", {KVToWide(KVResultName(result))}), KV_STATUS_RED, KVToWide(name)};
     status.explanation = KVFill(L"ID mismatsh: \r\nFile ID = %s\r\nDevice ID = %s",
                                 {KVToWide(KVFileIdText(m_idInfo)), KVToWide(deviceId)});
     status.icon = MessageIcon::Error;
-    Report(status, true);
+    m_lastResult = result;
+    m_outcome.identityStage = true;
+    FinishOperation(result, status);
     return true;
 }
 
-bool ProgrammingHost::Program() { return CheckIdThenStart(false); }
+bool ProgrammingHost::Program() { return CheckIdThenStart(FileOperation::Program); }
 
-bool ProgrammingHost::Verify() { return CheckIdThenStart(true); }
+bool ProgrammingHost::Verify() { return CheckIdThenStart(FileOperation::Verify); }
+
+bool ProgrammingHost::DryRun() { return CheckIdThenStart(FileOperation::DryRun); }
 
 bool ProgrammingHost::AutoDetect() {
     if (m_jobRunning) return false;
+    BeginOperation("Detect", false);
+    m_outcome.identityStage = true;
     m_selectedProduct = -1;
     m_view.ShowSelectedProduct(-1);
     ShowId(L"");
@@ -95,6 +108,7 @@ bool ProgrammingHost::AutoDetect() {
         LoadPlugin(LibraryPathOf(m_productIniPath), m_productIniPath);
         m_view.ShowSelectedProduct(m_selectedProduct);
         ShowId(KVToWide(ids[0]));
+        m_outcome.chipId = ids[0];
         status.text = L"Detect ID successfully";
         m_lastResult = 0;
     } else {
@@ -107,6 +121,6 @@ bool ProgrammingHost::AutoDetect() {
         m_lastResult = KV_MP_DETECT_ID_FAILED;
     }
     UpdateControls();
-    Report(status);
+    FinishOperation(m_lastResult, status);
     return true;
 }

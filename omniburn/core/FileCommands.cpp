@@ -1,6 +1,7 @@
 // Loading the program file, and editing it with the save offer afterwards.
 #include <cstring>
 
+#include "omniburn/core/FileDigest.h"
 #include "omniburn/core/ProgramFile.h"
 #include "omniburn/core/ProgramFileLoading.h"
 #include "omniburn/core/ProgrammingHost.h"
@@ -43,16 +44,29 @@ void ProgrammingHost::ForgetFile() {
     m_filePath.clear();
     m_blocks.clear();
     m_fileProduct = -1;
+    m_fileSha256.clear();
     if (m_file) PF_Close(m_file);
     m_file = nullptr;
 }
 
-int ProgrammingHost::OpenFile(const std::wstring& path, bool takeIdInfo) {
+int ProgrammingHost::OpenFile(const std::wstring& path, bool takeIdInfo, std::wstring* problem) {
+    const std::string narrow = KVToNarrow(path);
+    // The digest is of the bytes the load read: the file must be the same before the load and after the digest.
+    FileIdentity before, after;
+    std::string digest;
     ProgramFile* file = nullptr;
-    const int result = KVLoadProgramFile(KVToNarrow(path), &file);
+    const bool examined = KVFileIdentityOf(narrow, before);
+    int result = KVLoadProgramFile(narrow, &file);
+    if (result == 0 && !(examined && KVFileSha256(narrow, digest, after) && before == after)) {
+        PF_Close(file);
+        file = nullptr;
+        result = KV_PF_LOAD_FAILED;
+        if (problem) *problem = L"The file changed or could not be read again while it was loaded: its digest is unknown.";
+    }
     if (result != 0) return result;
     ForgetFile();
     m_file = file;
+    m_fileSha256 = digest;
     if (takeIdInfo) PF_GetIdInfo(m_file, m_idInfo);
     const int count = PF_GetBlockCount(m_file);
     for (int i = 0; i < count; ++i) m_blocks.push_back(PF_GetBlock(m_file, i));
@@ -69,11 +83,12 @@ bool ProgrammingHost::LoadFile() {
     int result = 0;
     Status status{L"", KV_STATUS_BLACK, L"Load"};
     if (m_view.ChooseFileToOpen(kOpenFilters, path)) {
-        result = OpenFile(path, true);
+        std::wstring problem;
+        result = OpenFile(path, true, &problem);
         if (result != 0) {
             status.text = KVFill(L"Load file failed (%s)", {KVToWide(PF_ResultName(result))});
             status.colour = KV_STATUS_RED;
-            status.explanation = L"Load file failed";
+            status.explanation = problem.empty() ? L"Load file failed" : L"Load file failed\r\n" + problem;
             status.icon = MessageIcon::Error;
         } else {
             status.text = L"Load file successfully";

@@ -5,14 +5,20 @@
 
 #include "omniburn/core/FileEditorConfig.h"
 #include "omniburn/core/ProgramFile.h"
+#include "omniburn/core/RecordsFile.h"
 #include "omniburn/core/ResultName.h"
 #include "omniburn/core/TextFill.h"
 #include "omniburn/core/Workspace.h"
+#include "omniburn/records/StationIdentity.h"
 #include "shared/PrivateProfile.h"
 #include "shared/TextConvert.h"
 
 ProgrammingHost::ProgrammingHost(IProgrammingView& view, const std::wstring& settingsFile)
-    : m_view(view), m_checkId(KVReadCheckIdSetting(settingsFile)) {}
+    : m_tap(view),
+      m_view(m_tap),
+      m_checkId(KVReadCheckIdSetting(settingsFile)),
+      m_station(KVStationName()),
+      m_osUser(KVOsUserName()) {}
 
 ProgrammingHost::~ProgrammingHost() { Close(); }
 
@@ -22,6 +28,8 @@ void ProgrammingHost::Initialize(const std::wstring& workspaceFolder) {
     m_productListFolder = KVProductListFolder(m_workspaceFolder);
     KVEnsureFolder(m_productListFolder);
     m_products = KVListProducts(m_productListFolder);
+    m_recordsFile = KVRecordsFilePath(m_workspaceFolder);
+    m_records.Close();
     m_selectedProduct = -1;
     m_view.ShowProducts(m_products);
     m_view.ShowSelectedProduct(-1);
@@ -34,6 +42,7 @@ void ProgrammingHost::Close() {
     m_pool.Stop();
     UnloadPlugin();
     ForgetFile();
+    m_records.Close();
 }
 
 bool ProgrammingHost::IsBusy() const { return m_jobRunning || !m_pool.IsIdle(); }
@@ -59,27 +68,8 @@ JobState ProgrammingHost::Job() const {
     std::lock_guard lock(m_jobMutex);
     JobState job = m_job;
     if (job.phase == JobPhase::Running)
-        job.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_jobStart);
+        job.elapsed = std::chrono::milliseconds(KVSteadyMs() - m_operationSteadyStart);
     return job;
-}
-
-void ProgrammingHost::BeginJob(const wchar_t* operation) {
-    {
-        std::lock_guard lock(m_jobMutex);
-        m_job = JobState{JobPhase::Running, operation, L"", {}};
-        m_jobStart = std::chrono::steady_clock::now();
-    }
-    m_view.ShowJob(Job());
-}
-
-void ProgrammingHost::EndJob(const Status* status, int result) {
-    {
-        std::lock_guard lock(m_jobMutex);
-        m_job.phase = !status ? JobPhase::Cancelled : result == 0 ? JobPhase::Passed : JobPhase::Failed;
-        m_job.result = status ? status->text : L"";
-        m_job.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_jobStart);
-    }
-    m_view.ShowJob(Job());
 }
 
 ControlState ProgrammingHost::ComputeControls(bool jobRunning) const {
@@ -121,6 +111,7 @@ void ProgrammingHost::SetProgress(double fraction) {
     // The bar is the worker job's: a plug-in reporting from Read ID, Auto
     // Detect or its pages moves nothing.
     if (!m_jobRunning) return;
+    m_progressReported = true;
     if (!(fraction > 0)) fraction = 0;  // NaN too
     if (fraction > 1) fraction = 1;
     const double total = static_cast<double>(m_total);
@@ -189,6 +180,7 @@ bool ProgrammingHost::LoadPlugin(const std::wstring& libraryPath, const std::wst
         m_view.RebuildTabs(nullptr, 0);
         return false;
     }
+    m_libraryPath = libraryPath;
     const auto& pages = m_plugin.Pages();
     m_view.RebuildTabs(pages.data(), static_cast<int>(pages.size()));
     return true;
@@ -233,9 +225,12 @@ ProgrammingHost::Status ProgrammingHost::Outcome(const wchar_t* operation, int r
     return result != 0 ? Failed(operation, result, failureFormat) : Succeeded(operation, successText);
 }
 
-void ProgrammingHost::Report(const Status& status, bool endsJob) {
+void ProgrammingHost::Report(const Status& status) {
     m_view.ShowStatus(status.text, status.colour);
-    if (endsJob) EndJob(&status, m_lastResult);
+    ShowAfterStatus(status);
+}
+
+void ProgrammingHost::ShowAfterStatus(const Status& status) {
     if (!status.explanation.empty()) {
         if (status.icon == MessageIcon::Error)
             m_view.ShowFailure(status.operation, status.text, status.explanation);

@@ -1,4 +1,5 @@
 // The chip operations that run on the worker, in their common frame.
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -12,27 +13,32 @@ const std::vector<FileFilter> kDumpFilters = {{L"All Files(*.*)", L"*.*"}};
 
 }  // namespace
 
-bool ProgrammingHost::StartJob(const wchar_t* operation, std::function<std::optional<Status>()> body) {
-    if (!HasWorker()) return false;
+bool ProgrammingHost::StartJob(const char* operation, std::function<std::optional<Status>()> body) {
+    if (!HasWorker()) {
+        if (!operation) CancelOperation();
+        return false;
+    }
+    if (operation) BeginOperation(operation, false);
     m_jobRunning = true;
-    // Check ID has begun Program and Verify already, so that their time counts from the button.
-    if (Job().phase != JobPhase::Running) BeginJob(operation);
-    // Held at once, before the worker takes the job, so that nothing can be pressed twice.
+    m_progressReported = false;
+    // Held at once, before the worker takes the job, so that nothing can be
+    // pressed twice; the bar shows at once that work goes on.
     m_view.ApplyControls(ComputeControls(true));
+    m_view.SetProgress(KV_PROGRESS_UNKNOWN);
     const int dispatched = m_pool.Dispatch([this, body = std::move(body)] {
         const std::optional<Status> status = body();
         // The operator reads how it ended before any box asks for attention.
         if (status)
-            Report(*status, true);
+            FinishOperation(m_lastResult, *status, true);
         else
-            EndJob(nullptr, 0);
+            CancelOperation(true);
         UpdateControls();
         // Cleared last: commands stay refused until the job makes no more view calls.
         m_jobRunning = false;
     });
     if (dispatched != 0) {
+        CancelOperation();
         m_jobRunning = false;
-        EndJob(nullptr, 0);
         UpdateControls();
     }
     return dispatched == 0;
@@ -40,27 +46,26 @@ bool ProgrammingHost::StartJob(const wchar_t* operation, std::function<std::opti
 
 bool ProgrammingHost::BlankCheck() {
     if (m_jobRunning || !ComputeControls(false).blankCheck) return false;
-    return StartJob(L"Blank Check", [this] { return RunBlankCheck(); });
+    return StartJob("Blank Check", [this] { return RunBlankCheck(); });
 }
 
 bool ProgrammingHost::Erase() {
     if (m_jobRunning || !ComputeControls(false).erase) return false;
-    return StartJob(L"Erase", [this] { return RunErase(); });
+    return StartJob("Erase", [this] { return RunErase(); });
 }
 
 bool ProgrammingHost::Read() {
     if (m_jobRunning || !ComputeControls(false).read) return false;
-    return StartJob(L"Read", [this] { return RunRead(); });
+    return StartJob("Read", [this] { return RunRead(); });
 }
 
 bool ProgrammingHost::Dump() {
     if (m_jobRunning || !ComputeControls(false).dump) return false;
-    return StartJob(L"Dump", [this] { return RunDump(); });
+    return StartJob("Dump", [this] { return RunDump(); });
 }
 
 std::optional<ProgrammingHost::Status> ProgrammingHost::RunBlankCheck() {
     SetCounters(1, 0, 1);
-    m_view.SetProgress(KV_PROGRESS_UNKNOWN);
     const int result = m_plugin.ProgramModule()->BlankCheck();
     m_lastResult = result;
     return Outcome(L"Blank Check", result, L"Blank check successfully", L"Blank check failed (%s)");
@@ -68,7 +73,6 @@ std::optional<ProgrammingHost::Status> ProgrammingHost::RunBlankCheck() {
 
 std::optional<ProgrammingHost::Status> ProgrammingHost::RunErase() {
     SetCounters(1, 0, 1);
-    m_view.SetProgress(KV_PROGRESS_UNKNOWN);
     const int result = m_plugin.ProgramModule()->Erase();
     m_lastResult = result;
     return Outcome(L"Erase", result, L"Erase successfully", L"Erase failed (%s)");
@@ -77,12 +81,12 @@ std::optional<ProgrammingHost::Status> ProgrammingHost::RunErase() {
 std::optional<ProgrammingHost::Status> ProgrammingHost::RunProgramOrVerify(bool verify) {
     IKVMemProgramModule* module = m_plugin.ProgramModule();
     SetCounters(1, 0, 1);
-    m_view.SetProgress(KV_PROGRESS_UNKNOWN);
     const std::string path = KVToNarrow(m_filePath);
     int result = verify ? module->VerifyFile(path.c_str()) : module->ProgramFile(path.c_str());
     if (result == KV_BB_NOT_IMPLEMENTED) {
         SetCounters(0, 0, 0);
         // What the whole-file offer reported no longer counts.
+        m_progressReported = false;
         m_view.SetProgress(KV_PROGRESS_UNKNOWN);
         uint64_t total = 0;
         for (const __SKVProgramBlock* block : m_blocks) total += block->length;
@@ -104,7 +108,6 @@ std::optional<ProgrammingHost::Status> ProgrammingHost::RunProgramOrVerify(bool 
 std::optional<ProgrammingHost::Status> ProgrammingHost::RunRead() {
     IKVMemReadModule* module = m_plugin.ReadModule();
     SetCounters(0, 0, 0);
-    m_view.SetProgress(KV_PROGRESS_UNKNOWN);
     int result = module->ReadAll();
     if (result != KV_BB_NOT_IMPLEMENTED) {
         // The plug-in has shown what it read itself; a failure is still one.
@@ -137,6 +140,9 @@ std::optional<ProgrammingHost::Status> ProgrammingHost::RunRead() {
     m_lastResult = result;
     if (result != 0) return Failed(L"Read", result, L"Read failed (%s)");
     Status status = Succeeded(L"Read", L"Read successfully");
+    for (int i = 0; i < count; ++i)
+        m_outcome.regions.push_back({std::string(map[i].name, strnlen(map[i].name, sizeof map[i].name)), map[i].start,
+                                     std::vector<uint8_t>(data[i], data[i] + map[i].length)});
     // The viewer opens once the status line says what was read.
     status.then = [this, sections = ReadAllSections(map, count, data.data()), buffers] { m_view.ShowReadAll(sections); };
     return status;
@@ -144,7 +150,6 @@ std::optional<ProgrammingHost::Status> ProgrammingHost::RunRead() {
 
 std::optional<ProgrammingHost::Status> ProgrammingHost::RunDump() {
     SetCounters(1, 0, 1);
-    m_view.SetProgress(KV_PROGRESS_UNKNOWN);
     std::wstring path;
     if (!m_view.ChooseFileToSave(kDumpFilters, L"", path)) {
         m_lastResult = 0;

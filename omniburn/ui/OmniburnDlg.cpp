@@ -12,6 +12,7 @@
 #include "omniburn/ui/DialogUnits.h"
 #include "omniburn/ui/MessageBox.h"
 #include "omniburn/ui/OmniburnMainDlg.h"
+#include "omniburn/ui/RecordsDlg.h"
 #include "omniburn/ui/ScreenFit.h"
 #include "omniburn/ui/StaticImageCtrl.h"
 
@@ -75,6 +76,7 @@ void COmniburnDlg::BuildMenus() {
     m_fileEditorAction = file->addAction(QStringLiteral("File &Editor"), this, [this] { m_mainPage->OnFileEditor(); });
     m_fileEditorAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
     m_fileEditorAction->setEnabled(false);
+    m_recordsAction = file->addAction(QStringLiteral("&Records..."), this, [this] { OpenRecords(); });
     file->addSeparator();
     m_propertiesAction = file->addAction(QStringLiteral("&Properties..."), this, [this] { m_mainPage->OnProperties(); });
 
@@ -153,6 +155,7 @@ bool COmniburnDlg::Connect() {
     m_watcher->WatchPath(m_devicePath);
     m_chipId.clear();
     host.SetBridgeBoard(board);
+    host.SetBoardIdentity(m_boardIndex, m_connection.Description());
     ShowConnection();
     // The reason is shown before the product reload, whose messages would hide it.
     if (!board)
@@ -239,6 +242,23 @@ void COmniburnDlg::SetFileEditorEnabled(bool enabled) { m_fileEditorAction->setE
 void COmniburnDlg::SetConnectEnabled(bool enabled) {
     m_connectAction->setEnabled(enabled);
     m_boardMenu->setEnabled(enabled);
+}
+
+void COmniburnDlg::OpenRecords() {
+    if (!m_records) {
+        const ProgrammingHost& host = m_mainPage->Host();
+        m_records = new CKVRecordsDlg(host.RecordsFile(), host.Products(), this);
+        m_records->setAttribute(Qt::WA_DeleteOnClose);
+    } else {
+        m_records->Refresh();
+    }
+    m_records->show();
+    m_records->raise();
+    m_records->activateWindow();
+}
+
+void COmniburnDlg::RecordsChanged() {
+    if (m_records && m_records->isVisible()) m_records->Refresh();
 }
 
 void COmniburnDlg::closeEvent(QCloseEvent* event) {

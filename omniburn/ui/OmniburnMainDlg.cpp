@@ -8,6 +8,8 @@
 #include <QThread>
 #include <QVBoxLayout>
 
+#include <cstdio>
+
 #include "omniburn/ui/FileChooser.h"
 #include "omniburn/ui/FileEditorEntry.h"
 #include "omniburn/ui/GuiThreadCall.h"
@@ -42,8 +44,12 @@ COmniburnMainDlg::COmniburnMainDlg(COmniburnDlg& mainWindow, const std::wstring&
       m_dump(Button("D&ump")),
       m_result(new CKVJobResultArea(this)),
       m_progress(new QProgressBar(this)),
+      m_counters(new QLabel(this)),
       m_host(std::make_unique<ProgrammingHost>(*this, settingsFile)) {
     setWindowTitle(QStringLiteral("Main"));
+    m_host->SetFrontEnd("window");
+    m_counters->setTextFormat(Qt::PlainText);
+    ShowCounters();
     for (QLineEdit* edit : {m_id, m_programFile}) {
         // Read-only fields look like the window behind them, as the operator expects,
         // and take no tab stop; a click still selects their text for copying.
@@ -115,6 +121,8 @@ void COmniburnMainDlg::BuildLayout() {
     page->addLayout(operations);
     page->addSpacing(10);
     page->addWidget(m_result);
+    // The counters of this window's Program operations sit in the result area, at its right.
+    m_result->Extras()->addWidget(m_counters);
     page->addStretch(1);
     page->addWidget(m_progress);
 
@@ -216,31 +224,14 @@ void COmniburnMainDlg::SetProgress(int percent) {
 
 void COmniburnMainDlg::ShowJob(const JobState& job) {
     KVCallOnThreadOf(this, [&] {
+        // The bar is the host's to move (SetProgress): Read ID and Auto Detect leave it alone.
         m_result->Show(job);
-        switch (job.phase) {
-        case JobPhase::Running:
+        if (job.phase == JobPhase::Running) {
             m_mainWindow.ShowStatus(KVQt(KVRunningText(job)), KV_STATUS_BLACK);
-            m_progress->setRange(0, 0);
             m_tick.start();
             return;
-        case JobPhase::Passed:
-            m_progress->setRange(0, 100);
-            m_progress->setValue(100);
-            break;
-        case JobPhase::Failed:
-            // A failure leaves the bar where the work stopped.
-            if (ProgressUnknown()) {
-                m_progress->setRange(0, 100);
-                m_progress->setValue(0);
-            }
-            break;
-        case JobPhase::Cancelled:
-            m_mainWindow.ShowStatus(QString(), KV_STATUS_BLACK);
-            m_progress->setRange(0, 100);
-            m_progress->setValue(0);
-            break;
-        case JobPhase::Idle: break;
         }
+        if (job.phase == JobPhase::Cancelled) m_mainWindow.ShowStatus(QString(), KV_STATUS_BLACK);
         m_tick.stop();
     });
 }
@@ -309,4 +300,25 @@ void COmniburnMainDlg::ShowReadAll(const std::vector<ReadAllSection>& sections) 
 
 int COmniburnMainDlg::RunFileEditor(const FileEditorRequest& request) {
     return KVCallOnThreadOf(this, [&] { return KVRunBuiltInFileEditor(&m_mainWindow, request); });
+}
+
+void COmniburnMainDlg::ShowCounters() {
+    m_counters->setText(QStringLiteral("Programmed since start: %1 passed, %2 failed").arg(m_passed).arg(m_failed));
+}
+
+void COmniburnMainDlg::OperationEnded(const OperationOutcome& outcome) {
+    KVCallOnThreadOf(this, [&] {
+        if (outcome.operation == "Program") {
+            ++(outcome.result == 0 ? m_passed : m_failed);
+            ShowCounters();
+        }
+        if (!outcome.recordError.empty()) {
+            // The operation's own result stays in front; the lost record is said in red after it.
+            const std::string text = outcome.status + (outcome.status.empty() ? "" : " \u2014 ") + outcome.operation +
+                                     " NOT RECORDED: " + outcome.recordError;
+            m_mainWindow.ShowStatus(QString::fromStdString(text), KV_STATUS_RED);
+            std::fprintf(stderr, "Omniburn: %s NOT RECORDED: %s\n", outcome.operation.c_str(), outcome.recordError.c_str());
+        }
+        m_mainWindow.RecordsChanged();
+    });
 }

@@ -11,6 +11,7 @@
 // Enter presses the button that has the focus.
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -62,6 +63,8 @@ public:
     CKVJobResultArea* ResultArea() const { return m_result; }
     // Whether the bar shows work going on without knowing how far.
     bool ProgressUnknown() const { return m_progress->maximum() == 0; }
+    // "Programmed since start: N passed, M failed": the Program operations of this window.
+    QLabel* CountersLabel() const { return m_counters; }
 
     // IProgrammingView
     void ShowStatus(const std::wstring& text, uint32_t colour) override;
@@ -82,6 +85,7 @@ public:
     void RebuildTabs(QWidget* const* pages, int count) override;
     void ShowReadAll(const std::vector<ReadAllSection>& sections) override;
     int RunFileEditor(const FileEditorRequest& request) override;
+    void OperationEnded(const OperationOutcome& outcome) override;
 
 private:
     QPushButton* Button(const char* text);
@@ -89,6 +93,7 @@ private:
     void BuildShortcuts();
     void Tick();
     QString FallbackFolder() const;
+    void ShowCounters();
 
     COmniburnDlg& m_mainWindow;
     QComboBox* m_product;
@@ -106,6 +111,9 @@ private:
     CKVJobResultArea* m_result;
     QProgressBar* m_progress;
     QTimer m_tick;
+    QLabel* m_counters;
+    int m_passed = 0;
+    int m_failed = 0;
     std::unique_ptr<ProgrammingHost> m_host;
     bool m_closed = false;
 };

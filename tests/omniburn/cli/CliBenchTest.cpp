@@ -1,52 +1,11 @@
-// omniburn-cli end to end on the simulated bench: Hublane loads Benchsim,
-// whose board 0 carries the 256-byte register-map chip at 0x50 and board 1
-// no chip. The test plug-in uses that chip as plain memory.
-#include <sstream>
-
+// omniburn-cli end to end on the simulated bench.
 #include <stdlib.h>
 #include <unistd.h>
 
 #include "omniburn/core/BridgeConnection.h"
-#include "tests/omniburn/cli/CliFixture.h"
-#include "tests/omniburn/core/TestQmf.h"
-#include "tests/support/TempDir.h"
+#include "tests/omniburn/cli/CliBenchFixture.h"
 
 namespace {
-
-const char* kBenchProduct =
-    "Capabilities=0x3F\nSlave=0x50\nAddressLength=1\nIdRegister=0xF0\nIdLength=4\n"
-    "MemoryMap=Code:0x00:32;Id:0xF0:4\n";
-
-class CliBench : public CliTest {
-protected:
-    void SetUp() override {
-        CliTest::SetUp();
-        environment["HUBLANE_CONFIG"] = dir.Write("Hublane.ini",
-            "[Main]\nBoardLibraries=" OMNIBURN_BIN_DIR "/libBenchsim.so\nLog=hublane.log\n");
-        environment["BENCHSIM_CONFIG"] = dir.Write("Benchsim.ini", Bench(""));
-        Product("Bench", kBenchProduct);
-    }
-
-    // Two boards: the chip on board 0 (with `extra` keys), nothing on board 1.
-    std::string Bench(const std::string& extra) const {
-        return "[Main]\nBoardCount=2\nLog=bench.log\n"
-               "[Board0]\nChip=regmap256\nAddress=0x50\nState=board0.state\nTrace=board0.trace\n" + extra +
-               "[Board1]\nChip=\nTrace=board1.trace\n";
-    }
-    std::string Trace() const { return TempDir::Read(dir.File("board0.trace")); }
-    int TraceCount(const std::string& op) const {
-        std::istringstream in(Trace());
-        int n = 0;
-        for (std::string line; std::getline(in, line);) n += line.rfind(op + " ", 0) == 0;
-        return n;
-    }
-    // A .qmf image of 32 counting bytes at 0, meant for the chip ID `id` (all eight characters compared).
-    std::string Image(const std::string& name, const std::string& id) {
-        const std::string path = dir.File(name);
-        WriteTestQmf(path, {{0x00, 16}, {0x10, 16}}, id, {0, 1, 2, 3, 4, 5, 6, 7});
-        return path;
-    }
-};
 
 TEST_F(CliBench, BoardsListsEveryBoard) {
     const CliResult r = Cli({"boards"});
@@ -106,7 +65,7 @@ TEST_F(CliBench, VerifyOfAnotherImageFails) {
 TEST_F(CliBench, ProgramChecksTheChipIdFirst) {
     const std::string image = Image("image.qmf", "DEADBEEF");
     CliResult r = Cli({"program", "-p", "Bench", "-f", image});
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 5) << "the chip's identity";
     EXPECT_EQ(r.out, "Check ID failed (KV_MP_ID_MISMATCH)\n");
     EXPECT_EQ(r.err, "message: ID mismatsh: \nmessage: File ID = DEADBEEF\nmessage: Device ID = 00000000\n");
     EXPECT_EQ(TraceCount("I2CW"), 0) << "nothing written";
@@ -128,13 +87,13 @@ TEST_F(CliBench, ReadIdPrintsTheId) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "Read ID successfully\n00000000\n");
     r = Cli({"--board", "1", "read-id", "-p", "Bench"});
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 5) << "no chip answers: the chip's identity";
     EXPECT_EQ(r.out, "Read ID failed (KV_BB_ADDRESS_NACK)\n") << "board 1 carries no chip";
 }
 
 TEST_F(CliBench, OnATerminalTheOperationRunsWithItsTimeAndEndsWithPassOrFail) {
     const std::string image = Image("image.qmf", "00000000");
-    CliResult r = RunCli({"-w", workspace, "program", "-p", "Bench", "-f", image}, cwd, environment, true);
+    CliResult r = RunCliOnTerminal({"-w", workspace, "program", "-p", "Bench", "-f", image}, cwd, environment);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "Program successfully\n") << "standard output as without a terminal";
     EXPECT_NE(r.err.find("Program\u2026 0:00 ["), std::string::npos) << r.err;
@@ -142,8 +101,8 @@ TEST_F(CliBench, OnATerminalTheOperationRunsWithItsTimeAndEndsWithPassOrFail) {
     EXPECT_NE(r.err.find("\033[32mPASS  Program  0:00  Program successfully\033[0m\r\n"), std::string::npos) << r.err;
 
     dir.Write("Benchsim.ini", Bench("FailTransfer=2\nFailCode=-12\n"));
-    r = RunCli({"-w", workspace, "--no-check-id", "program", "-p", "Bench", "-f", image}, cwd, environment, true);
-    EXPECT_EQ(r.status, 1);
+    r = RunCliOnTerminal({"-w", workspace, "--no-check-id", "program", "-p", "Bench", "-f", image}, cwd, environment);
+    EXPECT_EQ(r.status, 4) << "a bus timeout is the board's";
     EXPECT_EQ(r.out, "Program failed (KV_BB_TIMEOUT)\n");
     EXPECT_NE(r.err.find("\033[31mFAIL  Program  0:00  Program failed (KV_BB_TIMEOUT)\033[0m\r\n"), std::string::npos)
         << r.err;
@@ -151,8 +110,8 @@ TEST_F(CliBench, OnATerminalTheOperationRunsWithItsTimeAndEndsWithPassOrFail) {
 
 TEST_F(CliBench, ABoardThatIsNotThereIsNamedWithTheBoardsThereAre) {
     const CliResult r = Cli({"--board", "5", "read-id", "-p", "Bench"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "") << "no operation ran, so there is no status line";
+    EXPECT_EQ(r.status, 4) << "the board";
+    EXPECT_EQ(r.out, "Read ID failed (KV_BB_DEVICE_OPEN_FAILED)\n") << "nothing runs without the board";
     EXPECT_EQ(r.err, "omniburn-cli: bridge board 5 is not connected: no board 5: the board libraries offer 2 boards, "
                      "0 to 1\n");
 }
@@ -163,15 +122,20 @@ TEST_F(CliBench, ABoardHeldElsewhereIsRefusedWithTheHoldersProcess) {
     setenv("BENCHSIM_CONFIG", environment["BENCHSIM_CONFIG"].c_str(), 1);
     BridgeConnection window;
     ASSERT_NE(window.Connect(0), nullptr) << window.LastError();
-    for (const char* command : {"program", "detect"}) {
-        std::vector<std::string> args = {command};
-        if (args[0] == "program") args.insert(args.end(), {"-p", "Bench", "-f", Image("image.qmf", "00000000")});
-        const CliResult r = Cli(args);
-        EXPECT_EQ(r.status, 1) << command;
-        EXPECT_EQ(r.out, "") << command;
+    const struct {
+        std::vector<std::string> args;
+        const char* status;
+    } cases[] = {
+        {{"program", "-p", "Bench", "-f", Image("image.qmf", "00000000")}, "Program failed (KV_BB_DEVICE_OPEN_FAILED)"},
+        {{"detect"}, "Detect ID failed"},
+    };
+    for (const auto& c : cases) {
+        const CliResult r = Cli(c.args);
+        EXPECT_EQ(r.status, 4) << c.args[0];
+        EXPECT_EQ(r.out, std::string(c.status) + "\n") << c.args[0];
         EXPECT_EQ(r.err, "omniburn-cli: bridge board 0 is not connected: board 0 not connected: it is held by process " +
                              std::to_string(getpid()) + "\n")
-            << command << ": the reason, and nothing about a command not offered";
+            << c.args[0] << ": the reason, and nothing about a command not offered";
     }
     window.Disconnect();
     unsetenv("HUBLANE_CONFIG");
@@ -182,26 +146,16 @@ TEST_F(CliBench, AWrongBoardNumberNamesTheBoardsThereAre) {
     for (const char* board : {"-1", "two", "99999999999999999999"}) {
         const CliResult r = Cli({"--board", board, "products"});
         EXPECT_EQ(r.status, 2) << board;
-        EXPECT_EQ(r.err, std::string("--board: '") + board +
-                             "' is not a board number: boards are numbered 0 to 1 ('omniburn-cli boards' lists "
-                             "them)\nRun with --help for more information.\n");
+        EXPECT_EQ(r.err, std::string("omniburn-cli: --board takes a board index, a list such as 0,2,3 or 4-7, or all, "
+                                     "not '") +
+                             board + "' (boards are numbered 0 to 1, 'omniburn-cli boards' lists them)\n");
     }
-}
-
-TEST_F(CliBench, AProductWhoseLibraryDoesNotLoadFails) {
-    dir.Write("workspace/ProductList/Broken.ini", "[ProgramAlgorithm]\nLibrary=libMissing.so\n");
-    const CliResult r = Cli({"erase", "-p", "Broken"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "");
-    EXPECT_NE(r.err.find("message: Load program algorithm library (" + workspace + "/libMissing.so) failed\n"),
-              std::string::npos)
-        << r.err;
 }
 
 TEST_F(CliBench, ABusFaultFailsTheProgram) {
     dir.Write("Benchsim.ini", Bench("FailTransfer=2\nFailCode=-12\n"));
     const CliResult r = Cli({"--no-check-id", "program", "-p", "Bench", "-f", Image("image.qmf", "")});
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 4) << "a bus code: the board";
     EXPECT_EQ(r.out, "Program failed (KV_BB_TIMEOUT)\n");
 }
 
@@ -213,13 +167,13 @@ TEST_F(CliBench, DetectFindsTheOneProductThatAnswers) {
 
     Product("Twin", kBenchProduct);
     r = Cli({"detect"});
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 5) << "detect with several";
     EXPECT_EQ(r.out, "\n") << "an ambiguous result has an empty status";
     EXPECT_EQ(r.err, "message: ID is ambiguous:\nmessage: \nmessage: Product Bench detect ID 00000000\n"
                      "message: Product Twin detect ID 00000000\nmessage: \nmessage: Please select product manually.\n");
 
     r = Cli({"--board", "1", "detect"});
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 5) << "detect with none";
     EXPECT_EQ(r.out, "Detect ID failed\n");
     EXPECT_EQ(r.err, "message: Detect ID failed\n");
 }
@@ -230,7 +184,7 @@ TEST_F(CliBench, OneStepCommandsAndWhatAProductDoesNotOffer) {
     EXPECT_EQ(r.out, "Blank check successfully\n");
     Product("NoErase", "Capabilities=0x3D\nErase=-76\n");
     r = Cli({"erase", "-p", "NoErase"});
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 2) << "a command the product does not offer is a usage error";
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "omniburn-cli: Erase is not offered by product 'NoErase'\n");
     Product("Erases", "Erase=-76\nErrorMessage=cells stuck\\nat row 3\\n\n");

@@ -1,5 +1,8 @@
 #pragma once
-// Runs omniburn-cli as its own process and collects what it printed.
+// Runs omniburn-cli as its own process and collects what it printed. The
+// tool's per-user settings (its start-up workspace) come from an empty
+// folder, never from the account that runs the tests, unless `env` names
+// an XDG_CONFIG_HOME of its own.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -12,9 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ProcessRun.h"
 #include "tests/support/TempDir.h"
-
-extern char** environ;
 
 struct CliResult {
     int status = -1;
@@ -22,91 +24,89 @@ struct CliResult {
     std::string err;
 };
 
-// `env` adds or replaces variables; `cwd` is the working folder. Unless
-// `env` says otherwise, XDG_CONFIG_HOME names an empty folder. With
-// `terminal`, standard error is a pseudo-terminal, as at an operator's shell.
+// `env` with the settings folder the tool gets unless the test names one.
+inline std::map<std::string, std::string> CliEnvironment(const std::map<std::string, std::string>& env,
+                                                         const TempDir& settings) {
+    std::map<std::string, std::string> variables{{"XDG_CONFIG_HOME", settings.File("config")}};
+    for (const auto& [k, v] : env) variables[k] = v;
+    return variables;
+}
+
+// `env` adds or replaces variables; `cwd` is the working folder.
 inline CliResult RunCli(const std::vector<std::string>& args, const std::string& cwd,
-                        const std::map<std::string, std::string>& env = {}, bool terminal = false) {
-    static const std::string program = OMNIBURN_BIN_DIR "/omniburn-cli";
+                        const std::map<std::string, std::string>& env = {}) {
     TempDir outputs;
     const std::string outPath = outputs.File("out"), errPath = outputs.File("err");
-    std::vector<std::string> argStrings{program};
-    argStrings.insert(argStrings.end(), args.begin(), args.end());
+    std::vector<std::string> argv{OMNIBURN_BIN_DIR "/omniburn-cli"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    CliResult result;
+    result.status = RunProcess(argv, CliEnvironment(env, outputs), outPath, errPath, "", cwd).status;
+    result.out = TempDir::Read(outPath);
+    result.err = TempDir::Read(errPath);
+    return result;
+}
+
+// Starts omniburn-cli with `env` added to the environment, standard output
+// and error on these descriptors; its process id, or -1.
+inline pid_t StartCli(std::vector<std::string> args, const std::map<std::string, std::string>& env, int out, int err,
+                      const std::string& cwd = "") {
+    args.insert(args.begin(), OMNIBURN_BIN_DIR "/omniburn-cli");
     std::vector<char*> argv;
-    for (auto& a : argStrings) argv.push_back(a.data());
+    for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    std::map<std::string, std::string> variables;
+    std::vector<std::string> variables;
     for (char** e = environ; *e; ++e) {
         const std::string entry = *e;
-        const size_t eq = entry.find('=');
-        if (eq != std::string::npos) variables[entry.substr(0, eq)] = entry.substr(eq + 1);
+        if (!env.count(entry.substr(0, entry.find('=')))) variables.push_back(entry);
     }
-    // The tool's per-user settings (its start-up workspace) come from the
-    // test's own folder, never from the account that runs the tests.
-    variables["XDG_CONFIG_HOME"] = outputs.File("config");
-    for (const auto& [k, v] : env) variables[k] = v;
-    std::vector<std::string> envStrings;
-    for (const auto& [k, v] : variables) envStrings.push_back(k + "=" + v);
+    for (const auto& [k, v] : env) variables.push_back(k + "=" + v);
     std::vector<char*> envp;
-    for (auto& e : envStrings) envp.push_back(e.data());
+    for (std::string& v : variables) envp.push_back(v.data());
     envp.push_back(nullptr);
-
-    int master = -1;
-    std::string terminalName;
-    if (terminal) {
-        master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return {};
-        terminalName = ptsname(master);
-    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (terminal)
-        posix_spawn_file_actions_addopen(&actions, 2, terminalName.c_str(), O_RDWR | O_NOCTTY, 0);
-    else
-        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-    CliResult result;
-    pid_t pid = 0;
-    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) {
-        // The terminal is read while the tool writes, so that it never blocks on a full one.
-        for (char buffer[4096]; terminal;) {
-            pollfd ready{master, POLLIN, 0};
-            if (poll(&ready, 1, 50) > 0) {
-                const ssize_t n = read(master, buffer, sizeof buffer);
-                if (n > 0) {
-                    result.err.append(buffer, static_cast<size_t>(n));
-                    continue;
-                }
-            }
-            int status = 0;
-            if (waitpid(pid, &status, WNOHANG) == pid) {
-                result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-                pid = 0;
-                break;
-            }
-        }
-        if (pid != 0) {
-            int status = 0;
-            waitpid(pid, &status, 0);
-            result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        }
-    }
+    posix_spawn_file_actions_adddup2(&actions, out, 1);
+    posix_spawn_file_actions_adddup2(&actions, err, 2);
+    if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
     posix_spawn_file_actions_destroy(&actions);
-    if (terminal) {
-        // What the tool wrote just before it ended.
+    return pid;
+}
+
+// As RunCli, with standard error a pseudo-terminal, as at an operator's
+// shell: `err` is everything the terminal showed.
+inline CliResult RunCliOnTerminal(const std::vector<std::string>& args, const std::string& cwd,
+                                  const std::map<std::string, std::string>& env = {}) {
+    TempDir outputs;
+    CliResult result;
+    const int terminal = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (terminal < 0 || grantpt(terminal) != 0 || unlockpt(terminal) != 0) return result;
+    const std::string outPath = outputs.File("out");
+    const int outFd = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int sideFd = open(ptsname(terminal), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    const pid_t pid = StartCli(args, CliEnvironment(env, outputs), outFd, sideFd, cwd);
+    close(outFd);
+    close(sideFd);
+    // The terminal is read while the tool writes, so that it never blocks on a full one.
+    auto drain = [&](int timeoutMs) {
         for (char buffer[4096];;) {
-            pollfd ready{master, POLLIN, 0};
-            if (poll(&ready, 1, 0) <= 0) break;
-            const ssize_t n = read(master, buffer, sizeof buffer);
-            if (n <= 0) break;
+            pollfd fd{terminal, POLLIN, 0};
+            if (poll(&fd, 1, timeoutMs) <= 0 || !(fd.revents & POLLIN)) return;
+            const ssize_t n = read(terminal, buffer, sizeof buffer);
+            if (n <= 0) return;
             result.err.append(buffer, static_cast<size_t>(n));
         }
-        close(master);
-    } else {
-        result.err = TempDir::Read(errPath);
+    };
+    int status = 0;
+    for (bool running = pid > 0; running;) {
+        drain(20);
+        running = waitpid(pid, &status, WNOHANG) == 0;
     }
+    drain(0);  // what the tool wrote just before it ended
+    close(terminal);
+    if (pid > 0) result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     result.out = TempDir::Read(outPath);
     return result;
 }

@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CliUsage, ::testing::Values(
 
 TEST_F(CliTest, AMistypedCommandIsNamedWithTheCommands) {
     const std::string list = "The commands: products, boards, detect, read-id, blank-check, erase, program, verify, "
-                             "read, dump, info, convert, scan, reg-read, reg-write.\nRun with --help for more information.\n";
+                             "read, dump, info, convert, scan, reg-read, reg-write, records.\nRun with --help for more information.\n";
     struct {
         std::vector<std::string> args;
         std::string first;
@@ -135,7 +135,7 @@ TEST_F(CliTest, InfoDescribesAFile) {
 
 TEST_F(CliTest, InfoRefusesAnUpperCaseExtension) {
     const CliResult r = Cli({"info", "-f", dir.Write("FIRMWARE.QMF", "QMF")});
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 3) << "the program file";
     EXPECT_EQ(r.out, "Load file failed (KV_PF_INVALID_HANDLE)\n");
     EXPECT_EQ(r.err, "message: Load file failed\n");
 }
@@ -155,9 +155,19 @@ TEST_F(CliTest, ConvertSavesAsQmf) {
 
 TEST_F(CliTest, ConvertReportsAFailedSave) {
     const CliResult r = Cli({"convert", "-f", dir.Write("image.bin", "ab"), "-o", dir.File("missing/out.qmf")});
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 3) << "the program file";
     EXPECT_EQ(r.out, "Convert failed (KV_PF_SAVE_FAILED)\n");
     EXPECT_EQ(r.err, "message: Save rom file failed\n");
+}
+
+TEST_F(CliTest, AProductWhoseLibraryDoesNotLoadFails) {
+    dir.Write("workspace/ProductList/Broken.ini", "[ProgramAlgorithm]\nLibrary=libMissing.so\n");
+    const CliResult r = Cli({"erase", "-p", "Broken"});
+    EXPECT_EQ(r.status, 2) << "a product that cannot serve";
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("message: Load program algorithm library (" + workspace + "/libMissing.so) failed\n"),
+              std::string::npos)
+        << r.err;
 }
 
 }  // namespace

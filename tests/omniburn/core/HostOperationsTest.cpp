@@ -186,8 +186,10 @@ TEST_F(HostTest, ProgramWalksTheBlocksWithWeightedProgress) {
                                         "ProgramBlock start=0x200 length=300"}));
     // Frame, the whole-file offer at 1/0/1, the walk's reset, then two calls per block;
     // the bar shows work going on until a plug-in reports.
-    EXPECT_EQ(view.Progress(), (std::vector<int>{KV_PROGRESS_UNKNOWN, 50, 99, KV_PROGRESS_UNKNOWN, 12, 25, 62, 99}));
-    ASSERT_EQ(seen.size(), 8u);
+    // Full only once the Program has passed.
+    EXPECT_EQ(view.Progress(),
+              (std::vector<int>{KV_PROGRESS_UNKNOWN, 50, 99, KV_PROGRESS_UNKNOWN, 12, 25, 62, 99, 100}));
+    ASSERT_EQ(seen.size(), 9u);
     EXPECT_EQ(seen[4].total, 400u);
     EXPECT_EQ(seen[4].done, 0u);
     EXPECT_EQ(seen[4].weight, 100u);
@@ -254,8 +256,8 @@ TEST_F(HostTest, ReadShowsEveryRegionThenTheStatus) {
     EXPECT_EQ(KVToNarrow(shown[0][0].dump), "0x00000100  00 01 02 03 04 05 06 07  08 09 0A 0B 0C 0D 0E 0F \r\n"
                                             "0x00000110  10 11 12 13 \r\n");
     EXPECT_EQ(KVToNarrow(shown[0][1].title), "Block 1");
-    EXPECT_EQ(view.Progress(), (std::vector<int>{KV_PROGRESS_UNKNOWN, 83, 99}));
-    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(view.Progress(), (std::vector<int>{KV_PROGRESS_UNKNOWN, 83, 99, 100}));
+    ASSERT_EQ(seen.size(), 4u);
     EXPECT_EQ(seen[1].total, 24u);
     EXPECT_EQ(seen[1].weight, 20u);
     EXPECT_EQ(seen[2].done, 20u);

@@ -197,7 +197,7 @@ TEST_F(HostTest, SetProgressClampsTheFraction) {
     view.Clear();
     Run(host->BlankCheck());
     // 99 at most while the operation runs: only its end fills the bar.
-    EXPECT_EQ(view.Progress(), (std::vector<int>{KV_PROGRESS_UNKNOWN, 0, 50, 99, 99, 0, 99, 0}));
+    EXPECT_EQ(view.Progress(), (std::vector<int>{KV_PROGRESS_UNKNOWN, 0, 50, 99, 99, 0, 99, 0, 100}));
 }
 
 TEST_F(HostTest, OnlyAJobMovesTheBar) {

@@ -102,7 +102,7 @@ TEST_F(BoardState, TheStatusBarNamesTheBoardAndItsChip) {
     Open();
     EXPECT_EQ(window->BoardPane()->text(), "regmap256 on Simulated Bench (bench0)");
     EXPECT_EQ(window->BoardPane()->toolTip().toStdString(),
-              "Simulated Bench | " + DeviceFile() + " | Korvane Simulated Bench, chip regmap256 (256-byte register map)");
+              "Simulated Bench | " + DeviceFile() + " | Benchsim | Korvane Simulated Bench, chip regmap256 (256-byte register map)");
     Choose("Chip");
     Click(Page().ReadIdButton());
     EXPECT_EQ(window->BoardPane()->text(), "regmap256 on Simulated Bench (bench0), ID 00000000");
