@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -24,6 +25,39 @@ inline const std::string kTestPluginNoRelease = OMNIBURN_TEST_BIN_DIR "/fixtures
 // Product lines (last, they open a section of their own) that give the
 // product one file-editor page, so that File Editor is offered.
 inline const std::string kEditorPage = "[File Editor]\nPageProfile=editor.ini\n";
+
+// Holds a worker job inside the plug-in: the first time the view's bar
+// shows `percent`, the worker waits there until Release. The test lets the
+// job end (WaitUntilIdle) before the gate goes.
+class JobGate {
+public:
+    JobGate(RecordingView& view, int percent) : m_view(view), m_released(m_release.get_future().share()) {
+        view.onProgress = [this, percent](int shown) {
+            if (shown != percent || m_entered) return;
+            m_entered = true;
+            m_inside.set_value();
+            m_released.wait();
+        };
+    }
+    ~JobGate() {
+        Release();
+        m_view.onProgress = nullptr;
+    }
+    // Returns once the job is held.
+    void WaitInside() { m_inside.get_future().wait(); }
+    void Release() {
+        if (!m_releasedOnce) m_release.set_value();
+        m_releasedOnce = true;
+    }
+
+private:
+    RecordingView& m_view;
+    std::promise<void> m_inside;
+    std::promise<void> m_release;
+    std::shared_future<void> m_released;
+    bool m_entered = false;
+    bool m_releasedOnce = false;
+};
 
 class HostTest : public ::testing::Test {
 protected:

@@ -132,20 +132,13 @@ TEST_F(HostTest, AFailedIdCheckEndsTheOperationItStopped) {
 TEST_F(HostTest, ARunningJobTellsItsElapsedTime) {
     Product("P", "Progress=0.5\n");
     StartWith("P");
-    std::promise<void> inside;
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-    view.onProgress = [&](int percent) {
-        if (percent != 50) return;
-        inside.set_value();
-        released.wait();
-    };
+    JobGate gate(view, 50);
     ASSERT_TRUE(host->Erase());
-    inside.get_future().wait();
+    gate.WaitInside();
     const JobState first = host->Job();
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     const JobState later = host->Job();
-    release.set_value();
+    gate.Release();
     host->WaitUntilIdle();
     EXPECT_EQ(first.phase, JobPhase::Running);
     EXPECT_EQ(KVToNarrow(first.operation), "Erase");
@@ -373,16 +366,9 @@ TEST_F(HostTest, EverythingWaitsWhileAJobRuns) {
     Product("Q");
     StartWith("P");
     Load(Bin("image.bin", 4));
-    std::promise<void> inside;
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-    view.onProgress = [&](int percent) {
-        if (percent != 50) return;
-        inside.set_value();
-        released.wait();
-    };
+    JobGate gate(view, 50);
     ASSERT_TRUE(host->BlankCheck());
-    inside.get_future().wait();
+    gate.WaitInside();
     EXPECT_TRUE(host->IsBusy());
     EXPECT_EQ(host->Controls(), kAllOff);
     EXPECT_FALSE(host->SelectProduct(1));
@@ -394,7 +380,7 @@ TEST_F(HostTest, EverythingWaitsWhileAJobRuns) {
     EXPECT_FALSE(host->Program());
     EXPECT_TRUE(host->FileLoaded()) << "the job's file stays";
     EXPECT_EQ(CountCalls("P", "Create"), 1) << "and so does its plug-in";
-    release.set_value();
+    gate.Release();
     host->WaitUntilIdle();
     EXPECT_FALSE(host->IsBusy());
     EXPECT_EQ(view.LastStatus().text, "Blank check successfully");

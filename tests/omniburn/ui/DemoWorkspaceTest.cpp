@@ -25,10 +25,7 @@ class DemoWorkspace : public WindowTest {
 protected:
     void SetUp() override {
         WindowTest::SetUp();
-        // The plug-ins write their settings back: they get a copy.
-        std::filesystem::remove_all(workspace);
-        std::filesystem::copy(OMNIBURN_BIN_DIR "/workspace", workspace, std::filesystem::copy_options::recursive);
-        Bench("[Board0]\nChip=912x\nState=chip.state\nTrace=trace.txt\nDevice=devices/bench0\n");
+        UseDemoWorkspace();
     }
     std::vector<std::string> TabTexts() {
         QTabWidget* tabs = window->Tabs();

@@ -14,9 +14,7 @@ class Keyboard : public WindowTest {
 protected:
     void SetUp() override {
         WindowTest::SetUp();
-        std::filesystem::remove_all(workspace);
-        std::filesystem::copy(OMNIBURN_BIN_DIR "/workspace", workspace, std::filesystem::copy_options::recursive);
-        Bench("[Board0]\nChip=912x\nState=chip.state\nTrace=trace.txt\nDevice=devices/bench0\n");
+        UseDemoWorkspace();
     }
     static QWidget* Focus() { return QApplication::focusWidget(); }
     // A key to whatever has the focus, as the keyboard sends it; to the

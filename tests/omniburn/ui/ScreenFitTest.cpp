@@ -26,10 +26,7 @@ protected:
     ScreenFit() : WindowTest(GetParam().screen) {}
     void SetUp() override {
         WindowTest::SetUp();
-        // The demo workspace with the 912x and its two trim pages.
-        std::filesystem::remove_all(workspace);
-        std::filesystem::copy(OMNIBURN_BIN_DIR "/workspace", workspace, std::filesystem::copy_options::recursive);
-        Bench("[Board0]\nChip=912x\nState=chip.state\nTrace=trace.txt\nDevice=devices/bench0\n");
+        UseDemoWorkspace();  // the 912x product with its two trim pages
     }
     QRect Available() const { return window->screen()->availableGeometry(); }
     // The widget's rectangle in the coordinates of its window.

@@ -131,6 +131,13 @@ protected:
     }
     void TearDown() override { window.reset(); }
 
+    // A copy of the demo workspace that `make run` opens (the plug-ins write
+    // their settings back), on a bench whose board 0 carries a 912x.
+    void UseDemoWorkspace() {
+        std::filesystem::remove_all(workspace);
+        std::filesystem::copy(OMNIBURN_BIN_DIR "/workspace", workspace, std::filesystem::copy_options::recursive);
+        Bench("[Board0]\nChip=912x\nState=chip.state\nTrace=trace.txt\nDevice=devices/bench0\n");
+    }
     // The bench's boards: [Main] BoardCount=1, the log and `main`, then these lines.
     void Bench(const std::string& boards, const std::string& main = "") {
         setenv("BENCHSIM_CONFIG",
