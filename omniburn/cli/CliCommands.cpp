@@ -171,7 +171,12 @@ std::string MaskText(const uint8_t* mask) {
 }  // namespace
 
 std::string KVBoardNotConnected(int board, const BridgeConnection& connection) {
-    return "bridge board " + std::to_string(board) + " is not connected: " + connection.LastError();
+    // The reason may carry what a device said of itself (an adb serial): no
+    // control character of it reaches the terminal.
+    std::string reason = connection.LastError();
+    for (char& c : reason)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    return "bridge board " + std::to_string(board) + " is not connected: " + reason;
 }
 
 bool KVCliWorkspace(const CliOptions& options, CliView& view, std::wstring& folder) {

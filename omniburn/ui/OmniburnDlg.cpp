@@ -129,7 +129,9 @@ void COmniburnDlg::FillBoardMenu() {
         const int index = static_cast<int>(i);
         // The chip and a short name lead; the whole description, paths and all, is the tooltip.
         const BoardLabel label = KVBoardLabelOfListing(boards[i]);
-        QAction* action = m_boardMenu->addAction(QStringLiteral("&%1: %2").arg(index).arg(QString::fromStdString(label.Text())),
+        // A '&' of a board's own name is shown, not taken for a mnemonic.
+        const QString text = QString::fromStdString(label.Text()).replace(QLatin1Char('&'), QStringLiteral("&&"));
+        QAction* action = m_boardMenu->addAction(QStringLiteral("&%1: %2").arg(index).arg(text),
                                                  this, [this, index] { ConnectBoard(index); });
         action->setToolTip(QString::fromStdString(label.full));
         action->setCheckable(true);
