@@ -37,7 +37,7 @@ bool ProgrammingHost::StartJob(const char* operation, std::function<std::optiona
         m_jobRunning = false;
     });
     if (dispatched != 0) {
-        CancelOperation();
+        CancelOperation(true);
         m_jobRunning = false;
         UpdateControls();
     }
