@@ -5,6 +5,7 @@
 
 #include "shared/ModulePath.h"
 #include "shared/PrivateProfile.h"
+#include "shared/SettingsLookup.h"
 #include "shared/TextConvert.h"
 
 namespace benchsim {
@@ -34,11 +35,10 @@ std::string BenchHome() { return KVModuleDirectoryOf(reinterpret_cast<const void
 
 SBenchConfig ReadBenchConfig(const std::string& home) {
     SBenchConfig config;
-    std::string file = home + "/Benchsim.ini";
-    if (const char* named = std::getenv("BENCHSIM_CONFIG"); named && *named) file = named;
-    std::error_code error;
-    config.file = std::filesystem::absolute(file, error).lexically_normal().string();
-    config.exists = std::filesystem::is_regular_file(config.file, error);
+    const SKVSettingsFile settings = KVFindSettingsFile("Benchsim.ini", "BENCHSIM_CONFIG", home);
+    config.file = settings.path;
+    config.base = settings.base;
+    config.exists = settings.exists;
     if (!config.exists) return config;
 
     CPrivateProfile profile;
@@ -48,14 +48,14 @@ SBenchConfig ReadBenchConfig(const std::string& home) {
     const std::string log = KVToNarrow(profile.GetString(L"Main", L"Log", L""));
     if (!log.empty()) {
         std::filesystem::path path(log);
-        if (path.is_relative()) path = std::filesystem::path(config.file).parent_path() / path;
+        if (path.is_relative()) path = std::filesystem::path(config.base) / path;
         config.logFile = path.lexically_normal().string();
     }
     return config;
 }
 
 CChipSettings ChipSettingsOf(const SBenchConfig& config, int index) {
-    return CChipSettings(config.file, index, config.logFile);
+    return CChipSettings(config.file, index, config.logFile, config.base);
 }
 
 SBoardSettings ReadBoardSettings(const SBenchConfig& config, int index) {
@@ -67,7 +67,7 @@ SBoardSettings ReadBoardSettings(const SBenchConfig& config, int index) {
     board.traceFile = keys.GetPath("Trace");
     board.deviceFile = keys.GetPath("Device");
     if (board.deviceFile.empty())
-        board.deviceFile = (std::filesystem::path(config.file).parent_path() / (keys.Section() + ".device")).string();
+        board.deviceFile = (std::filesystem::path(config.base) / (keys.Section() + ".device")).string();
     board.firmware = static_cast<unsigned>(keys.GetInt("Firmware", 257));
     if (!ParseAddresses(keys.GetString("Bystanders"), board.bystanders))
         board.problem = "Bystanders=" + keys.GetString("Bystanders") + " is not a list of 7-bit addresses";

@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
     app.fallthrough();
 
     CliOptions options;
-    app.add_option("-w,--workspace", options.workspace, "workspace folder (default: \"workspace\" beside the program)");
+    app.add_option("-w,--workspace", options.workspace, "workspace folder (default: \"workspace\" beside the program; installed: $XDG_DATA_HOME/omniburn/workspace)");
     app.add_option("--board", options.board, "bridge board to connect (default 0)")->check(CLI::NonNegativeNumber);
     app.add_flag("--no-check-id", options.noCheckId, "program and verify without comparing the chip ID");
 
