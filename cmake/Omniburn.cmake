@@ -1,5 +1,7 @@
 # Build helpers shared by every folder.
 
+include(${CMAKE_CURRENT_LIST_DIR}/OmniburnPlugin.cmake)
+
 # omniburn_module_version(target a.b.c.d)
 # Compiles the module's own file version into it as OMNIBURN_FILE_VERSION,
 # the text the packed-version routine reads back.
@@ -20,6 +22,8 @@ function(omniburn_test name)
   add_executable(${name} ${T_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  # Tests look inside what they test: the whole source tree is theirs.
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_compile_definitions(${name} PRIVATE
     OMNIBURN_BIN_DIR="${OMNIBURN_BIN_DIR}"
     OMNIBURN_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
@@ -53,16 +57,18 @@ endfunction()
 # A program-algorithm plug-in: its algorithm as the static library
 # <name>_algorithm (so tests can reach its parts) and lib<Name>.so, which
 # only adds the two exports, in the workspace folder where products name it.
+# Both are built with hidden visibility: the library exports its contract only.
 function(omniburn_plugin name)
   cmake_parse_arguments(P "" "VERSION;EXPORTS" "SOURCES" ${ARGN})
   string(TOLOWER ${name} lower)
   add_library(${lower}_algorithm STATIC ${P_SOURCES})
+  set_target_properties(${lower}_algorithm PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   target_link_libraries(${lower}_algorithm PUBLIC kv_plugin_frame kv_pfread)
   omniburn_module_version(${lower}_algorithm "${P_VERSION}")
   add_library(${name} MODULE ${P_EXPORTS})
   target_link_libraries(${name} PRIVATE ${lower}_algorithm)
   set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${OMNIBURN_WORKSPACE_DIR})
-  omniburn_loadable(${name})
+  omniburn_plugin_library(${name})
 endfunction()
 
 # omniburn_bin_settings(file target) - copies a settings file of the source
