@@ -1,0 +1,53 @@
+// Each plug-in and board library exports exactly its contract: the C entry
+// points its host binds by name and the type information of the contract's
+// interfaces, nothing of its own classes nor of the code it is built on.
+#include <gtest/gtest.h>
+
+#include "tests/packaging/Exports.h"
+#include "tests/support/CaseName.h"
+
+namespace {
+
+const std::vector<std::string> kPluginEntryPoints = {"CreateMemoryProgram", "ReleaseMemProgram"};
+
+struct SLibraryCase {
+    const char* what;
+    const char* path;  // in the build tree
+    const std::vector<std::string>* entryPoints;
+};
+
+void PrintTo(const SLibraryCase& c, std::ostream* out) { *out << c.what; }
+
+class LibraryExports : public ::testing::TestWithParam<SLibraryCase> {};
+
+TEST_P(LibraryExports, AreTheContractOnly) {
+    const SLibraryCase& c = GetParam();
+    const std::vector<std::string> wrong = ExportsBeyondContract(c.path, *c.entryPoints);
+    std::string listed;
+    for (const std::string& symbol : wrong) listed += "  " + symbol + "\n";
+    EXPECT_TRUE(wrong.empty()) << c.path << " exports beyond its contract:\n" << listed;
+}
+
+INSTANTIATE_TEST_SUITE_P(Libraries, LibraryExports, ::testing::Values(
+    SLibraryCase{"Fusemill", OMNIBURN_BIN_DIR "/workspace/libFusemill.so", &kPluginEntryPoints},
+    SLibraryCase{"Livemend", OMNIBURN_BIN_DIR "/workspace/libLivemend.so", &kPluginEntryPoints},
+    SLibraryCase{"Mtpwright", OMNIBURN_BIN_DIR "/workspace/libMtpwright.so", &kPluginEntryPoints}), CaseName());
+
+// The check itself finds what it is for: the test plug-in, built without
+// hidden visibility, shows its classes.
+TEST(LibraryExportsCheck, FindsALibraryThatExportsItsClasses) {
+    const std::vector<std::string> wrong =
+        ExportsBeyondContract(OMNIBURN_TEST_BIN_DIR "/fixtures/libTestPlugin.so", kPluginEntryPoints);
+    EXPECT_FALSE(wrong.empty());
+    const std::vector<std::string> missing =
+        ExportsBeyondContract(OMNIBURN_TEST_BIN_DIR "/fixtures/libNotAPlugin.so", kPluginEntryPoints);
+    EXPECT_NE(std::find(missing.begin(), missing.end(), "missing CreateMemoryProgram"), missing.end());
+}
+
+TEST(LibraryExportsCheck, KnowsTheContractInterfaces) {
+    const std::set<std::string> interfaces = ContractInterfaces();
+    for (const char* name : {"IKVMemProgram", "IKVMemReadModule", "IKVBridgeBoard", "IKVI2CModule", "IKVRegMappingPage"})
+        EXPECT_TRUE(interfaces.count(name)) << name;
+}
+
+}  // namespace
