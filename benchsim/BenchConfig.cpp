@@ -1,9 +1,9 @@
 #include "benchsim/BenchConfig.h"
 
-#include <cstdlib>
 #include <filesystem>
 
 #include "shared/ModulePath.h"
+#include "shared/NumberText.h"
 #include "shared/PrivateProfile.h"
 #include "shared/SettingsLookup.h"
 #include "shared/TextConvert.h"
@@ -11,18 +11,18 @@
 namespace benchsim {
 namespace {
 
-// "0x10, 0x11" -> {0x10, 0x11}; false on anything that is not a 7-bit address.
+// "0x10, 0x11" -> {0x10, 0x11} ("0x" or decimal, as everywhere: "010" is
+// 10); false on anything that is not a 7-bit address.
 bool ParseAddresses(const std::string& text, std::vector<uint8_t>& addresses) {
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find(',', start);
         if (end == std::string::npos) end = text.size();
-        const std::string item = text.substr(start, end - start);
-        char* stop = nullptr;
-        const long value = std::strtol(item.c_str(), &stop, 0);
-        while (stop && (*stop == ' ' || *stop == '\t')) ++stop;
-        if (item.find_first_not_of(" \t") == std::string::npos || !stop || *stop || value < 0 || value > 127)
-            return false;
+        std::string item = text.substr(start, end - start);
+        item.erase(0, item.find_first_not_of(" \t"));
+        item.erase(item.find_last_not_of(" \t") + 1);
+        uint64_t value = 0;
+        if (!KVParseNumber(item, 127, value)) return false;
         addresses.push_back(static_cast<uint8_t>(value));
         start = end + 1;
     }
