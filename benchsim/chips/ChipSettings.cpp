@@ -8,8 +8,12 @@
 
 namespace benchsim {
 
-CChipSettings::CChipSettings(std::string file, int board, std::string logFile, std::string base)
-    : m_file(std::move(file)), m_board(board), m_logFile(std::move(logFile)), m_base(std::move(base)) {
+CChipSettings::CChipSettings(std::string file, int board, std::string logFile, bool wireTiming, std::string base)
+    : m_file(std::move(file)),
+      m_board(board),
+      m_logFile(std::move(logFile)),
+      m_wireTiming(wireTiming),
+      m_base(std::move(base)) {
     if (m_base.empty()) m_base = std::filesystem::path(m_file).parent_path().string();
 }
 

@@ -10,7 +10,7 @@ namespace benchsim {
 class CChipSettings {
 public:
     // `base` is the folder relative paths count from; empty: the file's own.
-    CChipSettings(std::string file, int board, std::string logFile, std::string base = {});
+    CChipSettings(std::string file, int board, std::string logFile, bool wireTiming = false, std::string base = {});
 
     int Board() const { return m_board; }
     const std::string& File() const { return m_file; }
@@ -23,6 +23,10 @@ public:
     // A path value taken relative to the base folder; empty when missing.
     std::string GetPath(const char* key) const;
 
+    // [Main] Timing=wire: the bench takes real time, so a chip that is busy
+    // for a while (programming) shows it.
+    bool WireTiming() const { return m_wireTiming; }
+
     // One line in the bench's log, naming the board.
     void Log(const std::string& message) const;
 
@@ -30,6 +34,7 @@ private:
     std::string m_file;
     int m_board;
     std::string m_logFile;
+    bool m_wireTiming;
     std::string m_base;
 };
 
