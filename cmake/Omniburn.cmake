@@ -71,6 +71,16 @@ function(omniburn_plugin name)
   omniburn_plugin_library(${name})
 endfunction()
 
+# omniburn_board_library(target) - a board library as Hublane loads it: every
+# symbol resolved at link time, built with hidden visibility where its code
+# allows, and exporting the board-library entry points and the contract's
+# type information only (cmake/BoardLibrary.map).
+function(omniburn_board_library target)
+  set(exports ${CMAKE_SOURCE_DIR}/cmake/BoardLibrary.map)
+  set_target_properties(${target} PROPERTIES LINK_DEPENDS ${exports})
+  target_link_options(${target} PRIVATE -Wl,--no-undefined -Wl,--version-script=${exports})
+endfunction()
+
 # omniburn_bin_settings(file target) - copies a settings file of the source
 # folder beside the programs in bin/ whenever it changes.
 function(omniburn_bin_settings file target)

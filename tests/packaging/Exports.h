@@ -44,12 +44,14 @@ inline std::vector<std::string> DynamicSymbols(const std::string& library) {
     return symbols;
 }
 
-// The symbols of `library` beyond `entryPoints` and the interfaces' type
-// information (typeinfo _ZTI, its name _ZTS, the virtual table _ZTV), and
-// the entry points it lacks, each prefixed "missing ".
+// The symbols of `library` beyond `entryPoints`, the `optional` ones and the
+// interfaces' type information (typeinfo _ZTI, its name _ZTS, the virtual
+// table _ZTV), and the entry points it lacks, each prefixed "missing ".
 inline std::vector<std::string> ExportsBeyondContract(const std::string& library,
-                                                       const std::vector<std::string>& entryPoints) {
+                                                       const std::vector<std::string>& entryPoints,
+                                                       const std::vector<std::string>& optional = {}) {
     std::set<std::string> allowed(entryPoints.begin(), entryPoints.end());
+    allowed.insert(optional.begin(), optional.end());
     for (const std::string& name : ContractInterfaces())
         for (const char* kind : {"_ZTI", "_ZTS", "_ZTV"}) allowed.insert(kind + std::to_string(name.size()) + name);
     std::vector<std::string> wrong;

@@ -9,11 +9,18 @@
 namespace {
 
 const std::vector<std::string> kPluginEntryPoints = {"CreateMemoryProgram", "ReleaseMemProgram"};
+const std::vector<std::string> kNoOptional;
+// shared/KVBoardLibrary.h: seven exports and the optional eighth.
+const std::vector<std::string> kBoardEntryPoints = {"GetBoardCount", "GetBridgeInfo", "ReleaseBridgeInfo",
+                                                    "ConnectBridgeBoard", "DisconnectBridgeBoard",
+                                                    "GetBridgeboardDllVer", "GetPrivateSymbol"};
+const std::vector<std::string> kBoardOptional = {"GetLastBridgeError"};
 
 struct SLibraryCase {
     const char* what;
     const char* path;  // in the build tree
     const std::vector<std::string>* entryPoints;
+    const std::vector<std::string>* optional;
 };
 
 void PrintTo(const SLibraryCase& c, std::ostream* out) { *out << c.what; }
@@ -22,16 +29,28 @@ class LibraryExports : public ::testing::TestWithParam<SLibraryCase> {};
 
 TEST_P(LibraryExports, AreTheContractOnly) {
     const SLibraryCase& c = GetParam();
-    const std::vector<std::string> wrong = ExportsBeyondContract(c.path, *c.entryPoints);
+    const std::vector<std::string> wrong = ExportsBeyondContract(c.path, *c.entryPoints, *c.optional);
     std::string listed;
     for (const std::string& symbol : wrong) listed += "  " + symbol + "\n";
     EXPECT_TRUE(wrong.empty()) << c.path << " exports beyond its contract:\n" << listed;
 }
 
 INSTANTIATE_TEST_SUITE_P(Libraries, LibraryExports, ::testing::Values(
-    SLibraryCase{"Fusemill", OMNIBURN_BIN_DIR "/workspace/libFusemill.so", &kPluginEntryPoints},
-    SLibraryCase{"Livemend", OMNIBURN_BIN_DIR "/workspace/libLivemend.so", &kPluginEntryPoints},
-    SLibraryCase{"Mtpwright", OMNIBURN_BIN_DIR "/workspace/libMtpwright.so", &kPluginEntryPoints}), CaseName());
+    SLibraryCase{"Fusemill", OMNIBURN_BIN_DIR "/workspace/libFusemill.so", &kPluginEntryPoints, &kNoOptional},
+    SLibraryCase{"Livemend", OMNIBURN_BIN_DIR "/workspace/libLivemend.so", &kPluginEntryPoints, &kNoOptional},
+    SLibraryCase{"Mtpwright", OMNIBURN_BIN_DIR "/workspace/libMtpwright.so", &kPluginEntryPoints, &kNoOptional},
+    SLibraryCase{"Benchsim", OMNIBURN_BIN_DIR "/libBenchsim.so", &kBoardEntryPoints, &kBoardOptional},
+    SLibraryCase{"Droidpipe", OMNIBURN_BIN_DIR "/libDroidpipe.so", &kBoardEntryPoints, &kBoardOptional}), CaseName());
+
+// A board library links nothing of ours: Hublane loads it, not the other way round.
+TEST(LibraryLinks, BoardLibrariesNeedNoLibraryOfOurs) {
+    for (const char* library : {OMNIBURN_BIN_DIR "/libBenchsim.so", OMNIBURN_BIN_DIR "/libDroidpipe.so"}) {
+        const RunResult dynamic = RunProgram({"readelf", "-d", library}, InheritedEnvironment());
+        ASSERT_EQ(dynamic.status, 0) << dynamic.err;
+        EXPECT_EQ(dynamic.out.find("libHublane"), std::string::npos) << library;
+        EXPECT_EQ(dynamic.out.find("libPagewell"), std::string::npos) << library;
+    }
+}
 
 // The check itself finds what it is for: the test plug-in, built without
 // hidden visibility, shows its classes.
