@@ -2,6 +2,48 @@
 
 include(${CMAKE_CURRENT_LIST_DIR}/OmniburnPlugin.cmake)
 
+# Layers that hold: a target sees the headers of its own folder and the
+# public headers of what it links, by their usual names ("folder/File.h"),
+# and nothing else of the source tree. Each such view is a folder of the
+# build tree holding links to the headers it shows.
+
+# omniburn_header_view(out folder [FILES ...]) - makes the view of `folder`
+# (or of the listed FILES of it) and gives its include folder.
+function(omniburn_header_view out folder)
+  cmake_parse_arguments(H "" "" "FILES" ${ARGN})
+  string(MAKE_C_IDENTIFIER "${folder}" id)
+  if(H_FILES)
+    string(SHA1 digest "${H_FILES}")
+    string(SUBSTRING "${digest}" 0 8 digest)
+    string(APPEND id "_${digest}")
+  endif()
+  set(view ${CMAKE_BINARY_DIR}/include/${id})
+  file(REMOVE_RECURSE ${view})
+  if(H_FILES)
+    file(MAKE_DIRECTORY ${view}/${folder})
+    foreach(header IN LISTS H_FILES)
+      file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${folder}/${header} ${view}/${folder}/${header} SYMBOLIC)
+    endforeach()
+  else()
+    get_filename_component(parent ${view}/${folder} DIRECTORY)
+    file(MAKE_DIRECTORY ${parent})
+    file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${folder} ${view}/${folder} SYMBOLIC)
+  endif()
+  set(${out} ${view} PARENT_SCOPE)
+endfunction()
+
+# omniburn_public_headers(target folder [FILES ...]) - what links `target`
+# may include the headers of `folder` (or the listed FILES of it).
+function(omniburn_public_headers target folder)
+  omniburn_header_view(view ${folder} ${ARGN})
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "INTERFACE_LIBRARY")
+    target_include_directories(${target} INTERFACE $<BUILD_INTERFACE:${view}>)
+  else()
+    target_include_directories(${target} PUBLIC $<BUILD_INTERFACE:${view}>)
+  endif()
+endfunction()
+
 # omniburn_module_version(target a.b.c.d)
 # Compiles the module's own file version into it as OMNIBURN_FILE_VERSION,
 # the text the packed-version routine reads back.
@@ -64,6 +106,7 @@ function(omniburn_plugin name)
   add_library(${lower}_algorithm STATIC ${P_SOURCES})
   set_target_properties(${lower}_algorithm PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   target_link_libraries(${lower}_algorithm PUBLIC kv_plugin_frame kv_pfread)
+  omniburn_public_headers(${lower}_algorithm plugins/${lower})
   omniburn_module_version(${lower}_algorithm "${P_VERSION}")
   add_library(${name} MODULE ${P_EXPORTS})
   target_link_libraries(${name} PRIVATE ${lower}_algorithm)
