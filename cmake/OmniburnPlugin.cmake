@@ -3,8 +3,11 @@
 
 # omniburn_plugin_library(target) - makes a MODULE library a plug-in as the
 # host loads it: lib<Name>.so, every symbol resolved when it is linked (not
-# when a user's dlopen fails), and nothing exported beyond the contract (its
-# two C entry points and the type information of the contract's interfaces).
+# when a user's dlopen fails), nothing exported beyond the contract (its two
+# C entry points and the type information of the contract's interfaces), and
+# kept mapped after the host frees it (-z nodelete): its Qt classes register
+# with Qt's process-wide tables, and unmapping them (and the Qt it brought
+# into a host without Qt) would leave those tables pointing at nothing.
 function(omniburn_plugin_library target)
   # The linker's list of what a plug-in exports, beside this file.
   set(exports ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/OmniburnPlugin.map)
@@ -13,7 +16,7 @@ function(omniburn_plugin_library target)
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON
     LINK_DEPENDS ${exports})
-  target_link_options(${target} PRIVATE -Wl,--no-undefined -Wl,--version-script=${exports})
+  target_link_options(${target} PRIVATE -Wl,--no-undefined -Wl,-z,nodelete -Wl,--version-script=${exports})
 endfunction()
 
 # omniburn_add_plugin(Name VERSION a.b.c.d SOURCES ...) - a plug-in on the
