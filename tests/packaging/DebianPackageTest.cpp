@@ -68,7 +68,8 @@ TEST_F(DebianPackages, UnpackedTheyRunFromTheirRoot) {
     const std::string home = dir.File("home");
     fs::create_directories(home);
     const Environment env = {{"PATH", root + "/usr/bin:/usr/bin:/bin"}, {"HOME", home}};
-    EXPECT_EQ(RunProgram({"omniburn-cli", "products"}, env, home).out, "AC912x OTP\nPM4631 MTP\nPM4631 Online\n");
+    EXPECT_EQ(RunProgram({"omniburn-cli", "products"}, env, home).out,
+              ProductsIn(root + "/usr/share/omniburn/workspace/ProductList"));
     // The products name their plug-ins where the package puts them.
     EXPECT_NE(TempDir::Read(home + "/.local/share/omniburn/workspace/ProductList/AC912x OTP.ini")
                   .find("Library=/usr/lib/omniburn/plugins/libFusemill.so"),

@@ -33,7 +33,8 @@ TEST_F(InstalledTree, ProgramsTheDemoChipAsAUserWould) {
 
     const RunResult products = Cli({"products"});
     EXPECT_EQ(products.status, 0) << products.err;
-    EXPECT_EQ(products.out, "AC912x OTP\nPM4631 MTP\nPM4631 Online\n");
+    EXPECT_EQ(products.out, ProductsIn(prefix + "/share/omniburn/workspace/ProductList"));
+    EXPECT_NE(products.out.find("AC912x OTP\n"), std::string::npos);
 
     const RunResult program = Cli({"program", "-p", "AC912x OTP", "-f", Sample("AC912x.qmf")});
     EXPECT_EQ(program.status, 0) << program.err;
@@ -90,15 +91,19 @@ TEST_F(InstalledTree, TheWorkspaceIsTheUsersCopyMadeOnce) {
     fs::remove(DataFolder() + "/workspace/ProductList/PM4631 MTP.ini");
 
     // Later starts keep the user's workspace as it is.
-    EXPECT_EQ(Cli({"products"}).out, "AC912x OTP\nMine\nPM4631 Online\n");
+    const std::string listing = Cli({"products"}).out;
+    EXPECT_EQ(listing, ProductsIn(DataFolder() + "/workspace/ProductList"));
+    EXPECT_NE(listing.find("Mine\n"), std::string::npos);
+    EXPECT_EQ(listing.find("PM4631 MTP\n"), std::string::npos);
     EXPECT_EQ(Cli({"program", "-p", "Mine", "-f", Sample("AC912x.qmf")}).out, "Program successfully\n");
     EXPECT_FALSE(fs::exists(prefix + "/bin/workspace"));
 
     // XDG_DATA_HOME moves it; a relative value is ignored, as the XDG rules say.
     const std::string elsewhere = dir.File("data");
-    EXPECT_EQ(Cli({"products"}, {{"XDG_DATA_HOME", elsewhere}}).out, "AC912x OTP\nPM4631 MTP\nPM4631 Online\n");
+    EXPECT_EQ(Cli({"products"}, {{"XDG_DATA_HOME", elsewhere}}).out,
+              ProductsIn(prefix + "/share/omniburn/workspace/ProductList"));
     EXPECT_TRUE(fs::is_directory(elsewhere + "/omniburn/workspace/ProductList"));
-    EXPECT_EQ(Cli({"products"}, {{"XDG_DATA_HOME", "relative/data"}}).out, "AC912x OTP\nMine\nPM4631 Online\n");
+    EXPECT_EQ(Cli({"products"}, {{"XDG_DATA_HOME", "relative/data"}}).out, listing);
     EXPECT_FALSE(fs::exists(home + "/relative"));
 }
 

@@ -10,6 +10,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -116,6 +118,24 @@ inline RunResult RunProgram(const std::vector<std::string>& args, const Environm
     result.out = TempDir::Read(outputs.File("out"));
     result.err = TempDir::Read(outputs.File("err"));
     return result;
+}
+
+// The products of a product list folder, as `products` should print them:
+// the INI files' names without ".ini", sorted without regard to letter case.
+inline std::string ProductsIn(const std::string& productList) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(productList)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".ini") == 0) names.push_back(name.substr(0, name.size() - 4));
+    }
+    auto lower = [](std::string text) {
+        for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return text;
+    };
+    std::sort(names.begin(), names.end(), [&](const std::string& a, const std::string& b) { return lower(a) < lower(b); });
+    std::string listing;
+    for (const std::string& name : names) listing += name + "\n";
+    return listing;
 }
 
 class InstalledTree : public ::testing::Test {
