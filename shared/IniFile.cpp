@@ -188,11 +188,11 @@ size_t CopyList(const std::vector<std::string>& names, wchar_t* buffer, size_t s
     for (const std::string& name : names) {
         const std::wstring wide = KVToWide(name);
         if (used + wide.size() + 2 > size) {
-            const size_t room = size - 2 - used;
-            wide.copy(buffer + used, room);
-            used += room;
-            buffer[used] = L'\0';
-            buffer[used + 1] = L'\0';
+            // The names so far may already fill size - 1 places (used == size - 1):
+            // then nothing of this one fits, and the last terminator is already in place.
+            if (used < size - 2) wide.copy(buffer + used, size - 2 - used);
+            buffer[size - 2] = L'\0';
+            buffer[size - 1] = L'\0';
             return size - 2;
         }
         wide.copy(buffer + used, wide.size());
