@@ -160,17 +160,6 @@ std::string_view Unquote(std::string_view v) {
     return v;
 }
 
-// The value of a key as the file holds it; nullopt when a read gives the default.
-std::optional<std::string> LookUp(const Document& doc, std::string_view section, std::string_view key) {
-    const auto span = FindSection(doc, section);
-    if (!span) return std::nullopt;
-    const auto index = FindKey(doc, *span, key);
-    if (!index) return std::nullopt;
-    const Parsed p = Parse(doc.lines[*index].text);
-    if (!p.value) return std::nullopt;
-    return std::string(Unquote(*p.value));
-}
-
 size_t CopyOut(const std::wstring& text, wchar_t* buffer, size_t size) {
     if (!buffer || size == 0) return 0;
     const size_t n = text.size() < size - 1 ? text.size() : size - 1;
@@ -205,40 +194,15 @@ size_t CopyList(const std::vector<std::string>& names, wchar_t* buffer, size_t s
 
 std::string Narrow(const wchar_t* text) { return text ? KVToNarrow(text) : std::string(); }
 
-}  // namespace
-
-size_t GetString(const wchar_t* section, const wchar_t* key, const wchar_t* def,
-                 wchar_t* buffer, size_t size, const wchar_t* file) {
-    const Document doc = Load(Narrow(file));
-    if (!section) {
-        std::vector<std::string> names;
-        for (const Line& line : doc.lines) {
-            const Parsed p = Parse(line.text);
-            if (p.kind == Kind::Section) names.emplace_back(p.name);
-        }
-        return CopyList(names, buffer, size);
-    }
-    const std::string sectionName(Trim(Narrow(section)));
-    if (!key) {
-        std::vector<std::string> names;
-        if (const auto span = FindSection(doc, sectionName)) {
-            for (size_t i = span->begin; i < span->end; ++i) {
-                const Parsed p = Parse(doc.lines[i].text);
-                if (p.kind == Kind::Key) names.emplace_back(p.name);
-            }
-        }
-        return CopyList(names, buffer, size);
-    }
-    const auto value = LookUp(doc, sectionName, Trim(Narrow(key)));
-    return CopyOut(value ? KVToWide(*value) : std::wstring(def ? def : L""), buffer, size);
+std::string Folded(std::string_view name) {
+    std::string folded(name);
+    for (char& c : folded) c = FoldAscii(c);
+    return folded;
 }
 
-int GetInt(const wchar_t* section, const wchar_t* key, int def, const wchar_t* file) {
-    if (!section || !key) return def;
-    const Document doc = Load(Narrow(file));
-    const auto value = LookUp(doc, Trim(Narrow(section)), Trim(Narrow(key)));
-    if (!value || value->empty()) return def;
-    std::string_view v = *value;
+// Optional blanks, sign and "0x", then digits up to the first character
+// that is not one; 32-bit two's complement.
+int ParseInt(std::string_view v) {
     size_t i = 0;
     while (i < v.size() && kBlanks.find(v[i]) != std::string_view::npos) ++i;
     bool negative = false;
@@ -260,6 +224,73 @@ int GetInt(const wchar_t* section, const wchar_t* key, int def, const wchar_t* f
     }
     if (negative) result = 0u - result;
     return static_cast<int>(result);
+}
+
+}  // namespace
+
+CSnapshot::CSnapshot(const wchar_t* file) {
+    const Document doc = Load(Narrow(file));
+    m_exists = doc.exists;
+    // Lines before the first header form the section "", which a later "[]" then cannot open again.
+    SSection* current = nullptr;
+    if (!doc.lines.empty() && Parse(doc.lines.front().text).kind != Kind::Section) current = &m_sections[""];
+    for (const Line& line : doc.lines) {
+        const Parsed p = Parse(line.text);
+        if (p.kind == Kind::Section) {
+            m_sectionNames.emplace_back(p.name);
+            const auto [it, added] = m_sections.try_emplace(Folded(p.name));
+            current = added ? &it->second : nullptr;  // a repeated section is never searched
+        } else if (p.kind == Kind::Key && current) {
+            current->keyNames.emplace_back(p.name);
+            current->values.try_emplace(Folded(p.name), p.value ? std::optional<std::string>(Unquote(*p.value))
+                                                                : std::nullopt);
+        }
+    }
+}
+
+const CSnapshot::SSection* CSnapshot::Find(std::string_view section) const {
+    const auto it = m_sections.find(Folded(Trim(section)));
+    return it == m_sections.end() ? nullptr : &it->second;
+}
+
+const std::optional<std::string>* CSnapshot::Value(std::string_view section, std::string_view key) const {
+    const SSection* found = Find(section);
+    if (!found) return nullptr;
+    const auto it = found->values.find(Folded(Trim(key)));
+    return it == found->values.end() ? nullptr : &it->second;
+}
+
+const std::vector<std::string>* CSnapshot::KeyNames(std::string_view section) const {
+    const SSection* found = Find(section);
+    return found ? &found->keyNames : nullptr;
+}
+
+std::wstring CSnapshot::GetString(const wchar_t* section, const wchar_t* key, const wchar_t* def) const {
+    const std::optional<std::string>* value = section && key ? Value(Narrow(section), Narrow(key)) : nullptr;
+    if (value && *value) return KVToWide(**value);
+    return def ? def : L"";
+}
+
+int CSnapshot::GetInt(const wchar_t* section, const wchar_t* key, int def) const {
+    const std::optional<std::string>* value = section && key ? Value(Narrow(section), Narrow(key)) : nullptr;
+    if (!value || !*value || (*value)->empty()) return def;
+    return ParseInt(**value);
+}
+
+size_t GetString(const wchar_t* section, const wchar_t* key, const wchar_t* def,
+                 wchar_t* buffer, size_t size, const wchar_t* file) {
+    const CSnapshot snapshot(file);
+    if (!section) return CopyList(snapshot.SectionNames(), buffer, size);
+    if (!key) {
+        const std::vector<std::string>* names = snapshot.KeyNames(Narrow(section));
+        return CopyList(names ? *names : std::vector<std::string>(), buffer, size);
+    }
+    return CopyOut(snapshot.GetString(section, key, def), buffer, size);
+}
+
+int GetInt(const wchar_t* section, const wchar_t* key, int def, const wchar_t* file) {
+    if (!section || !key) return def;
+    return CSnapshot(file).GetInt(section, key, def);
 }
 
 int WriteString(const wchar_t* section, const wchar_t* key, const wchar_t* value, const wchar_t* file) {
