@@ -1,5 +1,7 @@
 // omniburn-cli end to end, as its own process, on a temporary workspace
 // whose products use the test plug-in.
+#include <sys/stat.h>
+
 #include "tests/omniburn/cli/CliFixture.h"
 #include "tests/omniburn/core/TestQmf.h"
 #include "tests/support/CaseName.h"
@@ -109,6 +111,17 @@ TEST_F(CliTest, ConvertReportsAFailedSave) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "Convert failed (KV_PF_SAVE_FAILED)\n");
     EXPECT_EQ(r.err, "message: Save rom file failed\n");
+}
+
+TEST_F(CliTest, ConvertNeverReplacesWhatIsNotARegularFile) {
+    const std::string fifo = dir.File("out.qmf");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    const CliResult r = Cli({"convert", "-f", dir.Write("image.bin", "ab"), "-o", fifo});
+    EXPECT_NE(r.status, 0);
+    EXPECT_EQ(r.out, "Convert failed (KV_PF_SAVE_FAILED)\n");
+    struct stat st {};
+    ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST_F(CliTest, AProductWhoseLibraryDoesNotLoadFails) {
