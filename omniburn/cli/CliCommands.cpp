@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
+#include <string_view>
 
 #include "omniburn/cli/CliView.h"
 #include "omniburn/core/BridgeConnection.h"
@@ -161,6 +163,26 @@ int RunChipCommand(ChipCommand command, const CliOptions& options) {
     return session.host->LastResult() == 0 ? CLI_EXIT_SUCCESS : CLI_EXIT_FAILURE;
 }
 
+// Text from a file, safe for a terminal and unambiguous on one line: every
+// byte outside printable ASCII as \xNN, and the backslash and quote escaped.
+std::string Printable(std::string_view text) {
+    static const char kDigits[] = "0123456789ABCDEF";
+    std::string shown;
+    for (const unsigned char c : text) {
+        if (c == '\\' || c == '"') {
+            shown += '\\';
+            shown += char(c);
+        } else if (c >= 0x20 && c < 0x7F) {
+            shown += char(c);
+        } else {
+            shown += "\\x";
+            shown += kDigits[c >> 4];
+            shown += kDigits[c & 15];
+        }
+    }
+    return shown;
+}
+
 int RunInfo(const CliOptions& options) {
     Session session;
     if (!session.Open(options)) return CLI_EXIT_USAGE;
@@ -170,16 +192,17 @@ int RunInfo(const CliOptions& options) {
     PF_GetIdInfo(file, idInfo);
     CliView& out = session.view;
     out.PrintLine(std::string("Format: ") + KVProgramFileFormatName(KVProgramFileFormat(options.file)));
-    out.PrintLine("Chip ID: " + KVToNarrow(KVToWide(KVFileIdText(idInfo))));
+    out.PrintLine("Chip ID: " + Printable(KVFileIdText(idInfo)));
     out.PrintLine("ID mask: " + MaskText(idInfo + 256));
     const int count = PF_GetBlockCount(file);
     out.PrintLine("Blocks: " + std::to_string(count));
     for (int i = 0; i < count; ++i) {
         const __SKVProgramBlock* block = PF_GetBlock(file, i);
-        char line[128];
-        std::snprintf(line, sizeof line, "Block %d: name \"%.32s\" start 0x%08X length 0x%08X (%u)", i, block->name,
-                      block->start, block->length, block->length);
-        out.PrintLine(line);
+        char place[96];
+        std::snprintf(place, sizeof place, "\" start 0x%08X length 0x%08X (%u)", block->start, block->length,
+                      block->length);
+        out.PrintLine("Block " + std::to_string(i) + ": name \"" +
+                      Printable(std::string_view(block->name, strnlen(block->name, sizeof block->name))) + place);
     }
     out.PrintLine(std::string("Modified: ") + (PF_IsModified(file) ? "yes" : "no"));
     session.PrintStatus();

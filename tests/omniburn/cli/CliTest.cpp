@@ -2,6 +2,8 @@
 // whose products use the test plug-in.
 #include <sys/stat.h>
 
+#include <fstream>
+
 #include "tests/omniburn/cli/CliFixture.h"
 #include "tests/omniburn/core/TestQmf.h"
 #include "tests/support/CaseName.h"
@@ -84,6 +86,23 @@ TEST_F(CliTest, InfoDescribesAFile) {
               "Block 1: name \"\" start 0x00008000 length 0x00000004 (4)\n"
               "Modified: no\n"
               "Load file successfully\n");
+}
+
+// Names and IDs come from the file: nothing in them may fake a line or reach the terminal as a control.
+TEST_F(CliTest, InfoEscapesWhatIsNotPrintableAscii) {
+    QmfImage image;
+    image.id.replace(0, 10, "ID\x1b]0;x\x07\xC2\xB5");
+    image.blocks.push_back({"a\nBlock 9: \"x\\\x1b[2J\x7f", 0x10, "ab"});
+    const std::string file = dir.File("names.qmf");
+    std::ofstream(file, std::ios::binary) << WithDigest(QmfBody(image));
+    const CliResult r = Cli({"info", "-f", file});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Chip ID: ID\\x1B]0;x\\x07\\xC2\\xB5\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Block 0: name \"a\\x0ABlock 9: \\\"x\\\\\\x1B[2J\\x7F\" start 0x00000010 length "
+                         "0x00000002 (2)\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
 }
 
 TEST_F(CliTest, InfoRefusesAnUpperCaseExtension) {
