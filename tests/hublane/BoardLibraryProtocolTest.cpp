@@ -85,25 +85,28 @@ class SkippedLibraries : public HublaneTest, public ::testing::WithParamInterfac
 
 TEST_P(SkippedLibraries, AreLeftOutWithALogLine) {
     const SSkipCase& c = GetParam();
-    const std::string path = std::string(c.library).find('/') == 0 ? c.library : Fixture(c.library);
+    // A file that is no library is written for the test, so that no other test has had Hublane skip it.
+    const std::string path = std::string(c.library) == "text" ? m_folder.Write("libText.so", "not a library\n")
+                                                               : Fixture(c.library);
+    const std::string logged = *c.logged ? c.logged : "skipped board library " + path + ": ";
     UseLibraries({path, Fixture("TestBoardsA")});
     EXPECT_EQ(m_hublane.Count(), 2);
     IKVBridgeBoard* board = m_hublane.Connect(0);
     ASSERT_NE(board, nullptr);
     EXPECT_STREQ(board->GetBridgeboardInfo()->devicePath, "testboards-A-0");
     m_hublane.Disconnect(board);
-    EXPECT_THAT(Log(), HasSubstr(c.logged));
+    EXPECT_THAT(Log(), HasSubstr(logged));
     // Skipped once, and not tried again.
     m_hublane.Count();
     const std::string log = Log();
-    EXPECT_EQ(log.find(c.logged), log.rfind(c.logged)) << log;
+    EXPECT_EQ(log.find(logged), log.rfind(logged)) << log;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Hublane, SkippedLibraries,
     ::testing::Values(SSkipCase{"missing an export", "TestBoardsNoExport", "it does not export GetPrivateSymbol"},
                       SSkipCase{"absent file", "TestBoardsAbsent", "libTestBoardsAbsent.so: no such file"},
-                      SSkipCase{"not a library", "/etc/hostname", "skipped board library /etc/hostname"}),
+                      SSkipCase{"not a library", "text", ""}),
     CaseName());
 
 TEST_F(BoardLibraryProtocol, ALibraryThatOpensNothingGivesNoBoard) {
