@@ -136,4 +136,24 @@ TEST_F(BoardLibraryProtocol, LoadsEachLibraryOnceAndLogsConnections) {
     EXPECT_THAT(log, HasSubstr("connected board 1: Test Board A | testboards-A-1 | TestBoardsA"));
 }
 
+// A board library that throws ends no program: every call answers as a
+// failure, the log says what was thrown, and the next call works.
+TEST_F(BoardLibraryProtocol, ExceptionsOfABoardLibraryStayInHublane) {
+    UseLibraries({Fixture("TestBoardsThrow")});
+    EXPECT_EQ(m_hublane.Count(), 2);
+    EXPECT_EQ(m_hublane.Describe(0), nullptr);
+    EXPECT_THAT(Log(), HasSubstr("libTestBoardsThrow.so: GetBridgeInfo threw no description today"));
+
+    EXPECT_EQ(m_hublane.Connect(1), nullptr);
+    EXPECT_THAT(Log(), HasSubstr("libTestBoardsThrow.so: ConnectBridgeBoard threw an exception that is not a "
+                                 "std::exception"));
+
+    // Board 0 connects, though its record throws, and goes back to its library.
+    IKVBridgeBoard* board = m_hublane.Connect(0);
+    ASSERT_NE(board, nullptr);
+    EXPECT_THAT(Log(), HasSubstr("GetBridgeboardInfo threw the board lost its record"));
+    EXPECT_EQ(m_hublane.Disconnect(board), KV_BB_SUCCESS);
+    EXPECT_THAT(Journal("TestBoardsThrow"), HasSubstr("DisconnectBridgeBoard(0)"));
+}
+
 }  // namespace
