@@ -40,9 +40,12 @@ int GetInt(const wchar_t* section, const wchar_t* key, int def, const wchar_t* f
 // deletes the key, a null key deletes the whole section. Nonzero on success.
 int WriteString(const wchar_t* section, const wchar_t* key, const wchar_t* value, const wchar_t* file);
 
+struct SDocument;
+
 // An INI file read once, for readers that ask it for many keys (a page
 // profile): the answers GetString and GetInt give on the file as it was
-// when the snapshot was taken, each lookup without reading it again.
+// when the snapshot was taken, each lookup without reading it again. The
+// writes find their section and key through the same index.
 class CSnapshot {
 public:
     explicit CSnapshot(const wchar_t* file);
@@ -59,10 +62,23 @@ public:
     const std::vector<std::string>* KeyNames(std::string_view section) const;
 
 private:
-    struct SSection {
-        std::vector<std::string> keyNames;  // in file order, as written
-        std::unordered_map<std::string, std::optional<std::string>> values;  // by folded name; first wins
+    friend int WriteString(const wchar_t*, const wchar_t*, const wchar_t*, const wchar_t*);
+
+    struct SKey {
+        std::optional<std::string> value;
+        size_t line = 0;
     };
+    // Lines [begin, end) of the file are the section's body; header is its
+    // header line, npos for the lines before the first header.
+    struct SSection {
+        size_t header = 0;
+        size_t begin = 0;
+        size_t end = 0;
+        std::vector<std::string> keyNames;  // in file order, as written
+        std::unordered_map<std::string, SKey> keys;  // by folded name; first wins
+    };
+
+    explicit CSnapshot(const SDocument& doc);
     const SSection* Find(std::string_view section) const;
 
     bool m_exists = false;
