@@ -45,7 +45,7 @@ fuzz: deps
 	@cmake -S . -B $(FUZZ_BUILD) -G Ninja -Wno-dev -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 		-DOMNIBURN_FUZZ=ON -DOMNIBURN_SANITIZE=address,undefined >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_programs
-	@$(SANITIZER_ENV) tests/fuzz/run $(FUZZ_BUILD)/fuzz $(FUZZ_SECONDS)
+	@UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 tests/fuzz/run $(FUZZ_BUILD)/fuzz $(FUZZ_SECONDS)
 
 bench: build
 	@cmake --build $(BUILD) --target run_benchmarks
