@@ -30,6 +30,15 @@ constexpr gid_t kOtherGroup = 65534;
 
 bool IsRoot() { return geteuid() == 0; }
 
+// Whether the folder's file system makes unnamed files (O_TMPFILE); where it
+// does not, a save names its temporary and a killed one leaves it for the next.
+bool TakesUnnamedFiles(const fs::path& folder) {
+    const int fd = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    close(fd);
+    return true;
+}
+
 size_t EntryCount(const fs::path& folder) {
     size_t n = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder)) ++n;
@@ -72,7 +81,9 @@ TEST(AtomicFile, TargetChangesOnlyOnCommit) {
         ASSERT_TRUE(file.Open(path));
         ASSERT_TRUE(file.Write("new content"));
         EXPECT_EQ(TempDir::Read(path), "old");
-        EXPECT_EQ(EntryCount(dir.Path()), 1u);  // nothing named while it is written
+        if (TakesUnnamedFiles(dir.Path())) {
+            EXPECT_EQ(EntryCount(dir.Path()), 1u);  // nothing named while it is written
+        }
     }  // destroyed without Commit
     EXPECT_EQ(TempDir::Read(path), "old");
     EXPECT_EQ(EntryCount(dir.Path()), 1u);
@@ -283,6 +294,7 @@ TEST(AtomicFile, NewFileTakesTheUmaskWithoutChangingIt) {
 
 TEST(AtomicFile, AKilledSaveLeavesNothingBehind) {
     TempDir dir;
+    if (!TakesUnnamedFiles(dir.Path())) GTEST_SKIP() << "the file system of " << dir.Path() << " makes no unnamed files";
     const std::string path = dir.Write("image.qmf", "old");
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
