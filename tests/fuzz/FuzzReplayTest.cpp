@@ -36,6 +36,8 @@ std::vector<SCorpusInput> CorpusInputs() {
 class FuzzCorpus : public ::testing::TestWithParam<SCorpusInput> {};
 
 TEST_P(FuzzCorpus, KeepsEveryInvariant) {
+    // Cases are listed when the program is built; an input removed since is no case.
+    if (!fs::exists(GetParam().file)) GTEST_SKIP() << GetParam().file << " is no longer in the corpus";
     std::ifstream in(GetParam().file, std::ios::binary);
     ASSERT_TRUE(in) << GetParam().file;
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
