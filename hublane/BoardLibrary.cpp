@@ -1,8 +1,8 @@
 #include "hublane/BoardLibrary.h"
 
 #include <filesystem>
-#include <exception>
 
+#include "shared/ExceptionText.h"
 #include "shared/PackedVersion.h"
 
 namespace hublane {
@@ -64,10 +64,8 @@ template <typename Call, typename Result>
 Result CBoardLibrary::Guarded(const char* what, Result failed, const CHublaneLog& log, Call call) {
     try {
         return call();
-    } catch (const std::exception& exception) {
-        log.Write(FileName(Path()) + ": " + what + " threw " + exception.what());
     } catch (...) {
-        log.Write(FileName(Path()) + ": " + what + " threw an exception");
+        log.Write(FileName(Path()) + ": " + what + " threw " + KVExceptionText());
     }
     return failed;
 }
@@ -106,6 +104,11 @@ IKVBridgeBoard* CBoardLibrary::Connect(int index, const CHublaneLog& log, std::s
     log.Write(reason.empty() ? opened : opened + ": " + reason);
     if (reason.empty()) reason = opened;
     return nullptr;
+}
+
+const BRIDGEDEVICEINFO* CBoardLibrary::Info(IKVBridgeBoard* board, const CHublaneLog& log) {
+    return Guarded("GetBridgeboardInfo", static_cast<const BRIDGEDEVICEINFO*>(nullptr), log,
+                   [&]() -> const BRIDGEDEVICEINFO* { return board->GetBridgeboardInfo(); });
 }
 
 int CBoardLibrary::Disconnect(IKVBridgeBoard* board, const CHublaneLog& log) {

@@ -29,6 +29,8 @@ public:
     // ConnectBridgeBoard; null when the library opens no board, with
     // `reason` set to the library's own reason or, without one, Hublane's.
     IKVBridgeBoard* Connect(int index, const CHublaneLog& log, std::string& reason);
+    // The board's GetBridgeboardInfo; null when it gives none.
+    const BRIDGEDEVICEINFO* Info(IKVBridgeBoard* board, const CHublaneLog& log);
     // DisconnectBridgeBoard of a board this library created.
     int Disconnect(IKVBridgeBoard* board, const CHublaneLog& log);
 

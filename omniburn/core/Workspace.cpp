@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include "shared/ModulePath.h"
 #include "shared/PrivateProfile.h"
 #include "shared/TextConvert.h"
 
@@ -29,8 +28,6 @@ bool ListedBefore(const std::wstring& a, const std::wstring& b) {
 fs::path NativePath(const std::wstring& path) { return fs::path(KVToNarrow(path)); }
 
 }  // namespace
-
-std::wstring KVDefaultWorkspaceFolder() { return KVToWide(KVExecutableDirectory()) + L"/workspace"; }
 
 std::wstring KVUserSettingsFile() {
     const char* config = std::getenv("XDG_CONFIG_HOME");
