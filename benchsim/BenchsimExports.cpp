@@ -12,6 +12,7 @@
 #include "shared/KVBoardLibrary.h"
 #include "shared/ExceptionText.h"
 #include "shared/PackedVersion.h"
+#include "shared/PerThreadText.h"
 
 namespace benchsim {
 namespace {
@@ -53,12 +54,12 @@ private:
 
 CLiveBoards g_liveBoards;
 
-// Why this thread's last ConnectBridgeBoard opened no board.
-thread_local std::string t_lastError;
+// Why each thread's last ConnectBridgeBoard opened no board.
+KVPerThreadText g_lastError;
 
 IKVBridgeBoard* Refuse(const SBenchConfig& config, const std::string& reason) {
     WriteBenchLog(config.logFile, reason);
-    t_lastError = reason;
+    g_lastError.Set(reason);
     return nullptr;
 }
 
@@ -112,7 +113,7 @@ __attribute__((visibility("default"))) int ReleaseBridgeInfo(BRIDGEDEVICEINFO* i
 }
 
 __attribute__((visibility("default"))) IKVBridgeBoard* ConnectBridgeBoard(int index) try {
-    t_lastError.clear();
+    g_lastError.Set("");
     const SBenchConfig config = Config();
     if (index < 0 || index >= config.boardCount)
         return Refuse(config, "no board " + std::to_string(index) + ": " +
@@ -128,13 +129,13 @@ __attribute__((visibility("default"))) IKVBridgeBoard* ConnectBridgeBoard(int in
 } catch (...) {
     Failed("ConnectBridgeBoard");
     try {
-        t_lastError = std::string("ConnectBridgeBoard failed with ") + KVExceptionText();
+        g_lastError.Set(std::string("ConnectBridgeBoard failed with ") + KVExceptionText());
     } catch (...) {
     }
     return nullptr;
 }
 
-__attribute__((visibility("default"))) const char* GetLastBridgeError(void) { return t_lastError.c_str(); }
+__attribute__((visibility("default"))) const char* GetLastBridgeError(void) { return g_lastError.Get(); }
 
 __attribute__((visibility("default"))) int DisconnectBridgeBoard(IKVBridgeBoard* board) try {
     if (!board) return 0;

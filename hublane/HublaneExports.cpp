@@ -4,22 +4,29 @@
 #include <string>
 
 #include "hublane/BridgeDirectory.h"
+#include "shared/PerThreadText.h"
 #include "hublane/ResultNames.h"
 
 namespace {
 
-// Why this thread's last ConnectToBridge answered null; "" after a success.
-thread_local std::string t_lastBridgeError;
+// Why each thread's last ConnectToBridge answered null; nothing after a success.
+KVPerThreadText g_lastBridgeError;
 
 }  // namespace
 
 extern "C" {
 
 IKVBridgeBoard* ConnectToBridge(int index) {
-    return hublane::CBridgeDirectory::Instance().Connect(index, t_lastBridgeError);
+    std::string reason;
+    IKVBridgeBoard* board = hublane::CBridgeDirectory::Instance().Connect(index, reason);
+    try {
+        g_lastBridgeError.Set(board ? std::string() : std::move(reason));
+    } catch (...) {
+    }
+    return board;
 }
 
-const char* GetLastBridgeError(void) { return t_lastBridgeError.c_str(); }
+const char* GetLastBridgeError(void) { return g_lastBridgeError.Get(); }
 
 int DisconnectBridge(IKVBridgeBoard* board) { return hublane::CBridgeDirectory::Instance().Disconnect(board); }
 

@@ -255,6 +255,7 @@ void COmniburnDlg::OpenRecords() {
         m_records->Refresh();
     }
     m_records->show();
+    KVFitToScreen(m_records);
     m_records->raise();
     m_records->activateWindow();
 }
