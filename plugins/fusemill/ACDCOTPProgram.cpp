@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "plugins/frame/BoardModules.h"
-#include "plugins/frame/BusyWait.h"
+#include "plugins/frame/MillisecondWait.h"
 #include "plugins/frame/Format.h"
 #include "plugins/frame/UserNotice.h"
 #include "plugins/fusemill/ChipInfoDlg.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "plugins/fusemill/OtpChecksums.h"
-#include "plugins/frame/BusyWait.h"
+#include "plugins/frame/MillisecondWait.h"
 #include "plugins/frame/I2CTransfer.h"
 
 using namespace ac912x;

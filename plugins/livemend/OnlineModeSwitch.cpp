@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "plugins/frame/BusyWait.h"
+#include "plugins/frame/MillisecondWait.h"
 #include "plugins/frame/I2CTransfer.h"
 #include "plugins/livemend/OnlineChip.h"
 #include "plugins/livemend/OnlineSettings.h"
@@ -45,7 +45,7 @@ bool CKV4631OnlineUpdate::SwitchToOnlineMode() {
     // examined: a chip that did not restart simply does not turn up below.
     m_gpio->GPIOSetDirection(SUPPLY_PIN, 1);
     m_gpio->GPIOSetLevel(SUPPLY_PIN, 0);
-    KVWaitMilliseconds(POWER_OFF_MS, KVAfterWait::Return);
+    KVWaitMilliseconds(POWER_OFF_MS);
     m_gpio->GPIOSetLevel(SUPPLY_PIN, 1);
 
     using Clock = std::chrono::steady_clock;

@@ -1,7 +1,7 @@
 // MTP mode entry: a chip that does not answer at its address gets a reset
 // pulse on pin 34 and the entry pattern on the single-wire line; every
 // entry ends with pin 34 held low.
-#include "plugins/frame/BusyWait.h"
+#include "plugins/frame/MillisecondWait.h"
 #include "plugins/frame/I2CTransfer.h"
 #include "plugins/mtpwright/MtpProgram.h"
 #include "plugins/mtpwright/SingleWirePattern.h"

@@ -1,6 +1,8 @@
 // Livemend's Read ID with its switch into update mode, and Program, Verify
 // and Read through the customized commands, as the simulated bench's bus
 // trace shows them.
+#include <time.h>
+
 #include <chrono>
 #include <numeric>
 
@@ -33,6 +35,29 @@ TEST_F(LivemendBench, ReadIdSwitchesAChipInItsOrdinaryMode) {
     ASSERT_FALSE(m_manager->progress.empty());
     EXPECT_EQ(m_manager->progress.back(), 1.0);
     EXPECT_STREQ((*m_plugin)->GetErrorMessage(), "");
+}
+
+double TraceTime(const std::string& line) {
+    const size_t at = line.find(" | t=");
+    return at == std::string::npos ? -1 : std::stod(line.substr(at + 5));
+}
+
+TEST_F(LivemendBench, TheSwitchSleepsThroughItsSecondWithoutSupply) {
+    Open("Chip=4631-online\n", kProduct, "TraceTime=1\n");
+    timespec before{}, after{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &before);
+    ASSERT_EQ(ReadID(), 0);
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &after);
+    const double cpu = double(after.tv_sec - before.tv_sec) + double(after.tv_nsec - before.tv_nsec) / 1e9;
+    EXPECT_LT(cpu, 0.25) << "a wait that spins takes the whole second";
+    double off = -1, on = -1;
+    for (const std::string& line : NewTrace()) {
+        if (line.rfind("GPIOSET pin=33 level=0 => 0", 0) == 0) off = TraceTime(line);
+        if (line.rfind("GPIOSET pin=33 level=1 => 0", 0) == 0) on = TraceTime(line);
+    }
+    ASSERT_GE(off, 0);
+    EXPECT_GE(on - off, 1.0);
+    EXPECT_LT(on - off, 2.0);
 }
 
 TEST_F(LivemendBench, AChipAlreadyInUpdateModeIsNotSwitchedAgain) {
