@@ -37,5 +37,5 @@ int CKV4631MtpProgram::HoldResetLow() {
     for (int attempt = 1; result < 0 && attempt < RESET_LOW_ATTEMPTS; ++attempt)
         result = m_gpio->GPIOSetLevel(PIN_RESET, 0);
     KVWaitMilliseconds(SETTLE_MS);
-    return result;
+    return BusFailure().Note(result, "Setting GPIO 34 low");
 }

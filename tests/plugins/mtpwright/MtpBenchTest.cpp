@@ -166,7 +166,7 @@ TEST_F(MtpwrightOnBench, BoardFailuresComeBackAsTheyCame) {
     const std::vector<uint8_t> data = Bytes(0x80, 0);
     EXPECT_EQ(Program()->ProgramBlock(0, 0x80, data.data()), KV_BB_USB_TRANSFER_FAILED);
     EXPECT_EQ(LinesOf("CMD").size(), 3u) << "nothing after the failing chunk";
-    EXPECT_STREQ((*m_plugin)->GetErrorMessage(), "");
+    EXPECT_STREQ((*m_plugin)->GetErrorMessage(), "Command 5 with 66 data bytes failed (board code -21)");
 }
 
 }  // namespace
