@@ -39,7 +39,10 @@ bool ProgrammingHost::CheckIdThenStart(bool verify) {
     if (!ComputeControls(false).program) return false;
     std::string deviceId;
     int result = ReadIdInto(deviceId);
-    auto start = [this, verify] { return StartJob([this, verify] { return RunProgramOrVerify(verify); }); };
+    auto start = [this, verify] {
+        return StartJob(verify ? L"Verify failed (%s)" : L"Program failed (%s)",
+                        [this, verify] { return RunProgramOrVerify(verify); });
+    };
     if (m_checkId == 0) return start();
     // The plug-in's own product check (-77) and the file's masked comparison must both pass.
     if ((result == 0 || result == KV_MP_ID_MISMATCH) && KVCompareChipId(m_idInfo, deviceId) != 0)

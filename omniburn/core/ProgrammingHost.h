@@ -127,7 +127,8 @@ private:
     int OpenFile(const std::wstring& path, bool takeIdInfo);
     void OfferSave();
 
-    bool StartJob(std::function<std::optional<Status>()> body);
+    // The job on the worker; `failureFormat` is its status should it throw.
+    bool StartJob(const wchar_t* failureFormat, std::function<std::optional<Status>()> body);
     std::optional<Status> RunBlankCheck();
     std::optional<Status> RunErase();
     std::optional<Status> RunProgramOrVerify(bool verify);

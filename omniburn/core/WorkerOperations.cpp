@@ -4,6 +4,8 @@
 
 #include "omniburn/core/ProgrammingHost.h"
 #include "omniburn/core/ReadAllText.h"
+#include "omniburn/core/ResultName.h"
+#include "omniburn/core/TextFill.h"
 #include "shared/TextConvert.h"
 
 namespace {
@@ -12,12 +14,19 @@ const std::vector<FileFilter> kDumpFilters = {{L"All Files(*.*)", L"*.*"}};
 
 }  // namespace
 
-bool ProgrammingHost::StartJob(std::function<std::optional<Status>()> body) {
+bool ProgrammingHost::StartJob(const wchar_t* failureFormat, std::function<std::optional<Status>()> body) {
     if (!HasWorker()) return false;
     m_jobRunning = true;
-    const int dispatched = m_pool.Dispatch([this, body = std::move(body)] {
+    const int dispatched = m_pool.Dispatch([this, failureFormat, body = std::move(body)] {
         m_view.ApplyControls(ComputeControls(true));
-        const std::optional<Status> status = body();
+        // The plug-in's calls are guarded; this catches what the job's own code throws.
+        std::optional<Status> status;
+        try {
+            status = body();
+        } catch (...) {
+            m_lastResult = KV_MP_UNKNOWN_ERROR;
+            status = Status{KVFill(failureFormat, {KVToWide(KVResultName(KV_MP_UNKNOWN_ERROR))}), KV_STATUS_RED};
+        }
         if (status) m_view.ShowStatus(status->text, status->colour);
         UpdateControls();
         // Cleared last: commands stay refused until the job makes no more view calls.
@@ -29,22 +38,22 @@ bool ProgrammingHost::StartJob(std::function<std::optional<Status>()> body) {
 
 bool ProgrammingHost::BlankCheck() {
     if (m_jobRunning || !ComputeControls(false).blankCheck) return false;
-    return StartJob([this] { return RunBlankCheck(); });
+    return StartJob(L"Blank check failed (%s)", [this] { return RunBlankCheck(); });
 }
 
 bool ProgrammingHost::Erase() {
     if (m_jobRunning || !ComputeControls(false).erase) return false;
-    return StartJob([this] { return RunErase(); });
+    return StartJob(L"Erase failed (%s)", [this] { return RunErase(); });
 }
 
 bool ProgrammingHost::Read() {
     if (m_jobRunning || !ComputeControls(false).read) return false;
-    return StartJob([this] { return RunRead(); });
+    return StartJob(L"Read failed (%s)", [this] { return RunRead(); });
 }
 
 bool ProgrammingHost::Dump() {
     if (m_jobRunning || !ComputeControls(false).dump) return false;
-    return StartJob([this] { return RunDump(); });
+    return StartJob(L"Dump failed (%s)", [this] { return RunDump(); });
 }
 
 std::optional<ProgrammingHost::Status> ProgrammingHost::RunBlankCheck() {

@@ -156,6 +156,27 @@ TEST_F(WindowTest, AFailedJobShowsThePlugInsTextBeforeTheRedStatus) {
     EXPECT_EQ(StatusColour(), QColor(Qt::red));
 }
 
+TEST_F(WindowTest, APlugInThatThrowsFromProgramLeavesTheWindowRunning) {
+    Product("Chip", "ID=A1\nThrow=ProgramFile\n");
+    Open();
+    Choose("Chip");
+    Load(dir.Write("image.bin", std::string(16, '\x5A')));
+    std::string message;
+    modals.Expect([&](QWidget* dialog) {
+        message = static_cast<QMessageBox*>(dialog)->text().toStdString();
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    Click(Page().ProgramButton());
+    WaitIdle();
+    EXPECT_EQ(Status(), "Program failed (KV_MP_UNKNOWN_ERROR)");
+    EXPECT_EQ(StatusColour(), QColor(Qt::red));
+    EXPECT_EQ(message, "Program stopped: the plug-in's ProgramFile failed with an exception "
+                       "(the test plug-in's ProgramFile throws)");
+    EXPECT_TRUE(window->isVisible());
+    Click(Page().ReadIdButton());
+    EXPECT_EQ(Status(), "Read ID successfully") << "the window and the plug-in carry on";
+}
+
 TEST_F(WindowTest, ProgramAndVerifyWriteTheSimulatedChip) {
     Product("Chip", "Capabilities=0x3F\nSlave=0x50\nIdRegister=0\nIdLength=4\nMemoryMap=Chip:0:64\n");
     Open();
