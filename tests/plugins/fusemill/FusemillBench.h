@@ -56,9 +56,10 @@ protected:
         std::filesystem::current_path(m_cwd);
     }
 
-    // The bench: one board with a 912x, its state and trace files, and `chipKeys`.
-    void Bench(const std::string& chipKeys = "") {
-        WriteBench("[Board0]\nChip=912x\nState=chip.state\nTrace=trace.txt\n" + chipKeys);
+    // The bench: one board with a 912x, its state and trace files, and
+    // `chipKeys`; `main` goes into the bench's [Main].
+    void Bench(const std::string& chipKeys = "", const std::string& main = "") {
+        WriteBench("[Board0]\nChip=912x\nState=chip.state\nTrace=trace.txt\n" + chipKeys, 1, main);
     }
     // Connects board 0 and loads the plug-in for a product with these settings.
     void Load(const std::string& product = kAutomaticProduct) {

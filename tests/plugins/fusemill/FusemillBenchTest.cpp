@@ -521,6 +521,51 @@ TEST_F(FusemillOnBench, AnExceptionInTheOperationSwitchesTheSupplyOff) {
     EXPECT_EQ(Count(trace, "GPIOSET pin=33 level=1"), Count(trace, "GPIOSET pin=33 level=0"));
 }
 
+// The gap the plug-in leaves after every trace line of its Program (or its
+// Read) that holds `after`, before its next call: at least `ms`.
+struct SWaitCase {
+    const char* what;
+    const char* after;
+    double ms;
+    bool read;
+    friend void PrintTo(const SWaitCase& c, std::ostream* os) { *os << c.what; }
+};
+
+class FusemillWaits : public FusemillBench, public ::testing::WithParamInterface<SWaitCase> {};
+
+TEST_P(FusemillWaits, HoldOnTheTraceTimeStamps) {
+    Bench("", "TraceTime=1\n");
+    Load(With("Config", "WriteDelay", "3"));
+    TraceSince();
+    ASSERT_EQ(ProgramFile({{0, Image(1, 512)}}).result, 0);
+    const std::vector<std::string> program = TraceSince();
+    std::vector<uint8_t> bytes(512);
+    ASSERT_EQ(Read(0, bytes).result, 0);
+    const std::vector<std::string> read = TraceSince();
+    const std::vector<std::string>& trace = GetParam().read ? read : program;
+    size_t seen = 0;
+    for (size_t i = 0; i + 1 < trace.size(); ++i) {
+        const STraceStamp line = TraceStampOf(trace[i]), next = TraceStampOf(trace[i + 1]);
+        if (line.line.find(GetParam().after) == std::string::npos) continue;
+        ++seen;
+        // The bench takes no wire time here: a call ends as it begins.
+        EXPECT_GE(next.at - line.at + 2e-6, GetParam().ms / 1000) << trace[i] << "\n" << trace[i + 1];
+    }
+    EXPECT_GT(seen, 0u) << "no line with " << GetParam().after;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FusemillWaits,
+    ::testing::Values(SWaitCase{"settling after the supply", "GPIOSET pin=33 level=1", 10, false},
+                      SWaitCase{"after the mode entry", "GPIOSET pin=34 level=0", 10, false},
+                      SWaitCase{"after a page load", "alen=2 reg=0x40", 1, false},
+                      SWaitCase{"after a page program, WriteDelay", "reg=0x38 len=1 data=02", 3, false},
+                      SWaitCase{"after a range command", "alen=0 reg=0x0 len=2 data=3880", 10, false},
+                      SWaitCase{"after a margin command", "alen=0 reg=0x0 len=2 data=3840", 10, false},
+                      SWaitCase{"after the mode entry of a Read", "GPIOSET pin=34 level=0", 10, true},
+                      SWaitCase{"after a page read", "reg=0x38 len=1 data=01", 2, true}),
+    CaseName());
+
 struct SMarginCase {
     const char* what;
     const char* skipCrc8;

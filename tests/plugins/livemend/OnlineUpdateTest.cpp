@@ -37,11 +37,6 @@ TEST_F(LivemendBench, ReadIdSwitchesAChipInItsOrdinaryMode) {
     EXPECT_STREQ((*m_plugin)->GetErrorMessage(), "");
 }
 
-double TraceTime(const std::string& line) {
-    const size_t at = line.find(" | t=");
-    return at == std::string::npos ? -1 : std::stod(line.substr(at + 5));
-}
-
 TEST_F(LivemendBench, TheSwitchSleepsThroughItsSecondWithoutSupply) {
     Open("Chip=4631-online\n", kProduct, "TraceTime=1\n");
     timespec before{}, after{};
@@ -52,8 +47,8 @@ TEST_F(LivemendBench, TheSwitchSleepsThroughItsSecondWithoutSupply) {
     EXPECT_LT(cpu, 0.25) << "a wait that spins takes the whole second";
     double off = -1, on = -1;
     for (const std::string& line : NewTrace()) {
-        if (line.rfind("GPIOSET pin=33 level=0 => 0", 0) == 0) off = TraceTime(line);
-        if (line.rfind("GPIOSET pin=33 level=1 => 0", 0) == 0) on = TraceTime(line);
+        if (line.rfind("GPIOSET pin=33 level=0 => 0", 0) == 0) off = TraceStampOf(line).at;
+        if (line.rfind("GPIOSET pin=33 level=1 => 0", 0) == 0) on = TraceStampOf(line).at;
     }
     ASSERT_GE(off, 0);
     EXPECT_GE(on - off, 1.0);
