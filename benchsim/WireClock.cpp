@@ -1,5 +1,7 @@
 #include "benchsim/WireClock.h"
 
+#include <algorithm>
+
 #include "shared/MonotonicSleep.h"
 
 namespace benchsim {
@@ -15,6 +17,13 @@ void CWireClock::Start(bool takesTime) {
     m_takesTime = takesTime;
     m_origin = m_segmentStart = m_wireFree = Clock::now();
     m_pending = {};
+}
+
+CWireClock::Duration CWireClock::Event() {
+    const Clock::time_point now = Clock::now();
+    m_segmentStart = std::max(m_segmentStart, now);
+    m_wireFree = std::max(m_wireFree, now);
+    return m_segmentStart - m_origin;
 }
 
 void CWireClock::BeginCall() {
