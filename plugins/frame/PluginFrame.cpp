@@ -88,41 +88,45 @@ int CKVPluginFrame::ImageOperation(Operation operation, const char* name, const 
     return program ? OnProgramImage(image) : OnVerifyImage(image);
 }
 
-int CKVPluginFrame::ProgramFile(const char* /*path*/) {
-    return Guarded("Program", [&]() -> int {
+int CKVPluginFrame::FileOffer(Operation operation) {
+    const bool program = operation == Operation::Program;
+    return Guarded(program ? "Program" : "Verify", [&]() -> int {
         m_messages.Clear();
         const ::ProgramFile* file = m_manager ? m_manager->GetProgramFile() : nullptr;
-        if (!file) return OnBlockWalk(Operation::Program);
+        if (!file) return OnBlockWalk(operation);
         CKVProgramImage image;
         std::string problem;
         if (!CKVProgramImage::FromFile(file, image, problem)) {
             m_messages.SetError(problem);
-            return KV_MP_PROGRAM_FAILED;
+            return program ? KV_MP_PROGRAM_FAILED : KV_MP_VERIFY_FAILED;
         }
-        return ImageOperation(Operation::Program, "program", image);
+        return ImageOperation(operation, program ? "program" : "verify", image);
     });
 }
 
-int CKVPluginFrame::VerifyFile(const char* /*path*/) {
-    return Guarded("Verify", [&]() -> int {
-        m_messages.Clear();
-        const ::ProgramFile* file = m_manager ? m_manager->GetProgramFile() : nullptr;
-        if (!file) return OnBlockWalk(Operation::Verify);
-        CKVProgramImage image;
-        std::string problem;
-        if (!CKVProgramImage::FromFile(file, image, problem)) {
-            m_messages.SetError(problem);
-            return KV_MP_VERIFY_FAILED;
-        }
-        return ImageOperation(Operation::Verify, "verify", image);
-    });
+int CKVPluginFrame::ProgramFile(const char* /*path*/) { return FileOffer(Operation::Program); }
+
+int CKVPluginFrame::VerifyFile(const char* /*path*/) { return FileOffer(Operation::Verify); }
+
+int CKVPluginFrame::CompareWithRun(const SKVImageRun& run, const uint8_t* chip) {
+    const auto differs = std::mismatch(run.bytes.begin(), run.bytes.end(), chip);
+    if (differs.first == run.bytes.end()) return KV_MP_SUCCESS;
+    const size_t at = static_cast<size_t>(differs.first - run.bytes.begin());
+    m_messages.SetError(KVFormat("Byte 0x%zX reads 0x%02X, the image holds 0x%02X", run.start + at, chip[at],
+                                 run.bytes[at]));
+    return KV_MP_VERIFY_FAILED;
+}
+
+int CKVPluginFrame::NoBytes(uint32_t start, uint32_t length) {
+    m_messages.SetError(KVFormat("The host handed over no bytes for the block at 0x%X of %u bytes", start, length));
+    return KV_BB_BAD_PARAMETER;
 }
 
 // A block of the host's walk: an empty one holds nothing to do.
 int CKVPluginFrame::ProgramBlock(uint32_t start, uint32_t length, const uint8_t* data) {
     return Guarded("Program", [&]() -> int {
         m_messages.Clear();
-        if (length && !data) return KV_BB_BAD_PARAMETER;
+        if (length && !data) return NoBytes(start, length);
         return length ? OnProgramImage(CKVProgramImage::OfBlock(start, length, data)) : KV_MP_SUCCESS;
     });
 }
@@ -130,7 +134,7 @@ int CKVPluginFrame::ProgramBlock(uint32_t start, uint32_t length, const uint8_t*
 int CKVPluginFrame::VerifyBlock(uint32_t start, uint32_t length, const uint8_t* data) {
     return Guarded("Verify", [&]() -> int {
         m_messages.Clear();
-        if (length && !data) return KV_BB_BAD_PARAMETER;
+        if (length && !data) return NoBytes(start, length);
         return length ? OnVerifyImage(CKVProgramImage::OfBlock(start, length, data)) : KV_MP_SUCCESS;
     });
 }

@@ -117,6 +117,9 @@ protected:
     void SetCapabilities(uint64_t capabilities) { m_capabilities = capabilities; }
     void SetReady(bool ready) { m_ready = ready; }
     CPrivateProfile& Profile() { return m_profile; }
+    // A run read back from the chip: 0, or -74 with the first byte that
+    // differs in the error message.
+    int CompareWithRun(const SKVImageRun& run, const uint8_t* chip);
 
 private:
     // Runs `body` under the guard with the bus failure cleared, catching
@@ -125,6 +128,8 @@ private:
     template <typename Body>
     int Guarded(const char* operation, Body&& body);
     int ImageOperation(Operation operation, const char* name, const CKVProgramImage& image);
+    int FileOffer(Operation operation);
+    int NoBytes(uint32_t start, uint32_t length);
 
     IKVMemProgramManager* m_manager;
     std::wstring m_iniPath;

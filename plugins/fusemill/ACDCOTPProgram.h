@@ -58,6 +58,9 @@ private:
     void OpenI2CLog();
     // The refusals of an operation before it touches the chip, or 0.
     int Refusal(CKVOtpOperation::Kind kind);
+    // The common start of Program and Verify: the operation continued, its
+    // notes cleared, its refusal or 0.
+    int BeginImage(CKVOtpOperation::Kind kind, const CKVProgramImage& image);
     // Sets "Invalid BlankCheck Length" when range blank tests would be meaningless.
     bool RefuseBlankLength();
     // Supply on (switched off again when `supply` goes), (settle,) mode

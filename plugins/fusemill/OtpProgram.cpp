@@ -55,14 +55,18 @@ bool CKVACDCOTPProgram::TargetOf(const CKVProgramImage& image, int block, Target
     return true;
 }
 
-int CKVACDCOTPProgram::OnProgramImage(const CKVProgramImage& image) {
-    m_operation.Continue(CKVOtpOperation::Kind::Program);
+int CKVACDCOTPProgram::BeginImage(CKVOtpOperation::Kind kind, const CKVProgramImage& image) {
+    m_operation.Continue(kind);
     m_notes.clear();
+    // The CRC lines of a long block stay for the short ones after it (a trim block).
     if (image.Bytes() > PAGE_BYTES) m_crcText.clear();
-    if (const int refused = Refusal(CKVOtpOperation::Kind::Program)) {
-        m_operation.End();
-        return refused;
-    }
+    const int refused = Refusal(kind);
+    if (refused) m_operation.End();
+    return refused;
+}
+
+int CKVACDCOTPProgram::OnProgramImage(const CKVProgramImage& image) {
+    if (const int refused = BeginImage(CKVOtpOperation::Kind::Program, image)) return refused;
     CKVExitAction supply;
     int r = PowerUp(true, supply);
     int block = m_settings.block;

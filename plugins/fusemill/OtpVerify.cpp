@@ -5,13 +5,7 @@
 using namespace ac912x;
 
 int CKVACDCOTPProgram::OnVerifyImage(const CKVProgramImage& image) {
-    m_operation.Continue(CKVOtpOperation::Kind::Verify);
-    m_notes.clear();
-    if (image.Bytes() > PAGE_BYTES) m_crcText.clear();
-    if (const int refused = Refusal(CKVOtpOperation::Kind::Verify)) {
-        m_operation.End();
-        return refused;
-    }
+    if (const int refused = BeginImage(CKVOtpOperation::Kind::Verify, image)) return refused;
     CKVExitAction supply;
     int r = PowerUp(false, supply);
     if (r == 0) {

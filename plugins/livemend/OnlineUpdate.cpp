@@ -84,13 +84,7 @@ int CKV4631OnlineUpdate::OnVerifyImage(const CKVProgramImage& image) {
     for (const SKVImageRun& run : image.Runs()) {
         std::vector<uint8_t> chip(run.bytes.size());
         if (const int r = m_link.Read(run.start, static_cast<uint32_t>(chip.size()), chip.data(), progress)) return r;
-        const auto differs = std::mismatch(chip.begin(), chip.end(), run.bytes.begin());
-        if (differs.first != chip.end()) {
-            const size_t at = static_cast<size_t>(differs.first - chip.begin());
-            Messages().SetError(KVFormat("Byte 0x%zX reads 0x%02X, the image holds 0x%02X", run.start + at, chip[at],
-                                         run.bytes[at]));
-            return KV_MP_VERIFY_FAILED;
-        }
+        if (const int r = CompareWithRun(run, chip.data())) return r;
     }
     return KV_MP_SUCCESS;
 }

@@ -114,13 +114,7 @@ int CKV4631MtpProgram::OnVerifyImage(const CKVProgramImage& image) {
         std::vector<uint8_t> chip(run.bytes.size());
         if ((result = ReadRange(run.start, static_cast<uint32_t>(chip.size()), chip.data(), progress)) < 0)
             return result;
-        const auto differs = std::mismatch(chip.begin(), chip.end(), run.bytes.begin());
-        if (differs.first != chip.end()) {
-            const size_t at = static_cast<size_t>(differs.first - chip.begin());
-            Messages().SetError(KVFormat("Byte 0x%zX reads 0x%02X, the image holds 0x%02X", run.start + at, chip[at],
-                                         run.bytes[at]));
-            return KV_MP_VERIFY_FAILED;
-        }
+        if (const int differs = CompareWithRun(run, chip.data())) return differs;
     }
     return result;
 }

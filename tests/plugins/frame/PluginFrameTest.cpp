@@ -171,6 +171,7 @@ TEST_F(PluginFrame, WithoutAFileFromTheHostTheBlocksAreWalked) {
     EXPECT_STREQ(plugin->GetInfoMessage(), "0x40+12");
     EXPECT_EQ(program->VerifyBlock(0x40, 0, nullptr), 0) << "an empty block holds nothing to do";
     EXPECT_EQ(program->VerifyBlock(0x40, 12, nullptr), KV_BB_BAD_PARAMETER);
+    EXPECT_STREQ(plugin->GetErrorMessage(), "The host handed over no bytes for the block at 0x40 of 12 bytes");
 }
 
 enum class Slot { ReadID, BlankCheck, ProgramFile, VerifyBlock, Read };
