@@ -3,6 +3,7 @@
 #include <exception>
 
 void PluginFault::Catch(const char* operation, const char* slot) {
+    if (Caught()) return;  // the first one stopped the command
     std::string what;
     try {
         throw;
@@ -15,10 +16,8 @@ void PluginFault::Catch(const char* operation, const char* slot) {
 
 namespace {
 
-// An operation: the fault of the last one is forgotten, a new one caught.
 template <typename Call>
 int Operation(PluginFault& fault, const char* operation, const char* slot, Call&& call) {
-    fault.Clear();
     return fault.Guard(operation, slot, call, static_cast<int>(KV_MP_UNKNOWN_ERROR));
 }
 
@@ -116,16 +115,21 @@ int GuardedProgram::ReadID(const char** id) {
     return Operation(m_fault, "Read ID", "ReadID", [&] { return m_inner->ReadID(id); });
 }
 const char* GuardedProgram::GetErrorMessage() {
-    if (m_fault.Caught()) return m_fault.Text().c_str();
-    const char* text = m_fault.Guard("Reporting", "GetErrorMessage", [&] { return m_inner->GetErrorMessage(); },
-                                     static_cast<const char*>(nullptr));
-    return m_fault.Caught() ? m_fault.Text().c_str() : text;
+    const char* text = nullptr;
+    if (!m_fault.Caught())
+        text = m_fault.Guard("Reporting", "GetErrorMessage", [&] { return m_inner->GetErrorMessage(); }, text);
+    if (!m_fault.Caught()) return text;
+    m_faultText = m_fault.Text();
+    m_fault.Clear();
+    return m_faultText.c_str();
 }
 IKVMemProgramModuleBase* GuardedProgram::GetModule(const char* name) {
     return m_fault.Guard("Loading", "GetModule", [&] { return m_inner->GetModule(name); },
                          static_cast<IKVMemProgramModuleBase*>(nullptr));
 }
 const char* GuardedProgram::GetInfoMessage() {
-    return m_fault.Guard("Reporting", "GetInfoMessage", [&] { return m_inner->GetInfoMessage(); },
-                         static_cast<const char*>(nullptr));
+    const char* text = m_fault.Guard("Reporting", "GetInfoMessage", [&] { return m_inner->GetInfoMessage(); },
+                                     static_cast<const char*>(nullptr));
+    m_fault.Clear();
+    return text;
 }

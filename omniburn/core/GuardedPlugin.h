@@ -12,11 +12,15 @@
 
 #include "shared/KVMemProgram.h"
 
-// What the last guarded call caught, shared by the guards of one plug-in.
+// What the guards of one plug-in caught: the first exception since the host
+// last fetched a message (the end of each of its commands), so that a
+// command made of several calls (Edit file, a Read of several regions)
+// reports the exception that stopped it.
 class PluginFault {
 public:
     // Runs `call`; on an exception keeps "<operation> stopped: the plug-in's
-    // <slot> failed with an exception (<what>)" and answers `fallback`.
+    // <slot> failed with an exception (<what>)" unless an earlier one is
+    // kept, and answers `fallback`.
     template <typename Call, typename Result>
     Result Guard(const char* operation, const char* slot, Call&& call, Result fallback);
 
@@ -98,8 +102,8 @@ private:
     PluginFault& m_fault;
 };
 
-// The root. Its error message is the caught exception's text while the
-// last operation ended by one.
+// The root. Its error message is the caught exception's text while one is
+// kept; fetching either message forgets it.
 class GuardedProgram final : public IKVMemProgram {
 public:
     GuardedProgram(IKVMemProgram* inner, PluginFault& fault) : m_inner(inner), m_fault(fault) {}
@@ -115,4 +119,5 @@ public:
 private:
     IKVMemProgram* m_inner;
     PluginFault& m_fault;
+    std::string m_faultText;  // what GetErrorMessage handed out
 };

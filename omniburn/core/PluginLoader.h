@@ -36,6 +36,8 @@ public:
     IKVMemFileEditorModule* FileEditorModule() const { return m_fileEditorModule.get(); }
     IKVMemCustomPageModule* CustomPageModule() const { return m_customPageModule.get(); }
     const std::vector<QWidget*>& Pages() const { return m_pages; }
+    // Whether the plug-in threw since its last operation began.
+    bool Caught() const { return m_fault.Caught(); }
     const std::string& Error() const { return m_error; }
 
 private:

@@ -117,12 +117,21 @@ std::optional<ProgrammingHost::Status> ProgrammingHost::RunRead() {
     SetCounters(0, 0, 0);
     m_view.SetProgress(0);
     int result = module->ReadAll();
+    // What the plug-in threw is a failure, not a read it showed itself or an empty map.
+    if (m_plugin.Caught()) {
+        m_lastResult = KV_MP_UNKNOWN_ERROR;
+        return ReportFailure(KV_MP_UNKNOWN_ERROR, L"Read failed (%s)");
+    }
     if (result != KV_BB_NOT_IMPLEMENTED) {
         // The plug-in has shown what it read itself.
         m_lastResult = result;
         return Status{L"", KV_STATUS_BLACK};
     }
     const __SKVMemoryMapEntry* map = m_plugin.Program()->GetMemoryMap();
+    if (m_plugin.Caught()) {
+        m_lastResult = KV_MP_UNKNOWN_ERROR;
+        return ReportFailure(KV_MP_UNKNOWN_ERROR, L"Read failed (%s)");
+    }
     int count = 0;
     uint64_t total = 0;
     if (map) {

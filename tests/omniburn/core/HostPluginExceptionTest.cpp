@@ -57,11 +57,46 @@ INSTANTIATE_TEST_SUITE_P(
                   "Verify stopped: the plug-in's VerifyBlock failed with an exception"},
         ThrowCase{"a region of Read", "Throw=Read\n", &ProgrammingHost::Read, "Read failed (KV_MP_UNKNOWN_ERROR)",
                   "Read stopped: the plug-in's Read failed with an exception (the test plug-in's Read throws)"},
+        ThrowCase{"read by itself", "Throw=ReadAll\n", &ProgrammingHost::Read, "Read failed (KV_MP_UNKNOWN_ERROR)",
+                  "Read stopped: the plug-in's ReadAll failed with an exception (the test plug-in's ReadAll throws)"},
+        ThrowCase{"the memory map of Read", "Throw=GetMemoryMap\n", &ProgrammingHost::Read,
+                  "Read failed (KV_MP_UNKNOWN_ERROR)",
+                  "Read stopped: the plug-in's GetMemoryMap failed with an exception "
+                  "(the test plug-in's GetMemoryMap throws)"},
         ThrowCase{"dump", "Throw=Dump\n", &ProgrammingHost::Dump, "Dump failed (KV_MP_UNKNOWN_ERROR)",
                   "Dump stopped: the plug-in's Dump failed with an exception (the test plug-in's Dump throws)"},
         ThrowCase{"read id", "Throw=ReadID\n", &ProgrammingHost::ReadId, "Read ID failed (KV_MP_UNKNOWN_ERROR)",
                   "Read ID stopped: the plug-in's ReadID failed with an exception (the test plug-in's ReadID throws)"}),
     CaseName());
+
+TEST_F(HostTest, AReadIdThatThrowsStartsNoProgramEvenWithoutTheIdCheck) {
+    for (const char* settings : {"", "[Main]\nCheckID=0\n"}) {
+        Product("P", "Throw=ReadID\n");
+        StartWith("P", settings);
+        Load(Bin("image.bin", 16));
+        view.Clear();
+        ASSERT_TRUE(host->Program());
+        host->WaitUntilIdle();
+        EXPECT_EQ(view.LastStatus().text, "Check ID failed (KV_MP_UNKNOWN_ERROR)") << settings;
+        EXPECT_EQ(view.MessageTexts(), std::vector<std::string>{"Read ID stopped: the plug-in's ReadID failed with an "
+                                                                "exception (the test plug-in's ReadID throws)"});
+        EXPECT_EQ(CountCalls("P", "ProgramFile"), 0) << settings;
+        host.reset();
+    }
+}
+
+TEST_F(HostTest, AnEditThatThrowsFailsTheEditFileCommand) {
+    Product("P", "Throw=Edit\n");
+    StartWith("P");
+    Load(Bin("image.bin", 16));
+    view.Clear();
+    ASSERT_TRUE(host->EditFile());
+    EXPECT_EQ(view.LastStatus().text, "Edit file failed (KV_MP_UNKNOWN_ERROR)");
+    EXPECT_EQ(view.MessageTexts(),
+              std::vector<std::string>{"Edit file stopped: the plug-in's Edit failed with an exception "
+                                       "(the test plug-in's Edit throws)"});
+    EXPECT_EQ(CountCalls("P", "EndEdit"), 1) << "EndEdit still follows BeginEdit";
+}
 
 TEST_F(HostTest, APluginThatThrowsWhileCreatedIsNotLoaded) {
     Product("P", "Throw=Create\n");
