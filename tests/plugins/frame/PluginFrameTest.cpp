@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "shared/KVProgramFile.h"
+#include "tests/plugins/frame/HandMadeFile.h"
 
 #include "tests/plugins/frame/LoadedPlugin.h"
 #include "tests/plugins/frame/TestManager.h"
@@ -93,29 +93,6 @@ TEST_F(PluginFrame, StandardAnswersOfTheSlots) {
     EXPECT_EQ(editor->ReadData(0, 1, &byte), KV_BB_NOT_IMPLEMENTED);
     EXPECT_EQ(editor->WriteData(0, 1, &byte), KV_BB_NOT_IMPLEMENTED);
 }
-
-// A program file built by hand, as the host's loaders lay it out.
-class HandMadeFile {
-public:
-    explicit HandMadeFile(std::vector<std::pair<uint32_t, std::vector<uint8_t>>> blocks) : m_bytes(std::move(blocks)) {
-        for (auto& [start, data] : m_bytes) {
-            __SKVProgramBlock block{};
-            block.start = start;
-            block.length = static_cast<uint32_t>(data.size());
-            block.data = data.data();
-            m_blocks.push_back(block);
-        }
-        m_file.self = &m_file;
-        m_file.blocks = m_blocks.data();
-        m_file.blockCount = m_blocks.size();
-    }
-    ProgramFile* Get() { return &m_file; }
-
-private:
-    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> m_bytes;
-    std::vector<__SKVProgramBlock> m_blocks;
-    ProgramFile m_file{};
-};
 
 struct ImageCase {
     const char* what;

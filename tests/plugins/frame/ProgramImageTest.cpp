@@ -2,19 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/plugins/frame/HandMadeFile.h"
+
 namespace {
 
+// Runs 0x10..0x17 and 0x20..0x23, from blocks in the other order.
 CKVProgramImage TwoRuns() {
-    // Runs 0x10..0x17 and 0x20..0x23, the one block of each format.
-    static std::vector<uint8_t> low{1, 2, 3, 4, 5, 6, 7, 8}, high{9, 10, 11, 12};
-    static __SKVProgramBlock blocks[2] = {{"", 0x20, 4, high.data()}, {"", 0x10, 8, low.data()}};
-    static ProgramFile file{};
-    file.self = &file;
-    file.blocks = blocks;
-    file.blockCount = 2;
+    HandMadeFile file({{0x20, {9, 10, 11, 12}}, {0x10, {1, 2, 3, 4, 5, 6, 7, 8}}});
     CKVProgramImage image;
     std::string problem;
-    EXPECT_TRUE(CKVProgramImage::FromFile(&file, image, problem)) << problem;
+    EXPECT_TRUE(CKVProgramImage::FromFile(file.Get(), image, problem)) << problem;
     return image;
 }
 
