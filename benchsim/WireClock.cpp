@@ -7,9 +7,10 @@
 namespace benchsim {
 namespace {
 
-// Longer than a thread's wake-up latency, far shorter than any wait a
-// plug-in makes on purpose.
-constexpr std::chrono::microseconds kSchedulingSlack{250};
+// Longer than a thread's wake-up latency on a busy machine, shorter than
+// any wait a plug-in makes on purpose (a millisecond at least), so that no
+// such wait is taken for latency.
+constexpr std::chrono::microseconds kSchedulingSlack{900};
 
 }  // namespace
 

@@ -157,7 +157,7 @@ protected:
 TEST_F(WireTiming, CallsTakeTheirWireTimeOneAfterTheOther) {
     IKVBridgeBoard* board = Open("Timing=wire\nTraceTime=1\n");
     ASSERT_NE(board, nullptr) << BenchLog();
-    EXPECT_GE(Scans(board), 281ms);  // the first may start when the wire fell free, just before
+    EXPECT_GE(Scans(board), 280ms);  // the first may start when the wire fell free, just before
     Disconnect(board);
     // Each call starts no sooner than the wire is free of the one before.
     const std::vector<std::string> lines = Lines("trace.txt");
