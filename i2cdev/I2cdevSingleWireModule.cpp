@@ -50,8 +50,10 @@ int CI2cdevSingleWireModule::GSOWSend(void* pattern, int flags) {
 
 // Each edge must come within a fifth of a bit of its time: a receiver takes
 // a quarter, so a pattern that holds the budget is read as sent. A pattern
-// that cannot be held is cut (the line goes low and rests there, which ends
-// a pattern for the receiver) and sent again.
+// that cannot be held is cut with a break (the line high for two bits,
+// which makes a receiver drop what it has of the pattern, also when the
+// late edge was the last one), rests low and goes again, for up to
+// RETRY_WINDOW_NS.
 int CI2cdevSingleWireModule::Send(CGpioLine& line, const uint8_t* bytes, size_t count, int latch) {
     const std::vector<SWireEdge> edges = WireEdges(bytes, count, m_rate);
     const int64_t bitNs = 1000000000LL / m_rate;
@@ -62,41 +64,53 @@ int CI2cdevSingleWireModule::Send(CGpioLine& line, const uint8_t* bytes, size_t 
         line.Set(latch);
         return result;
     };
-
     CEdgeTiming timing;
+    const auto report = [&](const char* outcome, int attempts, size_t edge, int64_t late) {
+        char text[300];
+        std::snprintf(text, sizeof text,
+                      "%s: single-wire pattern %s after %d attempts: the worst cut one was %.1f us late at edge %zu of "
+                      "%zu at %d bit/s (it may be %.1f us)%s",
+                      m_board.Node().c_str(), outcome, attempts, late / 1000.0, edge + 1, edges.size(), m_rate,
+                      budget / 1000.0, !timing.Realtime() ? "; the thread has no real-time priority (see the README)" : "");
+        m_board.Log(text);
+    };
+
     if (latch)
         if (const int error = line.Set(0)) return fail(error);
-    for (int attempt = 1; attempt <= ATTEMPTS; ++attempt) {
+    const int64_t first = MonotonicNs();
+    int64_t worst = 0;
+    size_t worstEdge = 0;
+    for (int attempt = 1;; ++attempt) {
         const int64_t start = MonotonicNs();
         size_t cut = edges.size();
-        int64_t late = 0;
         for (size_t i = 0; i < edges.size() && cut == edges.size(); ++i) {
             const int64_t deadline = start + edges[i].atNs;
             WaitUntil(deadline);
             if (const int error = line.Set(edges[i].level)) return fail(error);
             // The edge happened while the call ran: its end bounds how late it was.
-            late = MonotonicNs() - deadline;
-            if (late > budget) cut = i;
+            const int64_t late = MonotonicNs() - deadline;
+            if (late <= budget) continue;
+            cut = i;
+            if (late > worst) worst = late, worstEdge = i;
         }
         if (cut == edges.size()) {
             WaitUntil(start + WireDurationNs(count, m_rate));
             if (latch)
                 if (const int error = line.Set(latch)) return fail(error);
+            if (attempt > 1) report("held", attempt, worstEdge, worst);
             return KV_BB_SUCCESS;
         }
-        if (edges[cut].level)
-            if (const int error = line.Set(0)) return fail(error);
-        char text[240];
-        std::snprintf(text, sizeof text,
-                      "%s: single-wire pattern cut at edge %zu of %zu, %.1f us late at %d bit/s (it may be %.1f us)%s%s",
-                      m_board.Node().c_str(), cut + 1, edges.size(), late / 1000.0, m_rate, budget / 1000.0,
-                      attempt < ATTEMPTS ? "; sent again" : "; given up",
-                      timing.Realtime() ? "" : "; the thread has no real-time priority (see the README)");
-        m_board.Log(text);
+        if (!edges[cut].level)
+            if (const int error = line.Set(1)) return fail(error);
+        WaitUntil(MonotonicNs() + BREAK_BITS * bitNs);
+        if (const int error = line.Set(0)) return fail(error);
+        if (attempt >= 2 && MonotonicNs() - first > RETRY_WINDOW_NS) {
+            report("given up", attempt, worstEdge, worst);
+            if (latch) line.Set(latch);
+            return KV_BB_TIMEOUT;
+        }
         WaitUntil(MonotonicNs() + rest);
     }
-    if (latch) line.Set(latch);
-    return KV_BB_TIMEOUT;
 }
 
 }  // namespace i2cdev

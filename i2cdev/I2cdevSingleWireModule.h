@@ -4,9 +4,11 @@
 // 32 by default) with the bench's waveform. The pin's direction is the
 // wire's output enable: a pattern sent while the pin is released reaches
 // no line (as on the bench, where the chip ignores it). A pattern whose
-// edges cannot be held within a fifth of a bit is cut, the line rests low
-// and the pattern goes again, up to ATTEMPTS times; then the send answers
-// KV_BB_TIMEOUT. The wire is output only: GSOWReceive is not offered.
+// edges cannot be held within a fifth of a bit is cut with a break, the
+// line rests low and the pattern goes again, for up to RETRY_WINDOW_NS; then
+// the send answers KV_BB_TIMEOUT. The wire is output only: GSOWReceive is not offered.
+
+#include <cstdint>
 
 #include "i2cdev/BoardPins.h"
 #include "i2cdev/BoardState.h"
@@ -28,8 +30,11 @@ public:
     static constexpr int MIN_RATE = 100;
     static constexpr int MAX_RATE = 50000;
     static constexpr int MODE = 2;
-    static constexpr int ATTEMPTS = 8;
-    // The rest between a cut pattern and the next attempt: at least this many bits, and REST_MIN_NS.
+    // How long a pattern that cannot be held is sent again (at least twice).
+    static constexpr int64_t RETRY_WINDOW_NS = 250000000;
+    // The break that cuts a pattern, in bits; then the rest before the next
+    // attempt: at least REST_BITS bits, and REST_MIN_NS.
+    static constexpr int BREAK_BITS = 2;
     static constexpr int REST_BITS = 4;
     static constexpr int64_t REST_MIN_NS = 100000;
 

@@ -5,7 +5,8 @@
 // 3T/4 for a 1. Bytes go in buffer order, most significant bit first; the
 // first bit starts one bit time after the send begins, on a line that rests
 // low, and the send ends with the last bit's time. A line that rests low
-// for more than two bit times has ended the pattern.
+// for more than two bit times has ended the pattern; a line held high for
+// more than a bit and a half (a break) drops the pattern under way.
 
 #include <cstddef>
 #include <cstdint>

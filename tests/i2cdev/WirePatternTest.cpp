@@ -92,6 +92,40 @@ TEST(WireReceiver, ARestOfMoreThanTwoBitsEndsAPattern) {
     EXPECT_TRUE(receiver.Empty());
 }
 
+struct SCutCase {
+    const char* what;
+    size_t lateEdge;  // the edge that came too late
+};
+
+class WireCut : public ::testing::TestWithParam<SCutCase> {};
+
+// What the board does with an edge beyond its budget: a break (the line
+// high for two bits), a rest, and the whole pattern again.
+TEST_P(WireCut, ABrokenPatternIsRefusedAndTheNextOneRead) {
+    const std::vector<uint8_t> pattern = {0x5A, 0xA5, 0x91, 0x2C, 0x0F, 0xF0, 0x3C, 0xC0};
+    const int64_t bit = 62500;
+    const std::vector<SWireEdge> edges = WireEdges(pattern.data(), pattern.size(), 16000);
+    devnodes::CWireReceiver receiver({16000}, 0.10);
+    const size_t cut = GetParam().lateEdge;
+    for (size_t i = 0; i <= cut; ++i) receiver.Edge(edges[i].atNs + (i == cut ? bit * 3 / 10 : 0), edges[i].level);
+    int64_t at = edges[cut].atNs + bit * 3 / 10 + 1000;
+    if (!edges[cut].level) receiver.Edge(at, 1);
+    at += 2 * bit;
+    receiver.Edge(at, 0);
+    at += 4 * bit;
+    for (const SWireEdge& e : edges) receiver.Edge(at + e.atNs, e.level);
+    const std::vector<devnodes::SWireFrame> frames = receiver.Take();
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_NE(frames[0].broken, "") << "a cut pattern must not reach the chip";
+    EXPECT_EQ(frames[1].broken, "");
+    EXPECT_EQ(frames[1].bytes, pattern);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WireCut,
+                         ::testing::Values(SCutCase{"a rise in the middle", 40}, SCutCase{"a fall in the middle", 61},
+                                           SCutCase{"the last fall", 127}),
+                         CaseName());
+
 TEST(WireReceiver, ARateOutsideTheToleranceIsNotLockedOnto) {
     const std::vector<uint8_t> pattern = {0x12, 0x34};
     devnodes::CWireReceiver receiver({16000, 4411}, 0.10);
