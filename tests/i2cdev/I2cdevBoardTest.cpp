@@ -47,9 +47,12 @@ __I2CTRANSACTION Transfer(unsigned slave, unsigned regLen, unsigned reg, std::ve
 
 // ---- Which boards, described how ---------------------------------------
 
-TEST(I2cdevBoards, TheBuildsSettingsOfferNoBoard) {
+TEST(I2cdevBoards, TheBuildsSettingsOfferNoBoardAndNumberItsBoardsLast) {
     unsetenv("I2CDEV_CONFIG");
     EXPECT_EQ(Library().Count(), 0) << "bin/I2cdev.ini must name no bus";
+    const std::string hublane = TempDir::Read(OMNIBURN_BIN_DIR "/Hublane.ini");
+    EXPECT_NE(hublane.find("\nBoardLibraries=libBenchsim.so;libDroidpipe.so;libI2cdev.so\n"), std::string::npos)
+        << "the demo's boards keep their numbers: " << hublane;
 }
 
 struct SListCase {
