@@ -48,14 +48,17 @@ int CI2cdevSingleWireModule::GSOWSend(void* pattern, int flags) {
     return Send(*wire->line, buffer + 2, count, wire->latch);
 }
 
-// Each edge must come within a fifth of a bit of its time: a receiver takes
-// a quarter, so a pattern that holds the budget is read as sent. A pattern
-// that cannot be held is cut with a break (the line high for two bits,
-// which makes a receiver drop what it has of the pattern, also when the
-// late edge was the last one), rests low and goes again, for up to
-// RETRY_WINDOW_NS.
+// Each data edge, and the stop's rise, must come within a fifth of a bit of
+// its time: a receiver takes a quarter, so a pattern that holds the budget is
+// read as sent. The stop's fall may come up to a bit late (a receiver takes a
+// stop until 5T/2): it is not started more than half a bit late and must have
+// happened within 9/10 of a bit. A missed edge cuts the pattern with a break
+// (the line high for BREAK_BITS bits, at once), which makes a receiver drop
+// what it has, a stop that looked complete included; the line rests low and
+// the pattern goes again, for up to RETRY_WINDOW_NS.
 int CI2cdevSingleWireModule::Send(CGpioLine& line, const uint8_t* bytes, size_t count, int latch) {
     const std::vector<SWireEdge> edges = WireEdges(bytes, count, m_rate);
+    const size_t stopFall = edges.size() - 1;
     const int64_t bitNs = 1000000000LL / m_rate;
     const int64_t budget = bitNs / 5;
     const int64_t rest = std::max<int64_t>(REST_BITS * bitNs, REST_MIN_NS);
@@ -82,28 +85,32 @@ int CI2cdevSingleWireModule::Send(CGpioLine& line, const uint8_t* bytes, size_t 
     size_t worstEdge = 0;
     for (int attempt = 1;; ++attempt) {
         const int64_t start = MonotonicNs();
-        size_t cut = edges.size();
-        for (size_t i = 0; i < edges.size() && cut == edges.size(); ++i) {
+        int level = 0;
+        bool cut = false;
+        for (size_t i = 0; i < edges.size() && !cut; ++i) {
             const int64_t deadline = start + edges[i].atNs;
-            WaitUntil(deadline);
-            if (const int error = line.Set(edges[i].level)) return fail(error);
-            // The edge happened while the call ran: its end bounds how late it was.
-            const int64_t late = MonotonicNs() - deadline;
-            if (late <= budget) continue;
-            cut = i;
+            int64_t late = WaitUntil(deadline) - deadline;
+            if (i != stopFall || late <= bitNs / 2) {
+                if (const int error = line.Set(edges[i].level)) return fail(error);
+                level = edges[i].level;
+                // The edge happened while the call ran: its end bounds how late it was.
+                late = MonotonicNs() - deadline;
+                if (late <= (i == stopFall ? bitNs * 9 / 10 : budget)) continue;
+            }
+            cut = true;
             if (late > worst) worst = late, worstEdge = i;
+            if (!level)
+                if (const int error = line.Set(1)) return fail(error);
+            WaitUntil(MonotonicNs() + BREAK_BITS * bitNs);
+            if (const int error = line.Set(0)) return fail(error);
         }
-        if (cut == edges.size()) {
+        if (!cut) {
             WaitUntil(start + WireDurationNs(count, m_rate));
             if (latch)
                 if (const int error = line.Set(latch)) return fail(error);
             if (attempt > 1) report("held", attempt, worstEdge, worst);
             return KV_BB_SUCCESS;
         }
-        if (!edges[cut].level)
-            if (const int error = line.Set(1)) return fail(error);
-        WaitUntil(MonotonicNs() + BREAK_BITS * bitNs);
-        if (const int error = line.Set(0)) return fail(error);
         if (attempt >= 2 && MonotonicNs() - first > RETRY_WINDOW_NS) {
             report("given up", attempt, worstEdge, worst);
             if (latch) line.Set(latch);

@@ -32,9 +32,9 @@ public:
     static constexpr int MODE = 2;
     // How long a pattern that cannot be held is sent again (at least twice).
     static constexpr int64_t RETRY_WINDOW_NS = 250000000;
-    // The break that cuts a pattern, in bits; then the rest before the next
-    // attempt: at least REST_BITS bits, and REST_MIN_NS.
-    static constexpr int BREAK_BITS = 2;
+    // The break that cuts a pattern, in bits; after it the line rests at
+    // least REST_BITS bits and REST_MIN_NS.
+    static constexpr int BREAK_BITS = 3;
     static constexpr int REST_BITS = 4;
     static constexpr int64_t REST_MIN_NS = 100000;
 

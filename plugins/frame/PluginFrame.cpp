@@ -30,7 +30,10 @@ void CKVPluginFrame::SetMemoryMap(std::initializer_list<__SKVMemoryMapEntry> reg
 
 int CKVPluginFrame::ReadID(const char** id) {
     m_messages.Clear();
-    if (!m_ready) return KV_MP_DETECT_ID_FAILED;
+    if (!m_ready) {
+        if (!m_notReadyReason.empty()) m_messages.SetError(m_notReadyReason);
+        return KV_MP_DETECT_ID_FAILED;
+    }
     auto lock = LockOperation();
     std::string text;
     const int result = ReadChipID(text);

@@ -34,7 +34,7 @@ int CKV4631MtpProgram::AreaWrite(const SArea& area, uint32_t address, uint32_t c
                                  CKVRangeProgress& progress) {
     Messages().Clear();
     IKVExtCustomizedCommandModule* commands = CommandModule();
-    if (!commands) return KV_BB_NOT_IMPLEMENTED;
+    if (!commands) return NoCommandModule();
     int result = EnterMtpMode();
     if (result >= 0) result = OpenArea(area);
     if (result < 0) return result;
@@ -62,7 +62,7 @@ int CKV4631MtpProgram::AreaWrite(const SArea& area, uint32_t address, uint32_t c
 int CKV4631MtpProgram::AreaRead(const SArea& area, uint32_t address, uint32_t count, uint8_t* buffer,
                                 CKVRangeProgress& progress) {
     IKVExtCustomizedCommandModule* commands = CommandModule();
-    if (!commands) return KV_BB_NOT_IMPLEMENTED;
+    if (!commands) return NoCommandModule();
     int result = OpenArea(area);
     if (result < 0) return result;
 

@@ -13,7 +13,7 @@
 
 namespace {
 
-const std::string kAdapter = "[Board0]\nNode=/dev/i2c-1\nName=CP2112 SMBus Bridge\nChip=regmap256\nAddress=0x50\n"
+const std::string kAdapter = "[Board0]\nNode=/dev/i2c-1\nAdapterName=CP2112 SMBus Bridge\nChip=regmap256\nAddress=0x50\n"
                              "Bystanders=0x48\nTrace=bus.trace\n";
 const std::string kBus = "[Board0]\nBus=/dev/i2c-1\n";
 
@@ -86,8 +86,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SListCase{"a bus by its node", kAdapter, kBus, {{"/dev/i2c-1", "CP2112 SMBus Bridge (i2c-1)"}}},
         SListCase{"an adapter by its name",
-                  "[Board0]\nNode=/dev/i2c-1\nName=bcm2835 (i2c@7e804000)\n"
-                  "[Board1]\nNode=/dev/i2c-7\nName=i2c-tiny-usb at bus 001 device 005\n",
+                  "[Board0]\nNode=/dev/i2c-1\nAdapterName=bcm2835 (i2c@7e804000)\n"
+                  "[Board1]\nNode=/dev/i2c-7\nAdapterName=i2c-tiny-usb at bus 001 device 005\n",
                   "[Board0]\nAdapter=i2c-tiny-usb at bus 001 device 005\n",
                   {{"/dev/i2c-7", "i2c-tiny-usb at bus 001 device 005 (i2c-7)"}}},
         SListCase{"an absent adapter keeps its number", kAdapter,
@@ -130,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
         SRefusalCase{"no adapter of that name lists those present", kAdapter, "[Board0]\nAdapter=CH341\n",
                      "no I2C adapter is named 'CH341'; present: 'CP2112 SMBus Bridge' (i2c-1)"},
         SRefusalCase{"two adapters of one name",
-                     "[Board0]\nNode=/dev/i2c-1\nName=CP2112\n[Board1]\nNode=/dev/i2c-2\nName=CP2112\n",
+                     "[Board0]\nNode=/dev/i2c-1\nAdapterName=CP2112\n[Board1]\nNode=/dev/i2c-2\nAdapterName=CP2112\n",
                      "[Board0]\nAdapter=CP2112\n", "two adapters are named 'CP2112': i2c-1 and i2c-2; name one with Bus="},
         SRefusalCase{"an SMBus-only adapter", kAdapter + "Functionality=0x0eff0008\n", kBus,
                      "carries only SMBus transactions"},

@@ -10,7 +10,7 @@ namespace {
 std::shared_ptr<IKVBridgeBoard> ConnectAdapter(const std::string& frequency) {
     static std::unique_ptr<CDevNodesBench> bench;
     bench = std::make_unique<CDevNodesBench>(
-        "[Board0]\nNode=/dev/i2c-3\nName=CP2112 SMBus Bridge\nChip=regmap256\nAddress=0x50\n" + frequency +
+        "[Board0]\nNode=/dev/i2c-3\nAdapterName=CP2112 SMBus Bridge\nChip=regmap256\nAddress=0x50\n" + frequency +
             "Pin32=gpiochip1:4\nPin33=gpiochip1:5\n",
         "[Board0]\nBus=/dev/i2c-3\nPin32=gpiochip1:4\nPin33=gpiochip1:5\nFrequency=100\n");
     bench->InProcess();

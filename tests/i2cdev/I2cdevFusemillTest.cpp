@@ -21,7 +21,7 @@ struct SStep {
 };
 
 TEST(I2cdevFusemill, ProgramVerifyAndReadAsOnTheBench) {
-    CDevNodesBench nodes("[Board0]\nNode=/dev/i2c-1\nName=CP2112 SMBus Bridge\nClockFrequency=100000\nChip=912x\n"
+    CDevNodesBench nodes("[Board0]\nNode=/dev/i2c-1\nAdapterName=CP2112 SMBus Bridge\nClockFrequency=100000\nChip=912x\n"
                          "State=chip.state\nTrace=chip.trace\nDevice=chip.device\n" + kPins +
                          "[gpiochip0]\nLabel=pinctrl-bcm2711\nLines=58\n",
                          "[Board0]\nBus=/dev/i2c-1\n" + kPins);

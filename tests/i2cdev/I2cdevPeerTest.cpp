@@ -13,9 +13,9 @@ const std::string kI2cdetect = "/usr/sbin/i2cdetect", kI2cget = "/usr/sbin/i2cge
 
 // The first adapter's section, open for further keys, then a second adapter nobody names.
 std::string Nodes(const std::string& first = "") {
-    return "[Board0]\nNode=/dev/i2c-1\nName=CP2112 SMBus Bridge\nChip=regmap256\nAddress=0x50\nState=regmap.state\n"
+    return "[Board0]\nNode=/dev/i2c-1\nAdapterName=CP2112 SMBus Bridge\nChip=regmap256\nAddress=0x50\nState=regmap.state\n"
            "Bystanders=0x1a,0x48\nPin33=gpiochip0:5\n" +
-           first + "[Board1]\nNode=/dev/i2c-2\nName=bcm2835 (i2c@7e804000)\nChip=regmap256\nAddress=0x50\n"
+           first + "[Board1]\nNode=/dev/i2c-2\nAdapterName=bcm2835 (i2c@7e804000)\nChip=regmap256\nAddress=0x50\n"
            "Pin33=gpiochip1:5\n";
 }
 const std::string kBoards = "[Board0]\nBus=/dev/i2c-1\nPin33=gpiochip0:5\n";
