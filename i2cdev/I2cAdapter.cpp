@@ -11,19 +11,6 @@
 #include "i2cdev/ErrnoResult.h"
 
 namespace i2cdev {
-namespace {
-
-// An ioctl repeated when a signal interrupts it; 0 or the errno.
-int Control(int fd, unsigned long request, void* argument) {
-    int result;
-    do {
-        result = ::ioctl(fd, request, argument);
-    } while (result < 0 && errno == EINTR);
-    return result < 0 ? errno : 0;
-}
-
-}  // namespace
-
 CI2cAdapter::~CI2cAdapter() {
     if (m_fd >= 0) ::close(m_fd);
 }
@@ -48,7 +35,7 @@ bool CI2cAdapter::Open(const std::string& node, std::string& reason) {
                                       : node + " cannot be locked: " + ErrnoText(error);
         return false;
     }
-    if (const int error = Control(m_fd, I2C_FUNCS, &m_functions)) {
+    if (const int error = Control(I2C_FUNCS, &m_functions)) {
         reason = node + " does not answer as an I2C adapter (I2C_FUNCS): " + ErrnoText(error);
         return false;
     }
@@ -60,18 +47,13 @@ bool CI2cAdapter::Open(const std::string& node, std::string& reason) {
     return true;
 }
 
-int CI2cAdapter::Transfer(i2c_msg* messages, unsigned count) {
-    i2c_rdwr_ioctl_data data{messages, count};
-    return Control(m_fd, I2C_RDWR, &data);
-}
-
 int CI2cAdapter::SelectSlave(uint8_t address) {
-    return Control(m_fd, I2C_SLAVE, reinterpret_cast<void*>(static_cast<unsigned long>(address)));
+    return Control(I2C_SLAVE, reinterpret_cast<void*>(static_cast<unsigned long>(address)));
 }
 
 int CI2cAdapter::Smbus(uint8_t readWrite, uint8_t command, uint32_t size, i2c_smbus_data* data) {
     i2c_smbus_ioctl_data args{readWrite, command, size, data};
-    return Control(m_fd, I2C_SMBUS, &args);
+    return Control(I2C_SMBUS, &args);
 }
 
 }  // namespace i2cdev

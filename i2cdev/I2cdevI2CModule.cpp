@@ -74,18 +74,25 @@ int CI2cdevI2CModule::Transfer(int bus, __I2CTRANSACTION* t, bool read) {
     return Result(m_adapter.Transfer(messages, count), read, "I2C_RDWR");
 }
 
+// The byte and word shorthands, without building a whole transaction: a
+// register byte, then at most two data bytes written or read.
 int CI2cdevI2CModule::Shorthand(int bus, unsigned char slave, int regLen, unsigned char reg, uint8_t* data, int length,
                                 bool read) {
-    __I2CTRANSACTION t{};
-    t.slaveAddr = slave;
-    t.regAddrLen = static_cast<uint8_t>(regLen);
-    t.regAddr = reg;
-    t.dataLen = static_cast<uint16_t>(length);
-    if (!read) std::memcpy(t.data, data, length);
     const auto lock = m_board.Lock();
-    const int result = Transfer(bus, &t, read);
-    if (read) std::memcpy(data, t.data, length);
-    return result;
+    if (const int refusal = Refusal(bus)) return refusal;
+    if (slave > 127) return KV_BB_BAD_PARAMETER;
+    if (const int refusal = Claim(slave)) return refusal;
+    uint8_t out[3] = {reg};
+    i2c_msg messages[2];
+    unsigned count = 0;
+    if (read) {
+        if (regLen) messages[count++] = {slave, 0, 1, out};
+        messages[count++] = {slave, I2C_M_RD, static_cast<__u16>(length), data};
+    } else {
+        std::memcpy(out + regLen, data, length);
+        messages[count++] = {slave, 0, static_cast<__u16>(regLen + length), out};
+    }
+    return Result(m_adapter.Transfer(messages, count), read, "I2C_RDWR");
 }
 
 int CI2cdevI2CModule::I2CPutByteData(int bus, unsigned char slave, unsigned char reg, unsigned char value) {

@@ -17,9 +17,10 @@
 class CDevNodesBench {
 public:
     // `nodes`: the fixture's [BoardK] and [gpiochipN] sections; `boards`:
-    // I2cdev.ini's board sections. BoardCount is counted from the sections.
-    CDevNodesBench(const std::string& nodes, const std::string& boards) {
-        m_dir.Write("nodes/devnodes.ini", "[Main]\nLog=devnodes.log\nBoardCount=" + Count(nodes) + "\n" + nodes);
+    // I2cdev.ini's board sections; `main`: more of the fixture's [Main] keys.
+    // BoardCount is counted from the sections.
+    CDevNodesBench(const std::string& nodes, const std::string& boards, const std::string& main = "") {
+        m_dir.Write("nodes/devnodes.ini", "[Main]\nLog=devnodes.log\nBoardCount=" + Count(nodes) + "\n" + main + nodes);
         m_dir.Write("I2cdev.ini", "[Main]\nBoardCount=" + Count(boards) + "\nLog=i2cdev.log\n" + boards);
         m_dir.Write("Hublane.ini", "[Main]\nBoardLibraries=" OMNIBURN_BIN_DIR "/libI2cdev.so\nLog=hublane.log\n");
         m_env["DEVNODES_CONFIG"] = m_dir.File("nodes/devnodes.ini");
