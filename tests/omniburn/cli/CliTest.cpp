@@ -86,7 +86,7 @@ TEST_F(CliTest, InfoDescribesAFile) {
 
 TEST_F(CliTest, InfoRefusesAnUpperCaseExtension) {
     const CliResult r = Cli({"info", "-f", dir.Write("FIRMWARE.QMF", "QMF")});
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 3) << "the program file";
     EXPECT_EQ(r.out, "Load file failed (KV_PF_INVALID_HANDLE)\n");
     EXPECT_EQ(r.err, "message: Load file failed\n");
 }
@@ -106,7 +106,7 @@ TEST_F(CliTest, ConvertSavesAsQmf) {
 
 TEST_F(CliTest, ConvertReportsAFailedSave) {
     const CliResult r = Cli({"convert", "-f", dir.Write("image.bin", "ab"), "-o", dir.File("missing/out.qmf")});
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 3) << "the program file";
     EXPECT_EQ(r.out, "Convert failed (KV_PF_SAVE_FAILED)\n");
     EXPECT_EQ(r.err, "message: Save rom file failed\n");
 }
@@ -114,7 +114,7 @@ TEST_F(CliTest, ConvertReportsAFailedSave) {
 TEST_F(CliTest, AProductWhoseLibraryDoesNotLoadFails) {
     dir.Write("workspace/ProductList/Broken.ini", "[ProgramAlgorithm]\nLibrary=libMissing.so\n");
     const CliResult r = Cli({"erase", "-p", "Broken"});
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 2) << "a product that cannot serve";
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err.find("message: Load program algorithm library (" + workspace + "/libMissing.so) failed\n"),
               std::string::npos)
