@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchFigures.h"
 #include "shared/DynamicLibrary.h"
 #include "shared/KVBoardLibrary.h"
 #include "tests/i2cdev/DevNodesBench.h"
@@ -26,14 +27,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-struct SStats {
-    double median, low, high;
-};
-SStats Stats(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return {values[values.size() / 2], values.front(), values.back()};
-}
 
 uint8_t Expected(unsigned reg) { return static_cast<uint8_t>(reg * 7 + 3); }
 
@@ -45,13 +38,14 @@ double Time(int count, int& wrong, const std::function<int(int)>& read) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-void Report(const char* what, const SStats& ours, const char* ourName, const SStats& theirs, const char* theirName,
-            double goal) {
+// Seconds per read, shown in `unit` ("ns" or "ms").
+void Report(const char* what, const Figures& ours, const char* ourName, const Figures& theirs, const char* theirName,
+            double goal, const char* unit) {
+    const double scale = std::string(unit) == "ns" ? 1e9 : 1e3;
     std::printf("%s\n", what);
-    std::printf("  %-34s %8.1f ns per read (min %.1f, max %.1f)\n", ourName, ours.median * 1e9, ours.low * 1e9,
-                ours.high * 1e9);
-    std::printf("  %-34s %8.1f ns per read (min %.1f, max %.1f)\n", theirName, theirs.median * 1e9, theirs.low * 1e9,
-                theirs.high * 1e9);
+    for (const auto& [name, f] : {std::pair{ourName, ours}, std::pair{theirName, theirs}})
+        std::printf("  %-34s %8.1f %s per read (min %.1f, max %.1f)\n", name, f.median * scale, unit, f.min * scale,
+                    f.max * scale);
     const double ratio = ours.median / theirs.median;
     std::printf("  ratio %.3f, goal at most %.2f: %s\n", ratio, goal, ratio <= goal ? "met" : "not met");
 }
@@ -119,10 +113,10 @@ int main() {
 
     std::printf("register reads on i2c-dev (the kernel-node fixture, a regmap256 chip), medians of %d and %d rounds\n",
                 rounds, processRounds);
-    Report("library against the bare call, per transfer:", Stats(ourTimes), "IKVI2CModule::I2CGetByteData",
-           Stats(bareTimes), "ioctl(I2C_RDWR) loop", 1.10);
-    Report("whole process against whole process, one read each:", Stats(cliTimes), "omniburn-cli reg-read",
-           Stats(toolTimes), "i2cget -y", 3.00);
+    Report("library against the bare call, per transfer:", FiguresOf(ourTimes), "IKVI2CModule::I2CGetByteData",
+           FiguresOf(bareTimes), "ioctl(I2C_RDWR) loop", 1.10, "ns");
+    Report("whole process against whole process, one read each:", FiguresOf(cliTimes), "omniburn-cli reg-read",
+           FiguresOf(toolTimes), "i2cget -y", 3.00, "ms");
     if (wrong) std::printf("%d reads gave a wrong value\n", wrong);
     return wrong ? 1 : 0;
 }

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -24,6 +25,7 @@
 #include "i2cdev/EdgeTiming.h"
 #include "i2cdev/WirePattern.h"
 #include "shared/DynamicLibrary.h"
+#include "shared/MonotonicSleep.h"
 #include "shared/KVBoardLibrary.h"
 #include "tests/fixtures/devnodes/DevNodes.h"
 #include "tests/i2cdev/DevNodesBench.h"
@@ -106,10 +108,7 @@ public:
         i2cdev::CEdgeTiming timing;
         const int64_t start = i2cdev::MonotonicNs();
         for (const i2cdev::SWireEdge& edge : plan) {
-            const int64_t at = start + edge.atNs;
-            const timespec when{static_cast<time_t>(at / 1000000000LL), static_cast<long>(at % 1000000000LL)};
-            while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &when, nullptr) == EINTR) {
-            }
+            KVSleepUntil(std::chrono::steady_clock::time_point(std::chrono::nanoseconds(start + edge.atNs)));
             gpio_v2_line_values values{edge.level, 1};
             ioctl(m_fd, GPIO_V2_LINE_SET_VALUES_IOCTL, &values);
         }

@@ -3,26 +3,23 @@
 #include <pthread.h>
 #include <sched.h>
 #include <sys/prctl.h>
-#include <time.h>
 
 #include <algorithm>
-#include <cerrno>
+#include <chrono>
+
+#include "shared/MonotonicSleep.h"
 
 namespace i2cdev {
 
 int64_t MonotonicNs() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<int64_t>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 int64_t WaitUntil(int64_t deadline) {
     int64_t now = MonotonicNs();
     if (deadline - now > CEdgeTiming::SPIN_NS) {
-        const int64_t wake = deadline - CEdgeTiming::SPIN_NS;
-        const timespec at{static_cast<time_t>(wake / 1000000000LL), static_cast<long>(wake % 1000000000LL)};
-        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
-        }
+        KVSleepUntil(std::chrono::steady_clock::time_point(std::chrono::nanoseconds(deadline - CEdgeTiming::SPIN_NS)));
         now = MonotonicNs();
     }
     while (now < deadline) now = MonotonicNs();

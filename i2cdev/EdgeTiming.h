@@ -10,6 +10,7 @@
 
 namespace i2cdev {
 
+// steady_clock (CLOCK_MONOTONIC) in nanoseconds.
 int64_t MonotonicNs();
 // Returns at `deadline` or as soon after it as the thread runs; the time then.
 int64_t WaitUntil(int64_t deadline);

@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(I2cdevPeer, AnAbsentDeviceFailsOnBoth) {
     const CliResult ours = Omniburn({"reg-read", "0x51", "0x10"});
     const CliResult theirs = Tool(kI2cget, {"-y", "1", "0x51", "0x10"});
-    EXPECT_EQ(ours.status, 1);
+    EXPECT_EQ(ours.status, 4) << "a board code: the board's class";
     EXPECT_EQ(ours.out, "");
     EXPECT_NE(ours.err.find("reading register 0x10 of slave 0x51 failed (KV_BB_ADDRESS_NACK)"), std::string::npos)
         << ours.err;

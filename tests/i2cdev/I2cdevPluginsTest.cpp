@@ -23,6 +23,7 @@ struct SPluginCase {
     std::vector<std::string> args;
     std::string out;
     std::string message;  // the start of standard error
+    int status;           // omniburn-cli's exit class
 };
 
 class I2cdevPlugins : public ::testing::TestWithParam<SPluginCase> {};
@@ -33,7 +34,7 @@ TEST_P(I2cdevPlugins, SayWhatTheBoardCannotCarry) {
     std::vector<std::string> args = c.args;
     const CliResult r = bench.Cli(args, kWorkspace);
     EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(r.status, c.out.find("successfully") != std::string::npos ? 0 : 1);
+    EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.err.substr(0, c.message.size()), c.message) << r.err;
 }
 
@@ -45,20 +46,20 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, I2cdevPlugins,
     ::testing::Values(
         SPluginCase{"Livemend is not ready", "4631-online", {"read-id", "-p", "PM4631 Online"},
-                    "Read ID failed (KV_MP_DETECT_ID_FAILED)\n", kNoCommands + "the online update needs\n"},
+                    "Read ID failed (KV_MP_DETECT_ID_FAILED)\n", kNoCommands + "the online update needs\n", 5},
         SPluginCase{"Mtpwright enters MTP mode over the wire", "4631-mtp", {"read-id", "-p", "PM4631 MTP"},
-                    "Read ID successfully\n4631A1MTP4631\n", ""},
+                    "Read ID successfully\n4631A1MTP4631\n", "", 0},
         SPluginCase{"Mtpwright cannot program", "4631-mtp",
                     {"--no-check-id", "program", "-p", "PM4631 MTP", "-f", kWorkspace + "/samples/PM4631-mtp.bin"},
-                    "Program failed (KV_BB_NOT_IMPLEMENTED)\n", kNoCommands + "MTP programming needs\n"},
+                    "Program failed (KV_BB_NOT_IMPLEMENTED)\n", kNoCommands + "MTP programming needs\n", 4},
         SPluginCase{"Mtpwright cannot read", "4631-mtp", {"read", "-p", "PM4631 MTP"},
-                    "Read failed (KV_BB_NOT_IMPLEMENTED)\n", kNoCommands + "MTP programming needs\n"}),
+                    "Read failed (KV_BB_NOT_IMPLEMENTED)\n", kNoCommands + "MTP programming needs\n", 4}),
     CaseName());
 
 TEST(I2cdevPluginsFrequency, ABusOfUnknownFrequencyLeavesFusemillNotReadyAndSaysWhy) {
     CDevNodesBench bench(Nodes("912x", ""), kBoards);
     const CliResult r = bench.Cli({"read-id", "-p", "AC912x OTP"}, kWorkspace);
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 5) << "the identity class";
     EXPECT_EQ(r.out, "Read ID failed (KV_MP_DETECT_ID_FAILED)\n");
     EXPECT_NE(bench.BoardLog().find("/dev/i2c-1: a bus frequency of 100 kHz was asked for; the kernel does not tell "
                                     "this bus's frequency: give Frequency= in the board's section of I2cdev.ini"),
