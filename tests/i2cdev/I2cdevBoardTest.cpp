@@ -41,7 +41,7 @@ __I2CTRANSACTION Transfer(unsigned slave, unsigned regLen, unsigned reg, std::ve
     t.regAddrLen = static_cast<uint8_t>(regLen);
     t.regAddr = reg;
     t.dataLen = static_cast<uint16_t>(data.size());
-    std::memcpy(t.data, data.data(), data.size());
+    if (!data.empty()) std::memcpy(t.data, data.data(), data.size());
     return t;
 }
 
