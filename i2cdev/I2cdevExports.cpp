@@ -2,48 +2,19 @@
 // library's list of live boards, which it releases when the process ends or
 // the library is unloaded (every line an input again), and the reason the
 // calling thread's last connect failed.
-#include <algorithm>
 #include <memory>
-#include <mutex>
-#include <vector>
+#include <string>
 
 #include "i2cdev/I2cdevBoard.h"
 #include "i2cdev/I2cdevLog.h"
 #include "shared/KVBoardLibrary.h"
+#include "shared/LiveBoards.h"
 #include "shared/PackedVersion.h"
 
 namespace i2cdev {
 namespace {
 
-class CLiveBoards {
-public:
-    ~CLiveBoards() {
-        std::lock_guard lock(m_mutex);
-        while (!m_boards.empty()) m_boards.pop_back();
-    }
-    IKVBridgeBoard* Add(std::unique_ptr<CI2cdevBoard> board) {
-        std::lock_guard lock(m_mutex);
-        m_boards.push_back(std::move(board));
-        return m_boards.back().get();
-    }
-    bool Remove(IKVBridgeBoard* board) {
-        std::unique_ptr<CI2cdevBoard> found;
-        std::lock_guard lock(m_mutex);
-        const auto it = std::find_if(m_boards.begin(), m_boards.end(), [board](const auto& live) {
-            return static_cast<IKVBridgeBoard*>(live.get()) == board;
-        });
-        if (it == m_boards.end()) return false;
-        found = std::move(*it);
-        m_boards.erase(it);
-        return true;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::vector<std::unique_ptr<CI2cdevBoard>> m_boards;
-};
-
-CLiveBoards g_liveBoards;
+KVLiveBoards<CI2cdevBoard> g_liveBoards;
 thread_local std::string t_lastError;
 
 SSettings Settings() { return ReadSettings(LibraryHome()); }
