@@ -105,10 +105,12 @@ std::unique_ptr<CI2cdevBoard> CI2cdevBoard::Connect(const SSettings& config, int
     return board;
 }
 
+// The lines are the host's: they are released also when the adapter has
+// gone, so that no line keeps a chip's supply switched on.
 CI2cdevBoard::~CI2cdevBoard() {
     {
         const auto lock = m_state.Lock();
-        if (!m_state.Gone()) m_pins.ReleaseAll();
+        m_pins.ReleaseAll();
     }
     FreeBoardInfo(m_info);
 }

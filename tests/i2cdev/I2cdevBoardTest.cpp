@@ -605,6 +605,8 @@ TEST(I2cdevRemoval, AGoneAdapterAnswersNotRunningAndHandsOutNoModules) {
     ASSERT_NE(board, nullptr) << LastError();
     IKVI2CModule* i2c = board->GetI2CModule();
     IKVGPIOModule* gpio = board->GetGPIOModule();
+    ASSERT_EQ(gpio->GPIOSetLevel(33, 1), KV_BB_SUCCESS);
+    ASSERT_EQ(gpio->GPIOSetDirection(33, 1), KV_BB_SUCCESS);
     EXPECT_GE(i2c->I2CGetByteData(0, 0x50, 0), 0);
     EXPECT_GE(i2c->I2CGetByteData(0, 0x50, 0), 0);
     EXPECT_EQ(i2c->I2CGetByteData(0, 0x50, 0), KV_BB_DEVICE_NOT_RUNNING);
@@ -620,6 +622,8 @@ TEST(I2cdevRemoval, AGoneAdapterAnswersNotRunningAndHandsOutNoModules) {
     EXPECT_NE(log.find("/dev/i2c-1 has gone away (I2C_RDWR: ENODEV"), std::string::npos) << log;
     EXPECT_EQ(log.find("has gone away", log.find("has gone away") + 1), std::string::npos) << "said once";
     board.reset();
+    EXPECT_EQ(Lines(bench.Trace("bus.trace"), "PIN").back(), "PIN pin=33 drive=0 level=0")
+        << "the host's lines are released although the adapter is gone";
     EXPECT_EQ(Library().Connect(0), nullptr);
     EXPECT_NE(LastError().find("there is no I2C adapter i2c-1"), std::string::npos) << LastError();
 }
