@@ -7,7 +7,9 @@
 
 #include "shared/IniFile.h"
 #include "shared/ModulePath.h"
+#include "shared/NumberText.h"
 #include "shared/PrivateProfile.h"
+#include "shared/SettingsLookup.h"
 #include "shared/TextConvert.h"
 
 namespace i2cdev {
@@ -16,11 +18,19 @@ namespace {
 constexpr int kWirePinDefault = 32;
 constexpr unsigned kMaxKHz = 10000;
 
-// Plain decimal digits, at most `max`.
+// Plain decimal digits, at most `max`: the numbers in names (i2c-1, gpiochip0, Pin33).
 bool ParseDecimal(const std::string& text, unsigned long max, unsigned long& value) {
     if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return false;
     value = std::strtoul(text.c_str(), nullptr, 10);
     return value <= max;
+}
+
+// A value: "0x" hexadecimal or decimal, at most `max`.
+bool ParseValue(const std::string& text, unsigned long max, unsigned long& value) {
+    uint64_t number = 0;
+    if (!KVParseNumber(text, max, number)) return false;
+    value = static_cast<unsigned long>(number);
+    return true;
 }
 
 // The key names of one section, in file order.
@@ -63,7 +73,7 @@ bool ParseLine(const std::string& text, SLineRef& line) {
     const size_t colon = chip.find(':');
     unsigned long number = 0, offset = 0;
     if (chip.compare(0, 8, "gpiochip") != 0 || colon == std::string::npos ||
-        !ParseDecimal(chip.substr(8, colon - 8), 0xFFFF, number) || !ParseDecimal(chip.substr(colon + 1), 0xFFFF, offset))
+        !ParseDecimal(chip.substr(8, colon - 8), 0xFFFF, number) || !ParseValue(chip.substr(colon + 1), 0xFFFF, offset))
         return false;
     line.chip = "/dev/gpiochip" + std::to_string(number);
     line.offset = static_cast<unsigned>(offset);
@@ -73,11 +83,9 @@ bool ParseLine(const std::string& text, SLineRef& line) {
 
 SSettings ReadSettings(const std::string& home) {
     SSettings settings;
-    std::string file = home + "/I2cdev.ini";
-    if (const char* named = std::getenv("I2CDEV_CONFIG"); named && *named) file = named;
-    std::error_code error;
-    settings.file = std::filesystem::absolute(file, error).lexically_normal().string();
-    settings.exists = std::filesystem::is_regular_file(settings.file, error);
+    const SKVSettingsFile file = KVFindSettingsFile("I2cdev.ini", "I2CDEV_CONFIG", home);
+    settings.file = file.path;
+    settings.exists = file.exists;
     if (!settings.exists) return settings;
 
     CPrivateProfile profile;
@@ -87,7 +95,7 @@ SSettings ReadSettings(const std::string& home) {
     const std::string log = KVToNarrow(profile.GetString(L"Main", L"Log", L""));
     if (!log.empty()) {
         std::filesystem::path path(log);
-        if (path.is_relative()) path = std::filesystem::path(settings.file).parent_path() / path;
+        if (path.is_relative()) path = std::filesystem::path(file.base) / path;
         settings.logFile = path.lexically_normal().string();
     }
     return settings;
@@ -119,7 +127,7 @@ SBoardSettings ReadBoardSettings(const SSettings& settings, int index) {
 
     if (const std::string text = value("Frequency"); !text.empty()) {
         unsigned long kHz = 0;
-        if (!ParseDecimal(text, kMaxKHz, kHz) || kHz == 0)
+        if (!ParseValue(text, kMaxKHz, kHz) || kHz == 0)
             fail("Frequency=" + text + " is not a bus frequency in kHz (1 to " + std::to_string(kMaxKHz) + ")");
         else
             board.frequencyKHz = static_cast<unsigned>(kHz);
@@ -146,7 +154,7 @@ SBoardSettings ReadBoardSettings(const SSettings& settings, int index) {
         board.wirePin = board.pins.count(kWirePinDefault) ? kWirePinDefault : -1;
     } else if (Lower(wire) != "none") {
         unsigned long pin = 0;
-        if (!ParseDecimal(wire, PIN_LIMIT - 1, pin) || !board.pins.count(static_cast<int>(pin)))
+        if (!ParseValue(wire, PIN_LIMIT - 1, pin) || !board.pins.count(static_cast<int>(pin)))
             fail("SingleWire=" + wire + " is not one of the board's pins (or none)");
         else
             board.wirePin = static_cast<int>(pin);

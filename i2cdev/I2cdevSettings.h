@@ -1,6 +1,7 @@
 #pragma once
-// I2cdev.ini: where it is (the file I2CDEV_CONFIG names, else I2cdev.ini
-// beside the library) and what it says about each board: which I2C adapter
+// I2cdev.ini: where it is (shared/SettingsLookup.h: the file I2CDEV_CONFIG
+// names, else beside the library or, installed, in the settings folders)
+// and what it says about each board: which I2C adapter
 // it is (a device node, or an adapter name matched against sysfs), the GPIO
 // lines behind the plug-ins' pin numbers, the pin that carries single-wire
 // patterns and the bus frequency. Read anew at every call, so a change
@@ -46,7 +47,7 @@ SBoardSettings ReadBoardSettings(const SSettings& settings, int index);
 
 // "/dev/i2c-N" with N decimal; anything else is not an i2c-dev node.
 bool ParseBusNode(const std::string& text, int& number);
-// "gpiochipN:L" or "/dev/gpiochipN:L", N and L decimal.
+// "gpiochipN:L" or "/dev/gpiochipN:L", N decimal, L decimal or "0x" hexadecimal.
 bool ParseLine(const std::string& text, SLineRef& line);
 
 }  // namespace i2cdev

@@ -20,7 +20,7 @@ i2cdev::SBoardSettings Board(const TempDir& dir, const std::string& section) {
 TEST(I2cdevSettings, ABoardOfAllKeys) {
     TempDir dir;
     const i2cdev::SBoardSettings board =
-        Board(dir, "Bus=/dev/i2c-11\nFrequency=400\nPin32=gpiochip0:22\nPin33=/dev/gpiochip2:17\npin34=gpiochip0:27\n");
+        Board(dir, "Bus=/dev/i2c-11\nFrequency=400\nPin32=gpiochip0:22\nPin33=/dev/gpiochip2:0x11\npin34=gpiochip0:27\n");
     EXPECT_EQ(board.problem, "");
     EXPECT_EQ(board.bus, "/dev/i2c-11");
     EXPECT_EQ(board.frequencyKHz, 400u);
@@ -82,6 +82,8 @@ INSTANTIATE_TEST_SUITE_P(
         SProblemCase{"a pin beyond 63", "Bus=/dev/i2c-1\nPin64=gpiochip0:1\n", "Pin64= is not a pin"},
         SProblemCase{"a pin that is no number", "Bus=/dev/i2c-1\nPinA=gpiochip0:1\n", "PinA= is not a pin"},
         SProblemCase{"a line that is no line", "Bus=/dev/i2c-1\nPin33=GPIO17\n", "Pin33=GPIO17 is not a GPIO line"},
+        SProblemCase{"a chip number in hexadecimal", "Bus=/dev/i2c-1\nPin33=gpiochip0x1:4\n", "is not a GPIO line"},
+        SProblemCase{"a line number in octal", "Bus=/dev/i2c-1\nPin33=gpiochip0:017x\n", "is not a GPIO line"},
         SProblemCase{"one line for two pins", "Bus=/dev/i2c-1\nPin33=gpiochip0:1\nPin34=/dev/gpiochip0:1\n",
                      "already serves another pin"},
         SProblemCase{"a wire pin that is not configured", "Bus=/dev/i2c-1\nPin33=gpiochip0:1\nSingleWire=32\n",
