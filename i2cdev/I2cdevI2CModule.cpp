@@ -169,7 +169,7 @@ int CI2cdevI2CModule::I2CSetFrequency(int bus, __EKVI2CFrequency kind, unsigned 
     const auto lock = m_board.Lock();
     if (const int refusal = Refusal(bus)) return refusal;
     if (kind != KV_I2C_FREQUENCY_KHZ) return KV_BB_BAD_PARAMETER;
-    if (kHz == m_kHz) return KV_BB_SUCCESS;
+    if (m_kHz && kHz == m_kHz) return KV_BB_SUCCESS;
     // The plug-ins set the frequency once, at set-up; say why they are not ready.
     m_board.Log(m_board.Node() + ": a bus frequency of " + std::to_string(kHz) + " kHz was asked for; " +
                 (m_kHz ? "the kernel runs the bus at " + std::to_string(m_kHz) + " kHz"

@@ -385,7 +385,7 @@ TEST_P(I2cdevFrequency, IsTheOneTheBusRunsAt) {
     if (c.current < 0) {
         EXPECT_EQ(got, c.current);
         EXPECT_EQ(caps, c.current);
-        EXPECT_EQ(i2c->I2CSetFrequency(0, KV_I2C_FREQUENCY_KHZ, 100), c.current);
+        for (unsigned kHz : {100u, 0u}) EXPECT_EQ(i2c->I2CSetFrequency(0, KV_I2C_FREQUENCY_KHZ, kHz), c.current) << kHz;
         return;
     }
     ASSERT_EQ(got, KV_BB_SUCCESS);
