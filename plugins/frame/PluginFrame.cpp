@@ -54,7 +54,10 @@ int CKVPluginFrame::Guarded(const char* operation, Body&& body) {
 
 int CKVPluginFrame::ReadID(const char** id) {
     m_messages.Clear();
-    if (!m_ready) return KV_MP_DETECT_ID_FAILED;
+    if (!m_ready) {
+        if (!m_notReadyReason.empty()) m_messages.SetError(m_notReadyReason);
+        return KV_MP_DETECT_ID_FAILED;
+    }
     return Guarded("Read ID", [&]() -> int {
         std::string text;
         const int result = ReadChipID(text);

@@ -48,8 +48,9 @@ public:
     const __SKVProgramInfo* GetLibraryInfo() override { return &m_info; }
     const __SKVMemoryMapEntry* GetMemoryMap() override;
     uint64_t GetCapabilities() override { return m_capabilities; }
-    // Clears the messages; -71 while not ready; else ReadChipID under the
-    // guard, then the product ID check (-77 on a mismatch).
+    // Clears the messages; -71 while not ready (with the reason, when there
+    // is one, as the error message); else ReadChipID under the guard, then
+    // the product ID check (-77 on a mismatch).
     int ReadID(const char** id) override;
     // Fetching a message ends the operation it reports (OperationReported).
     const char* GetErrorMessage() override;
@@ -116,6 +117,8 @@ protected:
     void SetMemoryMap(std::initializer_list<__SKVMemoryMapEntry> regions);
     void SetCapabilities(uint64_t capabilities) { m_capabilities = capabilities; }
     void SetReady(bool ready) { m_ready = ready; }
+    // Why the plug-in is not ready, for the error message of Read ID.
+    void SetNotReadyReason(std::string reason) { m_notReadyReason = std::move(reason); }
     CPrivateProfile& Profile() { return m_profile; }
     // A run read back from the chip: 0, or -74 with the first byte that
     // differs in the error message.
@@ -139,6 +142,7 @@ private:
     std::vector<__SKVMemoryMapEntry> m_memoryMap;  // ends with the all-empty entry
     uint64_t m_capabilities = 0;
     bool m_ready = false;
+    std::string m_notReadyReason;
     std::string m_detectId;
     uint8_t m_idMask[KV_ID_COMPARE_WIDTH];
     char m_idText[256] = {};

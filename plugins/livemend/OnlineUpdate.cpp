@@ -27,6 +27,13 @@ CKV4631OnlineUpdate::CKV4631OnlineUpdate(IKVMemProgramManager* manager, const ch
     }
     m_link = CKVFirmwareLink(m_commands, &BusFailure());
     SetReady(m_i2c && m_gpio && m_singleWire && m_commands);
+    if (Board() && !IsReady())
+        SetNotReadyReason(KVBoardCannotCarry(Board(),
+                                             !m_i2c           ? "I2C transfers"
+                                             : !m_gpio        ? "GPIO pins"
+                                             : !m_singleWire  ? "single-wire patterns (" KV_EXT_GSOW_MODULE ")"
+                                                              : "customized commands (" KV_EXT_CUSTOMIZED_COMMAND_MODULE ")",
+                                             "the online update"));
 }
 
 int CKV4631OnlineUpdate::ReadChipID(std::string& idText) {

@@ -31,7 +31,7 @@ int CKV4631MtpProgram::OpenArea(const SArea& area) {
 int CKV4631MtpProgram::AreaWrite(const SArea& area, uint32_t address, uint32_t count, const uint8_t* data,
                                  CKVOperationProgress& progress) {
     IKVExtCustomizedCommandModule* commands = CommandModule();
-    if (!commands) return KV_BB_NOT_IMPLEMENTED;
+    if (!commands) return NoCommandModule();
     int result = EnterMtpMode();
     if (result >= 0) result = OpenArea(area);
     if (result < 0) return result;
@@ -59,7 +59,7 @@ int CKV4631MtpProgram::AreaWrite(const SArea& area, uint32_t address, uint32_t c
 int CKV4631MtpProgram::AreaRead(const SArea& area, uint32_t address, uint32_t count, uint8_t* buffer,
                                 CKVOperationProgress& progress) {
     IKVExtCustomizedCommandModule* commands = CommandModule();
-    if (!commands) return KV_BB_NOT_IMPLEMENTED;
+    if (!commands) return NoCommandModule();
     int result = OpenArea(area);
     if (result < 0) return result;
 

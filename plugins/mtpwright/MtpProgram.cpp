@@ -41,6 +41,12 @@ IKVExtCustomizedCommandModule* CKV4631MtpProgram::CommandModule() const {
     return KVExtendedModuleOf<IKVExtCustomizedCommandModule>(Board(), KV_EXT_CUSTOMIZED_COMMAND_MODULE);
 }
 
+int CKV4631MtpProgram::NoCommandModule() {
+    Messages().SetError(KVBoardCannotCarry(Board(), "customized commands (" KV_EXT_CUSTOMIZED_COMMAND_MODULE ")",
+                                           "MTP programming"));
+    return KV_BB_NOT_IMPLEMENTED;
+}
+
 int CKV4631MtpProgram::WriteRegister(uint8_t reg, const uint8_t* data, size_t length) {
     return KVI2CWrite(m_i2c, BUS, SLAVE, 1, reg, data, length, &BusFailure());
 }
@@ -139,7 +145,7 @@ int CKV4631MtpProgram::ReadChip(uint32_t start, uint32_t length, uint8_t* buffer
 int CKV4631MtpProgram::ReadRange(uint32_t start, uint32_t length, uint8_t* buffer, CKVOperationProgress& progress) {
     if (length == 0) return 0;
     if (!buffer) return KV_BB_BAD_PARAMETER;
-    if (!CommandModule()) return KV_BB_NOT_IMPLEMENTED;
+    if (!CommandModule()) return NoCommandModule();
     SAreaParts parts;
     SplitIntoAreas(start, length, parts);
     int result = EnterMtpMode();

@@ -54,6 +54,8 @@ private:
     int OpenArea(const mtp4631::SArea& area);
     int WriteRegister(uint8_t reg, const uint8_t* data, size_t length);
     IKVExtCustomizedCommandModule* CommandModule() const;
+    // KV_BB_NOT_IMPLEMENTED, with the message that the board cannot carry the commands.
+    int NoCommandModule();
 
     IKVI2CModule* m_i2c = nullptr;
     IKVGPIOModule* m_gpio = nullptr;
