@@ -113,6 +113,8 @@ bool ProgrammingHost::EditFile() {
         const int endResult = editor->EndEdit(m_file);
         result = editResult != 0 ? editResult : endResult;
     }
+    // The plug-in threw somewhere on the way: the edit did not succeed, whatever was answered.
+    if (m_plugin.Caught()) result = KV_MP_UNKNOWN_ERROR;
     m_lastResult = result;
     Report(Outcome(L"File Editor", result, L"Edit file successfully", L"Edit file failed (%s)"));
     if (m_file && PF_IsModified(m_file)) OfferSave();

@@ -211,8 +211,9 @@ private:
     void WriteRecord();
 
     // Runs `body` on the worker as chip operation `operation`; null when it
-    // continues one already begun (Program and Verify begin with their ID check).
-    bool StartJob(const char* operation, std::function<std::optional<Status>()> body);
+    // continues one already begun (Program and Verify begin with their ID
+    // check). `failureFormat` is its status should it throw.
+    bool StartJob(const char* operation, const wchar_t* failureFormat, std::function<std::optional<Status>()> body);
     std::optional<Status> RunBlankCheck();
     std::optional<Status> RunErase();
     std::optional<Status> RunProgramOrVerify(bool verify);

@@ -1,8 +1,8 @@
 #pragma once
-// Runs omniburn-cli as its own process and collects what it printed. The
-// tool's per-user settings (its start-up workspace) come from an empty
-// folder, never from the account that runs the tests, unless `env` names
-// an XDG_CONFIG_HOME of its own.
+// Runs omniburn-cli (or another program) as its own process and collects
+// what it printed. The tool's per-user settings (its start-up workspace)
+// come from an empty folder, never from the account that runs the tests,
+// unless `env` names an XDG_CONFIG_HOME of its own.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -32,18 +32,23 @@ inline std::map<std::string, std::string> CliEnvironment(const std::map<std::str
     return variables;
 }
 
-// `env` adds or replaces variables; `cwd` is the working folder.
-inline CliResult RunCli(const std::vector<std::string>& args, const std::string& cwd,
-                        const std::map<std::string, std::string>& env = {}) {
+// `program` with `args`; `env` adds or replaces variables; `cwd` is the working folder.
+inline CliResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
+                            const std::map<std::string, std::string>& env = {}) {
     TempDir outputs;
     const std::string outPath = outputs.File("out"), errPath = outputs.File("err");
-    std::vector<std::string> argv{OMNIBURN_BIN_DIR "/omniburn-cli"};
+    std::vector<std::string> argv{program};
     argv.insert(argv.end(), args.begin(), args.end());
     CliResult result;
     result.status = RunProcess(argv, CliEnvironment(env, outputs), outPath, errPath, "", cwd).status;
     result.out = TempDir::Read(outPath);
     result.err = TempDir::Read(errPath);
     return result;
+}
+
+inline CliResult RunCli(const std::vector<std::string>& args, const std::string& cwd,
+                        const std::map<std::string, std::string>& env = {}) {
+    return RunProgram(OMNIBURN_BIN_DIR "/omniburn-cli", args, cwd, env);
 }
 
 // Starts omniburn-cli with `env` added to the environment, standard output
