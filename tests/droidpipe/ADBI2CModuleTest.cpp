@@ -4,10 +4,12 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <thread>
 
 #include "shared/KVResult.h"
 #include "tests/droidpipe/VirtualAndroid.h"
+#include "tests/support/CaseName.h"
 
 using droidpipe::CADBI2CModule;
 using droidpipe::CADBModule;
@@ -154,6 +156,56 @@ TEST_F(ADBI2CModuleTest, DiscoveryKeepsFolderNamesAsNames) {
     EXPECT_NE(std::find(lines.begin(), lines.end(), "cat 'x; reboot/slave_addr'"), lines.end());
     EXPECT_NE(std::find(lines.begin(), lines.end(), "cat 'it'\\''s/slave_addr'"), lines.end());
 }
+
+TEST_F(ADBI2CModuleTest, DiscoveryReadsEveryFolderOfAListingInColumns) {
+    // On a terminal the device's ls sets the three names on one line.
+    ASSERT_NO_FATAL_FAILURE(Build({Slave("0-0040", 0x40), Slave("0-0041", 0x41), Slave("1-0058", 0x58)}));
+    EXPECT_EQ(m_module->SlaveDirectories(),
+              (std::map<unsigned char, std::wstring>{{0x40, L"0-0040"}, {0x41, L"0-0041"}, {0x58, L"1-0058"}}));
+    for (unsigned char slave : {0x40, 0x41, 0x58}) {
+        EXPECT_EQ(m_module->I2CPutWordData(0, slave, 0x10, 0x1200 + slave), KV_BB_SUCCESS) << int(slave);
+        EXPECT_EQ(m_module->I2CGetWordData(0, slave, 0x10), 0x1200 + slave) << int(slave);
+    }
+}
+
+TEST_F(ADBI2CModuleTest, AFolderWithAHashInItsNameIsADeviceLikeAnyOther) {
+    ASSERT_NO_FATAL_FAILURE(Build({Slave("pmic#1", 0x41), Slave("0-0040", 0x40)}));
+    ASSERT_EQ(m_module->SlaveDirectories().count(0x41), 1u);
+    EXPECT_EQ(m_module->SlaveDirectories().at(0x41), L"pmic#1");
+    for (unsigned char slave : {0x41, 0x40}) {
+        EXPECT_EQ(m_module->I2CPutByteData(0, slave, 3, slave ^ 0xFF), KV_BB_SUCCESS) << int(slave);
+        EXPECT_EQ(m_module->I2CGetByteData(0, slave, 3), slave ^ 0xFF) << int(slave);
+    }
+}
+
+struct ControlNameCase {
+    const char* what;
+    std::string folder;
+};
+
+void PrintTo(const ControlNameCase& c, std::ostream* os) { *os << c.what; }
+
+class ControlByteName : public ADBI2CModuleTest, public ::testing::WithParamInterface<ControlNameCase> {};
+
+// A folder name is typed into a terminal, whose line editing acts before
+// any quoting: such a name would cut the command line and run its own.
+TEST_P(ControlByteName, IsSkippedAndRunsNothing) {
+    ASSERT_NO_FATAL_FAILURE(Build({Slave(GetParam().folder, 0x23), Slave("0-0040", 0x40)}));
+    EXPECT_EQ(m_module->SlaveDirectories(), (std::map<unsigned char, std::wstring>{{0x40, L"0-0040"}}));
+    EXPECT_EQ(m_module->I2CPutByteData(0, 0x40, 1, 0x5A), KV_BB_SUCCESS);
+    EXPECT_EQ(m_module->I2CGetByteData(0, 0x40, 1), 0x5A);
+    EXPECT_TRUE(Device().IsPlugged());
+    for (const std::string& command : Device().Model().Commands()) EXPECT_EQ(command.find("reboot"), std::string::npos);
+    EXPECT_NE(Log().find("its name holds a control character"), std::string::npos)
+        << Log();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ControlByteName,
+                         ::testing::Values(ControlNameCase{"kill the line", "\x15reboot; echo '"},
+                                           ControlNameCase{"interrupt", "\x03reboot; echo '"},
+                                           ControlNameCase{"erase the command before it", std::string(5, '\x7f') + "reboot; echo '"},
+                                           ControlNameCase{"tab", "a\tb"}),
+                         CaseName());
 
 struct BadAddressCase {
     const char* what;
