@@ -1,7 +1,8 @@
 #include "droidpipe/AdbDeviceListing.h"
 
 #include "droidpipe/ProcessChannel.h"
-#include "droidpipe/ReplyText.h"
+#include "shared/AdbServer.h"
+#include "shared/TextConvert.h"
 
 namespace droidpipe {
 
@@ -12,16 +13,14 @@ constexpr unsigned LIST_WAIT_MS = 4000;
 }  // namespace
 
 std::vector<SListedDevice> ParseAdbDevices(const std::wstring& output) {
+    // Lines before the header are the server's start-up messages.
+    const std::string text = KVToNarrow(output);
+    const size_t header = text.find("List of devices attached");
+    const size_t body = header == std::string::npos ? std::string::npos : text.find('\n', header);
     std::vector<SListedDevice> devices;
-    bool listing = false;
-    for (const std::wstring& line : OutputLines(output)) {
-        if (!listing) {
-            listing = line.find(L"List of devices attached") != std::wstring::npos;
-            continue;
-        }
-        const size_t tab = line.find(L'\t');
-        devices.push_back({line.substr(0, tab), tab == std::wstring::npos ? std::wstring() : line.substr(tab + 1)});
-    }
+    if (body == std::string::npos) return devices;
+    for (const auto& [serial, state] : KVParseAdbDeviceLines(std::string_view(text).substr(body + 1)))
+        devices.push_back({KVToWide(serial), KVToWide(state)});
     return devices;
 }
 

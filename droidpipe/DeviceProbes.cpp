@@ -1,27 +1,24 @@
 #include "droidpipe/DeviceProbes.h"
 
 #include <functional>
-#include <future>
-#include <thread>
 #include <vector>
 
 #include "droidpipe/ADBModule.h"
-#include "droidpipe/ProcessChannel.h"
+#include "droidpipe/GuardedThread.h"
 #include "droidpipe/ReplyText.h"
+#include "droidpipe/ShellChannel.h"
 
 namespace droidpipe {
 
 namespace {
 
-// `adb -s SERIAL shell WORDS…`, waited for at most PROBE_WAIT_MS; false
-// when it cannot start or does not end in time.
+// `adb -s SERIAL shell WORDS…` (through the server's socket: no adb process
+// per query), waited for at most PROBE_WAIT_MS; false when it cannot start
+// or does not end in time.
 bool Ask(const std::wstring& serial, const std::vector<std::wstring>& words, std::wstring& output) {
-    std::vector<std::wstring> argv = {L"adb", L"-s", serial, L"shell"};
-    argv.insert(argv.end(), words.begin(), words.end());
-    CProcessChannel adb;
-    if (!adb.Start(argv) || !adb.WaitForEnd(PROBE_WAIT_MS)) return false;
-    output = adb.Read();
-    return true;
+    std::wstring command;
+    for (const std::wstring& word : words) command += (command.empty() ? L"" : L" ") + word;
+    return RunDeviceCommand(serial, command, PROBE_WAIT_MS, output);
 }
 
 void Query(const CKVAdbInfo& info, const std::vector<std::wstring>& words, std::wstring& field) {
@@ -48,13 +45,10 @@ void Network(CKVAdbInfo& info) {
     ChooseAddress(info, ExamineIfconfig(wlan, L"wlan0"), ExamineIfconfig(eth, L"eth0"));
 }
 
-// A shell set up as a board's module would be, left again at once; no
-// log. `started` is told once the shell has answered (or failed to).
-void Usability(CKVAdbInfo& info, std::promise<void>& started) {
+// A shell set up as a board's module would be, left again at once; no log.
+void Usability(CKVAdbInfo& info) {
     CADBModule shell(info.serial.c_str());
-    const bool running = shell.RunADB();
-    started.set_value();
-    info.usable = running && shell.CheckADBStatus() && shell.ChangeDir();
+    info.usable = shell.RunADB() && shell.CheckADBStatus() && shell.ChangeDir();
 }
 
 bool Holds(const std::wstring& serial, const std::wstring& address) {
@@ -106,14 +100,11 @@ void ChooseAddress(CKVAdbInfo& info, const SIfconfigResult& wlan, const SIfconfi
 
 void ProbeDevice(CKVAdbInfo& info) {
     const int connection = info.connection;
-    // The shell's set-up is the longest probe, a few replies long. It goes
-    // first; the six short adb commands follow once its shell answers, so
-    // that their process start-ups (six per device, all devices at once)
-    // never hold up the shell's own start. They still end well before it.
-    std::promise<void> started;
-    const std::shared_future<void> shellUp = started.get_future().share();
-    std::thread usability([&] { Usability(info, started); });
+    // All seven at once: each is a connection to the adb server of its own.
+    // A probe whose thread cannot start, or that throws, finds nothing: a
+    // device whose shell probe did not run is not usable.
     const std::vector<std::function<void()>> probes = {
+        [&] { Usability(info); },
         [&] { Query(info, {L"getprop", L"ro.product.model"}, info.model); },
         [&] { Query(info, {L"cat", L"/proc/version"}, info.kernel); },
         [&] { Query(info, {L"getprop", L"ro.build.description"}, info.build); },
@@ -121,14 +112,9 @@ void ProbeDevice(CKVAdbInfo& info) {
         [&] { SerialNumber(info, connection); },
         [&] { Network(info); },
     };
-    std::vector<std::thread> threads;
-    for (const auto& probe : probes)
-        threads.emplace_back([&shellUp, probe] {
-            shellUp.wait();
-            probe();
-        });
-    for (std::thread& t : threads) t.join();
-    usability.join();
+    std::vector<CGuardedThread> threads;
+    threads.reserve(probes.size());
+    for (const auto& probe : probes) threads.emplace_back(probe);
 }
 
 }  // namespace droidpipe

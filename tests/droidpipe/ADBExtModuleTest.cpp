@@ -83,8 +83,8 @@ TEST_F(ADBExtModuleTest, ACommandWithAControlCharacterIsNotTyped) {
     ASSERT_NO_FATAL_FAILURE(Build());
     const size_t before = Lines().size();
     EXPECT_EQ(m_module->RunAdbCmd(L"echo a\x15reboot"), KV_BB_BAD_PARAMETER);
-    EXPECT_EQ(m_module->AdbCopy(L"/sdcard/a\x03b", L"/sdcard/c"), KV_BB_BAD_PARAMETER);
-    EXPECT_EQ(Lines().size(), before);
+    EXPECT_EQ(m_module->AdbCopy(L"/sdcard/a\x03" L"b", L"/sdcard/c"), KV_BB_BAD_PARAMETER);
+    EXPECT_EQ(Lines().size(), before) << ::testing::PrintToString(Lines());
     EXPECT_TRUE(Device().IsPlugged());
     ASSERT_EQ(m_module->RunAdbCmd(L"echo still here"), KV_BB_SUCCESS);
     EXPECT_EQ(Result(), L"still here\r\n");

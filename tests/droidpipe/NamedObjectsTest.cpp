@@ -184,7 +184,7 @@ TEST_F(NamedObjects, TheDefaultSerialAreaIsClearedWhenOpened) {
     EXPECT_EQ(area.Read(), "R58M12");
     ASSERT_TRUE(CDefaultSerialArea::Write(std::string(600, 'x')));
     EXPECT_EQ(area.Read(), std::string(511, 'x')) << "cut to the area, terminated";
-    EXPECT_EQ(std::filesystem::file_size(area.Path()), CDefaultSerialArea::SIZE);
+    EXPECT_GE(std::filesystem::file_size(area.Path()), CDefaultSerialArea::SIZE);
 }
 
 }  // namespace

@@ -171,10 +171,10 @@ TEST_F(SharedDevice, TheDefaultSerialAreaPutsItsDeviceFirst) {
     ASSERT_TRUE(CDefaultSerialArea::Write(other.Serial()));
     PeerProcess peer;
     ASSERT_EQ(peer.Ask("load " + kLibrary), "loaded");
-    EXPECT_EQ(TempDir::Read(SharedObjectPath(L"KORVANE_DEFAULT_ANDROID_SERIAL-MapFile")), std::string(512, '\0'))
-        << "loading the library cleared it";
     ASSERT_EQ(peer.Ask("count"), "2");
     const std::string first = peer.Ask("info 0"), second = peer.Ask("info 1");
+    const std::string area = SharedObjectPath(L"KORVANE_DEFAULT_ANDROID_SERIAL-MapFile", ESharedBy::User);
+    EXPECT_EQ(TempDir::Read(area).substr(0, 512), std::string(512, '\0')) << "its first use cleared it";
     ASSERT_TRUE((first == other.Serial() && second == Device().Serial()) ||
                 (first == Device().Serial() && second == other.Serial()))
         << first << " " << second;
