@@ -59,6 +59,11 @@ CADBModule::~CADBModule() {
 
 bool CADBModule::ChannelEnded() { return !m_channel.IsRunning(); }
 
+void CADBModule::HangUp() {
+    m_channel.Close();
+    m_alive = 0;
+}
+
 int CADBModule::IsRunning() {
     if (ChannelEnded()) m_alive = 0;
     return m_alive ? 1 : 0;
@@ -125,9 +130,7 @@ std::wstring Line(const std::wstring& command) {
 int CADBModule::RunCmd(const std::wstring& command) {
     const std::wstring line = Line(command);
     if (!IsTypable(line)) return 0;
-    // The pause lets a shell that is still starting come to its terminal;
-    // a reply that ended in our marker showed it reading there already.
-    if (!m_markerSeen) std::this_thread::sleep_for(std::chrono::milliseconds(CMD_DELAY_TIME.load()));
+    if (m_pauseAlways) std::this_thread::sleep_for(std::chrono::milliseconds(CMD_DELAY_TIME.load()));
     m_channel.Read();
     return m_channel.Write(line) ? 1 : 0;
 }
@@ -146,7 +149,6 @@ int CADBModule::GetRetString(std::wstring& reply) {
         if (!piece.empty()) {
             reply += piece;
             if (Complete(reply)) {
-                m_markerSeen = !m_prompt.empty();
                 m_timeout = 0;
                 return KV_BB_SUCCESS;
             }
@@ -159,7 +161,6 @@ int CADBModule::GetRetString(std::wstring& reply) {
         const std::wstring rest = m_channel.Read();
         reply += rest;
         if (Complete(reply)) {
-            m_markerSeen = !m_prompt.empty();
             m_timeout = 0;
             return KV_BB_SUCCESS;
         }
@@ -228,17 +229,20 @@ int CADBModule::RunADB() {
     }
     std::wstring reply;
     m_prompt.clear();
-    m_markerSeen = false;
     if (GetRetString(reply) != KV_BB_SUCCESS) {
         Fail(L"adb -s " + m_serial + L" shell failed!");
         return 0;
     }
-    // A shell that keeps its own prompt is read by the prompt's last character.
-    if (!SetMarker(USER_MARKER)) {
+    // With su ahead, su's reply is the only one of this shell (and leaving
+    // root, the last): they end at its own prompt. Without su, every reply
+    // is this shell's, and ends at the marker. A shell that keeps its own
+    // prompt is read by the prompt's last character.
+    if (!ADB_CHECK_FLAG[0] && !SetMarker(USER_MARKER)) {
         if (!IsRunning()) {
             Fail(L"adb -s " + m_serial + L" shell failed!");
             return 0;
         }
+        m_pauseAlways = true;
         LogMsg(L" The shell keeps its own prompt", false);
     }
     LogMsg(L" Start ADB Shell", false);
@@ -264,9 +268,13 @@ int CADBModule::CheckADBStatus() {
             return 0;
         }
         m_root = true;
-        if (!SetMarker(ROOT_MARKER) && !IsRunning()) {
-            Fail(L" Command \"su\" is not responding");
-            return 0;
+        if (!SetMarker(ROOT_MARKER)) {
+            if (!IsRunning()) {
+                Fail(L" Command \"su\" is not responding");
+                return 0;
+            }
+            m_pauseAlways = true;
+            LogMsg(L" The root shell keeps its own prompt", false);
         }
         LogMsg(L" Switch to root", false);
     }

@@ -39,8 +39,8 @@ public:
     // Into the driver's folder (ADB_CMD[3]); 1 on success.
     int ChangeDir();
     // Sends one command line ("\n" added when it has no line feed),
-    // discarding output that waited unread; before the shell has shown our
-    // prompt marker, after the CMD_DELAY_TIME pause. 1 when sent; 0 when
+    // discarding output that waited unread; after the CMD_DELAY_TIME pause
+    // where a reply may have ended early (see m_pauseAlways). 1 when sent; 0 when
     // the line holds a control character (a byte below 0x20 or 0x7F other
     // than its final line feed: the terminal's line editing would act on
     // it before any quoting) or the shell is gone.
@@ -61,6 +61,10 @@ public:
     const std::wstring& Problem() const { return m_problem; }
     // 1 while the shell runs.
     int IsRunning();
+    // Ends the shell at once, without typing exit: adbd hangs its terminal
+    // up, which ends the shells on it. For a shell that only had to show it
+    // can be set up (the device list's probe).
+    void HangUp();
     // The failed flag.
     int IsADBError() const { return m_failed; }
     void SetADBError() { m_failed = 1; }
@@ -119,7 +123,12 @@ protected:
     std::wstring m_prompt;       // the marker a reply ends in; empty: the first '#' or '$' ends it
     std::wstring m_userPrompt;   // the marker of the shell su was typed into, when it has one
     bool m_root = false;         // su has started a root shell
-    bool m_markerSeen = false;   // the last reply ended in the marker: the shell reads its terminal
+    // The CMD_DELAY_TIME pause, before every command of a shell that keeps
+    // its own prompt: a reply there may end early, at a '#' or '$' of its
+    // output, with the command still running. Every other command follows
+    // a reply that ended in our marker, or su's, which ends at the prompt
+    // of the shell that reads next: the terminal keeps what is typed.
+    bool m_pauseAlways = false;
     std::wstring m_problem;
 };
 

@@ -58,27 +58,23 @@ bool SendAll(int socket, std::string_view bytes) {
 bool CShellChannel::Start(const std::wstring& serial, const std::wstring& command) {
     Close();
     m_error.clear();
-    const std::string device = KVToNarrow(serial);
-    // What the device speaks, from the server's record of it.
-    int socket = ConnectAdbServerStarting(m_error);
-    if (socket < 0) return false;
-    std::string features;
-    const bool known = KVAdbRequest(socket, "host-serial:" + device + ":features", HANDSHAKE_MS, m_error) &&
-                       KVReadAdbText(socket, HANDSHAKE_MS, features, m_error);
-    close(socket);
-    if (!known) return false;
-    m_v2 = ("," + features + ",").find(",shell_v2,") != std::string::npos;
+    // Every device since Android 7 speaks the shell protocol; an older one
+    // refuses its service (the server answers "closed") and gets the old form.
+    return Open(KVToNarrow(serial), true, KVToNarrow(command)) ||
+           (m_error == "closed" && Open(KVToNarrow(serial), false, KVToNarrow(command)));
+}
 
-    socket = ConnectAdbServerStarting(m_error);
+bool CShellChannel::Open(const std::string& device, bool v2, const std::string& command) {
+    const int socket = ConnectAdbServerStarting(m_error);
     if (socket < 0) return false;
-    const std::string service = command.empty() ? (m_v2 ? "shell,v2,pty:" : "shell:")
-                                                : (m_v2 ? "shell,v2,raw:" : "shell:") + KVToNarrow(command);
+    const std::string service = command.empty() ? (v2 ? "shell,v2,pty:" : "shell:") : (v2 ? "shell,v2,raw:" : "shell:") + command;
     if (!KVAdbRequest(socket, "host:transport:" + device, HANDSHAKE_MS, m_error) ||
         !KVAdbRequest(socket, service, HANDSHAKE_MS, m_error)) {
         close(socket);
         return false;
     }
     m_socket = socket;
+    m_v2 = v2;
     m_ended = false;
     return true;
 }

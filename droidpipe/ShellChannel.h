@@ -46,6 +46,7 @@ public:
     bool SpeaksShellProtocol() const { return m_v2; }
 
 private:
+    bool Open(const std::string& device, bool v2, const std::string& command);
     // Takes what the socket holds into m_output.
     void Receive();
 

@@ -13,6 +13,7 @@
 #include "droidpipe/ModuleLog.h"
 #include "droidpipe/RegmapModule.h"
 #include "tests/droidpipe/VirtualAndroid.h"
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TempDir.h"
 
 using namespace droidpipe;
@@ -23,12 +24,12 @@ class ADBBoardTest : public VirtualAndroidTest {
 protected:
     void SetUp() override {
         VirtualAndroidTest::SetUp();
-        setenv("DROIDPIPE_SHM_DIR", m_shared.Path().c_str(), 1);
+        m_shm.emplace("DROIDPIPE_SHM_DIR", m_shared.Path().string());
     }
     void TearDown() override {
         for (IKVBridgeBoard* board : m_boards) DisconnectBridgeBoard(board);
         VirtualAndroidTest::TearDown();
-        unsetenv("DROIDPIPE_SHM_DIR");
+        m_shm.reset();
     }
     // Lists the devices and connects board 0.
     IKVBridgeBoard* ConnectFirst() {
@@ -60,6 +61,7 @@ protected:
     }
 
     TempDir m_shared;
+    std::optional<ScopedEnvironment> m_shm;
     std::vector<IKVBridgeBoard*> m_boards;
 };
 

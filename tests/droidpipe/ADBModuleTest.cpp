@@ -35,20 +35,20 @@ struct SetUpCase {
 
 const SetUpCase kSetUpCases[] = {
     {"debugfs already mounted", [](vandroid::DeviceConfig&) {}, {1, 1, 1, 1}, 1, 1,
-     {kUserMarker, "su", kRootMarker, "mount", "cd /sys/kernel/debug/kv-regmap"},
+     {"su", kRootMarker, "mount", "cd /sys/kernel/debug/kv-regmap"},
      {" Start ADB Shell", " Switch to root", " Change Directory"}},
     {"debugfs mounted by the module", [](vandroid::DeviceConfig& c) { c.debugfsMounted = false; }, {1, 1, 1, 1}, 1, 1,
-     {kUserMarker, "su", kRootMarker, "mount", "mount -t debugfs debugfs /sys/kernel/debug", "cd /sys/kernel/debug/kv-regmap"},
+     {"su", kRootMarker, "mount", "mount -t debugfs debugfs /sys/kernel/debug", "cd /sys/kernel/debug/kv-regmap"},
      {" Switch to root", " Mount debugfs", " Change Directory"}},
     {"debugfs missing and mounting off", [](vandroid::DeviceConfig& c) { c.hasDebugfs = false; }, {1, 1, 0, 1}, 0, 0,
-     {kUserMarker, "su", kRootMarker, "mount"}, {"[ERROR]\n", " Debugfs not found"}},
+     {"su", kRootMarker, "mount"}, {"[ERROR]\n", " Debugfs not found"}},
     {"debugfs missing and the mount fails", [](vandroid::DeviceConfig& c) { c.hasDebugfs = false; }, {1, 1, 1, 1}, 1, 0,
-     {kUserMarker, "su", kRootMarker, "mount", "mount -t debugfs debugfs /sys/kernel/debug", "cd /sys/kernel/debug/kv-regmap"},
+     {"su", kRootMarker, "mount", "mount -t debugfs debugfs /sys/kernel/debug", "cd /sys/kernel/debug/kv-regmap"},
      {" Mount debugfs", " Changing directory failed"}},
     {"no su on the device", [](vandroid::DeviceConfig& c) { c.hasSu = false; }, {1, 1, 1, 1}, 0, 0,
-     {kUserMarker, "su"}, {"[ERROR]\n", " Switching to root failed"}},
+     {"su"}, {"[ERROR]\n", " Switching to root failed"}},
     {"no driver folder", [](vandroid::DeviceConfig& c) { c.hasDriverDir = false; }, {1, 1, 1, 1}, 1, 0,
-     {kUserMarker, "su", kRootMarker, "mount", "cd /sys/kernel/debug/kv-regmap"},
+     {"su", kRootMarker, "mount", "cd /sys/kernel/debug/kv-regmap"},
      {" Switch to root", " Changing directory failed"}},
     {"every check off", [](vandroid::DeviceConfig&) {}, {0, 0, 0, 0}, 1, 1, {kUserMarker}, {" Start ADB Shell"}},
 };
@@ -165,6 +165,22 @@ TEST_F(ADBModuleShell, LeavingExitsRootThenTheShell) {
     EXPECT_NE(log.find(" Exit ADB Shell"), std::string::npos) << log;
     const std::string last = " Close Log File";
     EXPECT_EQ(log.substr(log.size() - last.size()), last) << log;
+}
+
+TEST_F(VirtualAndroidTest, AShellThatKeepsItsOwnPromptIsReadByItsLastCharacter) {
+    vandroid::DeviceConfig config = vandroid::DeviceConfig::Default();
+    config.fixedPrompt = true;
+    ASSERT_NO_FATAL_FAILURE(Connect(config));
+    CADBModule module(Serial().c_str());
+    ASSERT_EQ(module.CreateLogFile(L"I2C"), 1);
+    ASSERT_EQ(module.RunADB(), 1);
+    ASSERT_EQ(module.CheckADBStatus(), 1);
+    ASSERT_EQ(module.ChangeDir(), 1);
+    std::wstring reply;
+    ASSERT_EQ(module.RunCmd(L"echo hello"), 1);
+    ASSERT_EQ(module.GetRetString(reply), KV_BB_SUCCESS);
+    EXPECT_EQ(reply, L"echo hello\r\nhello\r\nkvphone:/sys/kernel/debug/kv-regmap # ");
+    EXPECT_NE(FileText(module.LogPath()).find(" The root shell keeps its own prompt"), std::string::npos);
 }
 
 TEST_F(VirtualAndroidTest, UnknownSerialFailsToStart) {

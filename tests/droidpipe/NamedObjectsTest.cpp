@@ -18,6 +18,7 @@
 #include "droidpipe/ProcessIdentity.h"
 #include "droidpipe/SharedObjectFolder.h"
 #include "tests/support/CaseName.h"
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TempDir.h"
 
 using namespace droidpipe;
@@ -26,14 +27,15 @@ namespace {
 
 class NamedObjects : public ::testing::Test {
 protected:
-    void SetUp() override { setenv("DROIDPIPE_SHM_DIR", m_folder.Path().c_str(), 1); }
-    void TearDown() override { unsetenv("DROIDPIPE_SHM_DIR"); }
+    void SetUp() override { m_shm.emplace("DROIDPIPE_SHM_DIR", m_folder.Path().string()); }
+    void TearDown() override { m_shm.reset(); }
     size_t FilesLeft() const {
         return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(m_folder.Path()),
                                                  std::filesystem::directory_iterator()));
     }
 
     TempDir m_folder;
+    std::optional<ScopedEnvironment> m_shm;
 };
 
 struct NameCase {

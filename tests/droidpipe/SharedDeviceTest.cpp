@@ -18,6 +18,7 @@
 #include "tests/droidpipe/PeerProcess.h"
 #include "tests/droidpipe/VirtualAndroid.h"
 #include "tests/support/CaseName.h"
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TempDir.h"
 
 using namespace droidpipe;
@@ -30,12 +31,12 @@ class SharedDevice : public VirtualAndroidTest {
 protected:
     void SetUp() override {
         VirtualAndroidTest::SetUp();
-        setenv("DROIDPIPE_SHM_DIR", m_shared.Path().c_str(), 1);
+        m_shm.emplace("DROIDPIPE_SHM_DIR", m_shared.Path().string());
     }
     void TearDown() override {
         if (m_board) DisconnectBridgeBoard(m_board);
         VirtualAndroidTest::TearDown();
-        unsetenv("DROIDPIPE_SHM_DIR");
+        m_shm.reset();
     }
     // A peer with the library loaded and board 0 connected.
     void PeerConnects(PeerProcess& peer, const std::string& library = kLibrary) {
@@ -89,6 +90,7 @@ protected:
     }
 
     TempDir m_shared;
+    std::optional<ScopedEnvironment> m_shm;
     IKVBridgeBoard* m_board = nullptr;
 };
 

@@ -6,6 +6,7 @@
 #include "tests/fixtures/virtual-android/AdbHost.h"
 #include "tests/fixtures/virtual-android/VirtualDevice.h"
 #include "tests/omniburn/ui/UiFixture.h"
+#include "tests/support/ScopedEnvironment.h"
 
 namespace {
 
@@ -20,13 +21,14 @@ protected:
                dir.Write("Hublane.ini", "[Main]\nBoardLibraries=" OMNIBURN_BIN_DIR "/libDroidpipe.so\nLog=hublane.log\n")
                    .c_str(),
                1);
-        setenv("DROIDPIPE_SHM_DIR", dir.File("shm").c_str(), 1);
+        m_shm.emplace("DROIDPIPE_SHM_DIR", dir.File("shm"));
     }
     void TearDown() override {
         WindowTest::TearDown();
-        unsetenv("DROIDPIPE_SHM_DIR");
+        m_shm.reset();
     }
 
+    std::optional<ScopedEnvironment> m_shm;
     vandroid::AdbHost m_adb;
     vandroid::VirtualDevice m_device;
 };
