@@ -26,7 +26,7 @@ CADBBoard::CADBBoard(BRIDGEDEVICEINFO* info) : m_info(info) {
     // Linux sleeps are fine-grained already: there is no timer resolution
     // to raise for the 1 ms pauses of the shells.
     if (!DiscoverSlaves()) {
-        MarkFailed("the slave discovery failed" + (m_i2c->Problem().empty() ? "" : ": " + KVToNarrow(m_i2c->Problem())));
+        MarkFailed(m_i2c->Problem().empty() ? "the slave discovery failed" : "I2C module: " + KVToNarrow(m_i2c->Problem()));
     } else if (!JoinConnectionCount()) {
         MarkFailed("the device's connection count failed:" + KVToNarrow(m_countProblem));
     }

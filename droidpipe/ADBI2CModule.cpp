@@ -220,7 +220,7 @@ int CADBI2CModule::ScanSlaveDevices() {
     const std::wstring list = L"ls -1";
     int result = RunCmd(list) ? GetRetString(reply) : KV_BB_DEVICE_NOT_RUNNING;
     if (result != KV_BB_SUCCESS) {
-        LogMsg(L" Scan slave device failed", true);
+        Fail(L" Scan slave device failed (" + KVToWide(ResultName(result)) + L")");
         return result;
     }
     for (const std::wstring& directory : ListedNames(reply, list)) {
@@ -232,7 +232,7 @@ int CADBI2CModule::ScanSlaveDevices() {
         const std::wstring command = L"cat " + Path(directory, L"slave_addr");
         result = RunCmd(command) ? GetRetString(reply) : KV_BB_DEVICE_NOT_RUNNING;
         if (result != KV_BB_SUCCESS) {
-            LogMsg(L" Scan slave device failed", true);
+            Fail(L" Scan slave device failed (" + KVToWide(ResultName(result)) + L")");
             return result;
         }
         std::wstring digits;
@@ -240,7 +240,7 @@ int CADBI2CModule::ScanSlaveDevices() {
         char* end = nullptr;
         const unsigned long address = hex.empty() ? 128 : strtoul(hex.c_str(), &end, 16);
         if (hex.empty() || end == hex.c_str() || address > 127) {
-            LogMsg(L" Scan slave device failed: " + directory + L"/slave_addr holds no 7-bit address", true);
+            Fail(L" Scan slave device failed: " + directory + L"/slave_addr holds no 7-bit address");
             return KV_BB_BAD_PARAMETER;
         }
         KVSetSlavePresent(m_present, static_cast<unsigned>(address));
