@@ -11,7 +11,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchFigures.h"
 #include "droidpipe/ADBI2CModule.h"
 #include "shared/KVResult.h"
 #include "shared/TextConvert.h"
@@ -119,15 +119,6 @@ int RawValue(const std::string& reply) {
     return at == std::string::npos ? -1 : static_cast<int>(std::strtoul(reply.substr(at + 4, 2).c_str(), nullptr, 16));
 }
 
-struct Spread {
-    double median, min, max;
-};
-
-Spread Of(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return {values[values.size() / 2], values.front(), values.back()};
-}
-
 }  // namespace
 
 int main() {
@@ -184,7 +175,7 @@ int main() {
             (mine ? ourRates : referenceRates).push_back(rate);
         }
     }
-    const Spread a = Of(ourRates), b = Of(referenceRates);
+    const Figures a = FiguresOf(ourRates), b = FiguresOf(referenceRates);
     const double ratio = a.median / b.median;
     const bool met = ratio >= GOAL_RATIO && a.median >= GOAL_RATE;
     std::printf("register reads through CADBI2CModule:      %7.1f per second (min %.1f, max %.1f; median of %d)\n",

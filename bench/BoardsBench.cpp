@@ -2,7 +2,6 @@
 // against `adb devices` alone on the same adb server, whole process
 // against whole process, in turns in one run. Each run's output is checked:
 // the boards listed are the devices the server lists.
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchFigures.h"
 #include "tests/fixtures/virtual-android/AdbHost.h"
 #include "tests/fixtures/virtual-android/VirtualDevice.h"
 
@@ -20,15 +20,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int ROUNDS = 21;
 constexpr double GOAL_ONE = 3.0, GOAL_EIGHT = 1.5;
-
-struct Spread {
-    double median, min, max;
-};
-
-Spread Of(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return {values[values.size() / 2], values.front(), values.back()};
-}
 
 // The serials of the lines "index<TAB>name | serial | Droidpipe | …" that `boards` printed.
 std::set<std::string> BoardSerials(const std::string& output) {
@@ -114,14 +105,10 @@ int main() {
         boardsOne.push_back(Run(one, true, right));
         boardsEight.push_back(Run(eight, true, right));
     }
-    const Spread a = Of(adbOne), b = Of(boardsOne), c = Of(boardsEight);
-    const auto line = [](const char* what, const Spread& s) {
-        std::printf("%-42s %6.1f ms (min %.1f, max %.1f; median of %d)\n", what, s.median * 1000, s.min * 1000, s.max * 1000,
-                    ROUNDS);
-    };
-    line("adb devices, 1 virtual device:", a);
-    line("omniburn-cli boards, 1 virtual device:", b);
-    line("omniburn-cli boards, 8 virtual devices:", c);
+    const Figures a = FiguresOf(adbOne), b = FiguresOf(boardsOne), c = FiguresOf(boardsEight);
+    PrintFigures("adb devices, 1 virtual device", a, ROUNDS);
+    PrintFigures("omniburn-cli boards, 1 device", b, ROUNDS);
+    PrintFigures("omniburn-cli boards, 8 devices", c, ROUNDS);
     const double ratioOne = b.median / a.median, ratioEight = c.median / b.median;
     std::printf("boards with 1 device against adb devices: %.2f; goal: at most %.1f: %s\n", ratioOne, GOAL_ONE,
                 ratioOne <= GOAL_ONE ? "met" : "NOT met");

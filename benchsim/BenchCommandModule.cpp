@@ -4,20 +4,34 @@
 #include <cstring>
 
 namespace benchsim {
+namespace {
+
+// The board carries a command to its chip as one I2C transfer: start, the
+// chip's address, the code and the data bytes, and for a read command a
+// repeated start, the address and the bytes read, then the stop.
+uint64_t WireBits(size_t length, size_t replyLength) {
+    uint64_t bits = 1 + 9 * (2 + static_cast<uint64_t>(length)) + 1;
+    if (replyLength) bits += 1 + 9 * (1 + static_cast<uint64_t>(replyLength));
+    return bits;
+}
+
+}  // namespace
 
 std::vector<uint32_t> CBenchCommandModule::Codes() const {
     const CBenchChip* chip = m_board.Bus().Chip();
     return chip ? chip->Commands() : std::vector<uint32_t>();
 }
 
-int CBenchCommandModule::GetSupportedCommandCount() {
+int CBenchCommandModule::GetSupportedCommandCount() try {
     const auto call = m_board.Begin();
     const int result = call.Live() ? static_cast<int>(Codes().size()) : KV_BB_DEVICE_NOT_RUNNING;
     m_board.Trace(CTraceLine("CMDCOUNT").Result(result));
     return result;
+} catch (...) {
+    return m_board.Failed("GetSupportedCommandCount");
 }
 
-int CBenchCommandModule::GetSupportedCommand(int index, unsigned int* code) {
+int CBenchCommandModule::GetSupportedCommand(int index, unsigned int* code) try {
     const auto call = m_board.Begin();
     const std::vector<uint32_t> codes = call.Live() ? Codes() : std::vector<uint32_t>();
     int result = KV_BB_SUCCESS;
@@ -33,16 +47,20 @@ int CBenchCommandModule::GetSupportedCommand(int index, unsigned int* code) {
     }
     m_board.Trace(line);
     return result;
+} catch (...) {
+    return m_board.Failed("GetSupportedCommand");
 }
 
-int CBenchCommandModule::GetMaxDataLength() {
+int CBenchCommandModule::GetMaxDataLength() try {
     const auto call = m_board.Begin();
     const int result = call.Live() ? static_cast<int>(MAX_DATA_LENGTH) : KV_BB_DEVICE_NOT_RUNNING;
     m_board.Trace(CTraceLine("CMDMAX").Result(result));
     return result;
+} catch (...) {
+    return m_board.Failed("GetMaxDataLength");
 }
 
-int CBenchCommandModule::ExecuteCommand(__SKVCustomizedCommand* command) {
+int CBenchCommandModule::ExecuteCommand(__SKVCustomizedCommand* command) try {
     const auto call = m_board.Begin();
     uint8_t reply[MAX_DATA_LENGTH] = {};
     size_t replyLength = 0;
@@ -58,10 +76,12 @@ int CBenchCommandModule::ExecuteCommand(__SKVCustomizedCommand* command) {
         result = KV_BB_NOT_IMPLEMENTED;
     else if (const int fault = m_board.Fault("CMD"))
         result = fault;
-    else if (CBenchChip* chip = m_board.Bus().PoweredChip())
+    else if (CBenchChip* chip = m_board.Bus().PoweredChip()) {
         result = chip->Command(command->code, command->data, command->length, reply, replyLength);
-    else
+        m_board.AddI2CBits(WireBits(command->length, result >= 0 ? replyLength : 0));
+    } else {
         result = KV_BB_ADDRESS_NACK;
+    }
 
     CTraceLine line("CMD");
     if (command) {
@@ -76,6 +96,8 @@ int CBenchCommandModule::ExecuteCommand(__SKVCustomizedCommand* command) {
     }
     m_board.Trace(line);
     return result;
+} catch (...) {
+    return m_board.Failed("ExecuteCommand");
 }
 
 }  // namespace benchsim

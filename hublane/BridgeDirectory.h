@@ -40,6 +40,9 @@ private:
     // Rereads the settings: the board libraries' paths, in board-index order.
     std::vector<std::string> LibraryPaths();
     CBoardLibrary* Library(const std::string& path);
+    // An export that ended in an exception (no memory, a settings file that
+    // cannot be read) writes why to the log; nothing is thrown to the caller.
+    void Failed(const char* exportName) noexcept;
 
     std::mutex m_mutex;
     CHublaneLog m_log;

@@ -2,15 +2,19 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
+#include <string_view>
 
 #include "omniburn/cli/CliView.h"
 #include "omniburn/core/BridgeConnection.h"
 #include "omniburn/core/ChipIdCheck.h"
+#include "omniburn/core/ImagePlan.h"
 #include "omniburn/core/ProgramFile.h"
 #include "omniburn/core/ProgramFileLoading.h"
 #include "omniburn/core/ProgrammingHost.h"
+#include "omniburn/core/ResultName.h"
 #include "omniburn/core/Workspace.h"
 #include "shared/Hublane.h"
 #include "shared/TextConvert.h"
@@ -22,20 +26,14 @@ namespace {
 // One host on the chosen workspace, with the board it was given.
 class Session {
 public:
+    explicit Session(CliView& view) : view(view) {}
+
     // False (after a note) when the workspace named on the command line is no folder.
     bool Open(const CliOptions& options) {
-        std::wstring folder = KVDefaultWorkspaceFolder();
-        if (!options.workspace.empty()) {
-            std::error_code error;
-            if (!fs::is_directory(options.workspace, error)) {
-                view.Note("workspace folder '" + options.workspace + "' does not exist");
-                return false;
-            }
-            std::string absolute = fs::absolute(options.workspace, error).lexically_normal().string();
-            while (absolute.size() > 1 && absolute.back() == '/') absolute.pop_back();
-            folder = KVToWide(absolute);
-        }
+        std::wstring folder;
+        if (!KVCliWorkspace(options, view, folder)) return false;
         host = std::make_unique<ProgrammingHost>(view);
+        host->SetFrontEnd("cli");
         if (options.noCheckId) host->SetCheckId(0);
         host->Initialize(folder);
         return true;
@@ -52,9 +50,13 @@ public:
         return static_cast<int>(it - products.begin());
     }
 
-    void Connect(int board) {
-        if (!connection.Connect(board)) view.Note("bridge board " + std::to_string(board) + " is not connected");
+    // False (after a note) when the board does not connect.
+    bool Connect(int board) {
+        const bool connected = connection.Connect(board) != nullptr;
+        if (!connected) view.Note("bridge board " + std::to_string(board) + " is not connected");
         host->SetBridgeBoard(connection.Board());
+        host->SetBoardIdentity(board, connection.Description());
+        return connected;
     }
 
     // The status line alone on its line; nothing when the command showed none.
@@ -63,7 +65,19 @@ public:
         if (view.HasStatus()) view.PrintLine(view.Status());
     }
 
-    CliView view;
+    // The output of the operation that ran: its status, result, class and record.
+    CommandOutput Ended() {
+        CommandOutput output;
+        const OperationOutcome& outcome = host->LastOutcome();
+        output.outcome = outcome;
+        output.status = outcome.status;
+        output.result = outcome.result;
+        output.exitClass = KVExitClassOf(outcome.result, outcome.identityStage);
+        if (output.exitClass == CLI_EXIT_SUCCESS && !outcome.recordError.empty()) output.exitClass = CLI_EXIT_RECORDS;
+        return output;
+    }
+
+    CliView& view;
     // Declared before the host so that the plug-in is gone before its board.
     BridgeConnection connection;
     std::unique_ptr<ProgrammingHost> host;
@@ -71,24 +85,32 @@ public:
 
 struct ChipCommandInfo {
     const char* name;
+    const wchar_t* failure;
     bool (ProgrammingHost::*run)();
     bool needsFile;
 };
 
 ChipCommandInfo Info(ChipCommand command) {
     switch (command) {
-    case ChipCommand::ReadId: return {"Read ID", &ProgrammingHost::ReadId, false};
-    case ChipCommand::BlankCheck: return {"Blank Check", &ProgrammingHost::BlankCheck, false};
-    case ChipCommand::Erase: return {"Erase", &ProgrammingHost::Erase, false};
-    case ChipCommand::Program: return {"Program", &ProgrammingHost::Program, true};
-    case ChipCommand::Verify: return {"Verify", &ProgrammingHost::Verify, true};
-    case ChipCommand::Read: return {"Read", &ProgrammingHost::Read, false};
-    case ChipCommand::Dump: return {"Dump", &ProgrammingHost::Dump, false};
+    case ChipCommand::ReadId: return {"Read ID", L"Read ID failed (%s)", &ProgrammingHost::ReadId, false};
+    case ChipCommand::BlankCheck: return {"Blank Check", L"Blank check failed (%s)", &ProgrammingHost::BlankCheck, false};
+    case ChipCommand::Erase: return {"Erase", L"Erase failed (%s)", &ProgrammingHost::Erase, false};
+    case ChipCommand::Program: return {"Program", L"Program failed (%s)", &ProgrammingHost::Program, true};
+    case ChipCommand::Verify: return {"Verify", L"Verify failed (%s)", &ProgrammingHost::Verify, true};
+    case ChipCommand::Read: return {"Read", L"Read failed (%s)", &ProgrammingHost::Read, false};
+    case ChipCommand::Dump: return {"Dump", L"Dump failed (%s)", &ProgrammingHost::Dump, false};
     }
-    return {"", nullptr, false};
+    return {"", L"", nullptr, false};
 }
 
-// Loads the file through the host's own Load command.
+std::wstring FailureText(const wchar_t* format, int result) {
+    std::wstring text = format;
+    const size_t at = text.find(L"%s");
+    if (at != std::wstring::npos) text.replace(at, 2, KVToWide(KVResultName(result)));
+    return text;
+}
+
+// Loads the file through the host's own Load command; false after its status line.
 bool LoadFile(Session& session, const std::string& path) {
     session.view.AnswerOpen(path);
     session.host->LoadFile();
@@ -96,6 +118,42 @@ bool LoadFile(Session& session, const std::string& path) {
     session.PrintStatus();
     return false;
 }
+
+CommandOutput FileFailed(Session& session) {
+    CommandOutput output;
+    output.exitClass = CLI_EXIT_FILE;
+    output.status = session.view.Status();
+    output.result = session.host->LastResult();
+    return output;
+}
+
+std::string Hex(const std::vector<uint8_t>& bytes) {
+    static const char kHex[] = "0123456789abcdef";
+    std::string text;
+    text.reserve(bytes.size() * 2);
+    for (uint8_t b : bytes) {
+        text += kHex[b >> 4];
+        text += kHex[b & 15];
+    }
+    return text;
+}
+
+KVJson PlanJson(const std::vector<PlannedWrite>& plan) {
+    KVJson writes = KVJson::array();
+    for (const PlannedWrite& w : plan)
+        writes.push_back({{"block", w.block}, {"name", w.name}, {"start", w.start}, {"length", w.length},
+                          {"regions", w.regions}});
+    return writes;
+}
+
+KVJson RegionsJson(const std::vector<ReadRegion>& regions) {
+    KVJson list = KVJson::array();
+    for (const ReadRegion& r : regions)
+        list.push_back({{"name", r.name}, {"start", r.start}, {"length", r.bytes.size()}, {"bytes", Hex(r.bytes)}});
+    return list;
+}
+
+KVJson TextOrNull(const std::string& text) { return text.empty() ? KVJson() : KVJson(text); }
 
 std::string MaskText(const uint8_t* mask) {
     std::string text;
@@ -113,89 +171,193 @@ std::string MaskText(const uint8_t* mask) {
 
 }  // namespace
 
-int RunProducts(const CliOptions& options) {
-    Session session;
-    if (!session.Open(options)) return CLI_EXIT_USAGE;
-    for (const std::wstring& name : session.host->Products()) session.view.PrintLine(KVToNarrow(name));
-    return CLI_EXIT_SUCCESS;
+bool KVCliWorkspace(const CliOptions& options, CliView& view, std::wstring& folder) {
+    folder = KVDefaultWorkspaceFolder();
+    if (options.workspace.empty()) return true;
+    std::error_code error;
+    if (!fs::is_directory(options.workspace, error)) {
+        view.Note("workspace folder '" + options.workspace + "' does not exist");
+        return false;
+    }
+    std::string absolute = fs::absolute(options.workspace, error).lexically_normal().string();
+    while (absolute.size() > 1 && absolute.back() == '/') absolute.pop_back();
+    folder = KVToWide(absolute);
+    return true;
 }
 
-int RunBoards(const CliOptions&) {
-    CliView view;
+const char* KVChipCommandName(ChipCommand command) { return Info(command).name; }
+
+std::string KVChipCommandFailure(ChipCommand command, int result) {
+    return KVToNarrow(FailureText(Info(command).failure, result));
+}
+
+CommandOutput RunProducts(const CliOptions& options, CliView& view) {
+    Session session(view);
+    if (!session.Open(options)) return KVExitWith(CLI_EXIT_USAGE);
+    CommandOutput output;
+    output.yield["products"] = KVJson::array();
+    for (const std::wstring& name : session.host->Products()) {
+        view.PrintLine(KVToNarrow(name));
+        output.yield["products"].push_back(KVToNarrow(name));
+    }
+    return output;
+}
+
+CommandOutput RunBoards(const CliOptions&, CliView& view) {
+    CommandOutput output;
+    output.yield["boards"] = KVJson::array();
     const std::vector<std::string> boards = BridgeConnection::ListBoards();
-    for (size_t i = 0; i < boards.size(); ++i) view.PrintLine(std::to_string(i) + "\t" + boards[i]);
-    return CLI_EXIT_SUCCESS;
+    for (size_t i = 0; i < boards.size(); ++i) {
+        view.PrintLine(std::to_string(i) + "\t" + boards[i]);
+        output.yield["boards"].push_back({{"index", i}, {"description", boards[i]}});
+    }
+    return output;
 }
 
-int RunDetect(const CliOptions& options) {
-    Session session;
-    if (!session.Open(options)) return CLI_EXIT_USAGE;
-    session.Connect(options.board);
-    session.host->AutoDetect();
+CommandOutput RunDetect(const CliOptions& options, CliView& view) {
+    Session session(view);
+    if (!session.Open(options)) return KVExitWith(CLI_EXIT_USAGE);
+    const bool connected = session.Connect(options.board);
+    if (!connected) {
+        session.host->RecordNotStarted("Detect", KV_BB_DEVICE_OPEN_FAILED, L"Detect ID failed");
+    } else {
+        session.host->AutoDetect();
+    }
     session.PrintStatus();
+    CommandOutput output = session.Ended();
+    if (!connected) output.exitClass = CLI_EXIT_BOARD;
     const int selected = session.host->SelectedProduct();
-    if (selected < 0) return CLI_EXIT_FAILURE;
-    session.view.PrintLine(KVToNarrow(session.host->Products()[selected]));
-    return CLI_EXIT_SUCCESS;
+    output.yield["product"] = selected >= 0 ? KVJson(KVToNarrow(session.host->Products()[selected])) : KVJson();
+    output.yield["chip_id"] = TextOrNull(output.outcome->chipId);
+    if (selected >= 0) view.PrintLine(KVToNarrow(session.host->Products()[selected]));
+    return output;
 }
 
-int RunChipCommand(ChipCommand command, const CliOptions& options) {
+CommandOutput RunChipCommand(ChipCommand command, const CliOptions& options, CliView& view) {
     const ChipCommandInfo info = Info(command);
-    Session session;
-    if (!session.Open(options)) return CLI_EXIT_USAGE;
+    const bool dryRun = options.dryRun && command == ChipCommand::Program;
+    Session session(view);
+    if (!session.Open(options)) return KVExitWith(CLI_EXIT_USAGE);
     const int product = session.FindProduct(options.product);
-    if (product < 0) return CLI_EXIT_USAGE;
-    session.Connect(options.board);
+    if (product < 0) return KVExitWith(CLI_EXIT_USAGE);
+    const bool connected = session.Connect(options.board);
     session.host->SelectProduct(product);
-    if (!session.host->PluginLoaded()) return CLI_EXIT_FAILURE;
-    if (info.needsFile && !LoadFile(session, options.file)) return CLI_EXIT_FAILURE;
+    if (!session.host->PluginLoaded()) return KVExitWith(CLI_EXIT_USAGE);
+    if (!connected) {
+        // Nothing can run without the board; the attempt is recorded all the same.
+        const char* name = dryRun ? "Dry Run" : info.name;
+        session.host->RecordNotStarted(name, KV_BB_DEVICE_OPEN_FAILED,
+                                       FailureText(dryRun ? L"Dry run failed (%s)" : info.failure,
+                                                   KV_BB_DEVICE_OPEN_FAILED));
+        session.PrintStatus();
+        CommandOutput output = session.Ended();
+        output.exitClass = CLI_EXIT_BOARD;
+        return output;
+    }
+    if (info.needsFile && !LoadFile(session, options.file)) return FileFailed(session);
     session.view.AnswerSave(options.output);
-    if (!(session.host.get()->*info.run)()) {
+    const bool offered = dryRun ? session.host->DryRun() : (session.host.get()->*info.run)();
+    if (!offered) {
         session.view.Note(std::string(info.name) + " is not offered by product '" + options.product + "'");
-        return CLI_EXIT_FAILURE;
+        return KVExitWith(CLI_EXIT_USAGE);
     }
     session.host->WaitUntilIdle();
+    CommandOutput output = session.Ended();
+    const OperationOutcome& outcome = *output.outcome;
+    if (dryRun) {
+        for (const PlannedWrite& write : outcome.plan) view.PrintLine(KVPlannedWriteText(write));
+        output.yield["dry_run"] = true;
+        output.yield["plan"] = PlanJson(outcome.plan);
+    }
     session.PrintStatus();
     if (command == ChipCommand::ReadId && !session.host->ChipId().empty())
         session.view.PrintLine(KVToNarrow(session.host->ChipId()));
-    return session.host->LastResult() == 0 ? CLI_EXIT_SUCCESS : CLI_EXIT_FAILURE;
+    output.yield["chip_id"] = TextOrNull(outcome.chipId);
+    if (info.needsFile) {
+        output.yield["file"] = outcome.filePath;
+        output.yield["file_sha256"] = outcome.fileSha256;
+    }
+    if (command == ChipCommand::Read) output.yield["regions"] = RegionsJson(outcome.regions);
+    if (command == ChipCommand::Dump) output.yield["output"] = options.output;
+    return output;
 }
 
-int RunInfo(const CliOptions& options) {
-    Session session;
-    if (!session.Open(options)) return CLI_EXIT_USAGE;
-    if (!LoadFile(session, options.file)) return CLI_EXIT_FAILURE;
+// Text from a file, safe for a terminal and unambiguous on one line: every
+// byte outside printable ASCII as \xNN, and the backslash and quote escaped.
+std::string Printable(std::string_view text) {
+    static const char kDigits[] = "0123456789ABCDEF";
+    std::string shown;
+    for (const unsigned char c : text) {
+        if (c == '\\' || c == '"') {
+            shown += '\\';
+            shown += char(c);
+        } else if (c >= 0x20 && c < 0x7F) {
+            shown += char(c);
+        } else {
+            shown += "\\x";
+            shown += kDigits[c >> 4];
+            shown += kDigits[c & 15];
+        }
+    }
+    return shown;
+}
+
+CommandOutput RunInfo(const CliOptions& options, CliView& view) {
+    Session session(view);
+    if (!session.Open(options)) return KVExitWith(CLI_EXIT_USAGE);
+    if (!LoadFile(session, options.file)) return FileFailed(session);
     ProgramFile* file = session.host->GetProgramFile();
     uint8_t idInfo[512] = {};
     PF_GetIdInfo(file, idInfo);
-    CliView& out = session.view;
-    out.PrintLine(std::string("Format: ") + KVProgramFileFormatName(KVProgramFileFormat(options.file)));
-    out.PrintLine("Chip ID: " + KVToNarrow(KVToWide(KVFileIdText(idInfo))));
-    out.PrintLine("ID mask: " + MaskText(idInfo + 256));
+    const std::string format = KVProgramFileFormatName(KVProgramFileFormat(options.file));
+    const std::string id = KVToNarrow(KVToWide(KVFileIdText(idInfo)));
+    view.PrintLine("Format: " + format);
+    view.PrintLine("Chip ID: " + Printable(KVFileIdText(idInfo)));
+    view.PrintLine("ID mask: " + MaskText(idInfo + 256));
     const int count = PF_GetBlockCount(file);
-    out.PrintLine("Blocks: " + std::to_string(count));
+    view.PrintLine("Blocks: " + std::to_string(count));
+    CommandOutput output;
+    KVJson blocks = KVJson::array();
     for (int i = 0; i < count; ++i) {
         const __SKVProgramBlock* block = PF_GetBlock(file, i);
-        char line[128];
-        std::snprintf(line, sizeof line, "Block %d: name \"%.32s\" start 0x%08X length 0x%08X (%u)", i, block->name,
-                      block->start, block->length, block->length);
-        out.PrintLine(line);
+        char place[96];
+        std::snprintf(place, sizeof place, "\" start 0x%08X length 0x%08X (%u)", block->start, block->length,
+                      block->length);
+        view.PrintLine("Block " + std::to_string(i) + ": name \"" +
+                      Printable(std::string_view(block->name, strnlen(block->name, sizeof block->name))) + place);
+        blocks.push_back({{"name", std::string(block->name, strnlen(block->name, sizeof block->name))},
+                          {"start", block->start},
+                          {"length", block->length}});
     }
-    out.PrintLine(std::string("Modified: ") + (PF_IsModified(file) ? "yes" : "no"));
+    view.PrintLine(std::string("Modified: ") + (PF_IsModified(file) ? "yes" : "no"));
     session.PrintStatus();
-    return CLI_EXIT_SUCCESS;
+    KVJson mask = KVJson::array();
+    for (int i = 0; i < 256; ++i)
+        if (idInfo[256 + i]) mask.push_back(i);
+    output.status = view.Status();
+    output.yield["format"] = format;
+    output.yield["chip_id"] = id;
+    output.yield["mask"] = mask;
+    output.yield["file_sha256"] = session.host->ProgramFileSha256();
+    output.yield["blocks"] = blocks;
+    output.yield["modified"] = PF_IsModified(file);
+    return output;
 }
 
-int RunConvert(const CliOptions& options) {
-    Session session;
-    if (!session.Open(options)) return CLI_EXIT_USAGE;
-    if (!LoadFile(session, options.file)) return CLI_EXIT_FAILURE;
-    const int result = PF_SaveQmf(session.host->GetProgramFile(), options.output.c_str());
-    if (result != 0) {
+CommandOutput RunConvert(const CliOptions& options, CliView& view) {
+    Session session(view);
+    if (!session.Open(options)) return KVExitWith(CLI_EXIT_USAGE);
+    if (!LoadFile(session, options.file)) return FileFailed(session);
+    CommandOutput output;
+    output.result = PF_SaveQmf(session.host->GetProgramFile(), options.output.c_str());
+    output.yield["output"] = options.output;
+    if (output.result != 0) {
         session.view.ShowMessage(L"Save rom file failed", MessageIcon::None);
-        session.view.PrintLine(std::string("Convert failed (") + PF_ResultName(result) + ")");
-        return CLI_EXIT_FAILURE;
+        output.status = std::string("Convert failed (") + PF_ResultName(output.result) + ")";
+        output.exitClass = CLI_EXIT_FILE;
+    } else {
+        output.status = "Convert successfully";
     }
-    session.view.PrintLine("Convert successfully");
-    return CLI_EXIT_SUCCESS;
+    view.PrintLine(output.status);
+    return output;
 }
