@@ -21,16 +21,23 @@ using Clock = std::chrono::steady_clock;
 constexpr int ROUNDS = 21;
 constexpr double GOAL_ONE = 3.0, GOAL_EIGHT = 1.5;
 
-// The serials of the lines "index<TAB>name | serial | Droidpipe | …" that `boards` printed.
-std::set<std::string> BoardSerials(const std::string& output) {
-    std::set<std::string> serials;
+std::vector<std::string> Lines(const std::string& output) {
+    std::vector<std::string> lines;
     for (size_t start = 0; start < output.size();) {
         size_t end = output.find('\n', start);
         if (end == std::string::npos) end = output.size();
-        const std::string line = output.substr(start, end - start);
+        lines.push_back(output.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+// The serials of the lines "index<TAB>name | serial | Droidpipe | …" that `boards` printed.
+std::set<std::string> BoardSerials(const std::string& output) {
+    std::set<std::string> serials;
+    for (const std::string& line : Lines(output)) {
         const size_t first = line.find(" | "), second = first == std::string::npos ? first : line.find(" | ", first + 3);
         if (second != std::string::npos) serials.insert(line.substr(first + 3, second - first - 3));
-        start = end + 1;
     }
     return serials;
 }
@@ -38,13 +45,8 @@ std::set<std::string> BoardSerials(const std::string& output) {
 // The serials `adb devices` listed in state "device".
 std::set<std::string> AdbSerials(const std::string& output) {
     std::set<std::string> serials;
-    for (size_t start = 0; start < output.size();) {
-        size_t end = output.find('\n', start);
-        if (end == std::string::npos) end = output.size();
-        const std::string line = output.substr(start, end - start);
+    for (const std::string& line : Lines(output))
         if (line.size() > 7 && line.compare(line.size() - 7, 7, "\tdevice") == 0) serials.insert(line.substr(0, line.size() - 7));
-        start = end + 1;
-    }
     return serials;
 }
 
