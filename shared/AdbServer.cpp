@@ -1,5 +1,6 @@
 #include "shared/AdbServer.h"
 
+#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -91,7 +92,28 @@ SKVAdbServerAddress KVAdbServerAddress() {
     return address;
 }
 
-int KVConnectAdbServer(std::string& error, bool* refused) {
+namespace {
+
+// connect() that gives up after timeoutMs (a server named by ADB_SERVER_SOCKET may be far away).
+int ConnectWithin(int socket, const sockaddr* address, socklen_t size, unsigned timeoutMs) {
+    const int flags = fcntl(socket, F_GETFL);
+    fcntl(socket, F_SETFL, flags | O_NONBLOCK);
+    int result = connect(socket, address, size);
+    if (result != 0 && errno == EINPROGRESS) {
+        pollfd out{socket, POLLOUT, 0};
+        int error = ETIMEDOUT;
+        socklen_t length = sizeof error;
+        if (poll(&out, 1, static_cast<int>(timeoutMs)) == 1) getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &length);
+        errno = error;
+        result = error == 0 ? 0 : -1;
+    }
+    fcntl(socket, F_SETFL, flags);
+    return result;
+}
+
+}  // namespace
+
+int KVConnectAdbServer(std::string& error, bool* refused, unsigned timeoutMs) {
     if (refused) *refused = false;
     const SKVAdbServerAddress address = KVAdbServerAddress();
     addrinfo hints{};
@@ -110,7 +132,7 @@ int KVConnectAdbServer(std::string& error, bool* refused) {
             lastError = errno;
             continue;
         }
-        if (connect(socket, a->ai_addr, a->ai_addrlen) != 0) {
+        if (ConnectWithin(socket, a->ai_addr, a->ai_addrlen, timeoutMs) != 0) {
             lastError = errno;
             close(socket);
             socket = -1;

@@ -21,9 +21,10 @@ struct SKVAdbServerAddress {
 // Where the server listens, from the environment.
 SKVAdbServerAddress KVAdbServerAddress();
 
-// A socket connected to the server (close-on-exec, TCP_NODELAY), or -1
-// with the system's reason in `error`; `refused` tells that nothing listens.
-int KVConnectAdbServer(std::string& error, bool* refused = nullptr);
+// A socket connected to the server within timeoutMs (close-on-exec,
+// TCP_NODELAY), or -1 with the system's reason in `error`; `refused` tells
+// that nothing listens.
+int KVConnectAdbServer(std::string& error, bool* refused = nullptr, unsigned timeoutMs = 2000);
 
 // Sends the request and reads its status, both within timeoutMs: true on
 // OKAY; false on FAIL (the server's reason in `error`) or a broken socket.

@@ -10,6 +10,8 @@
 
 namespace {
 
+// The window waits this long at most for a server that does not answer.
+constexpr unsigned CONNECT_MS = 200;
 constexpr unsigned REQUEST_MS = 1000;
 
 }  // namespace
@@ -34,7 +36,7 @@ void CKVAdbDeviceTracker::Open() {
     if (m_serial.isEmpty()) return;
     std::string error;
     // The server answers at once on the loopback; when it is not there, look again later.
-    m_socket = KVConnectAdbServer(error);
+    m_socket = KVConnectAdbServer(error, nullptr, CONNECT_MS);
     if (m_socket < 0 || !KVAdbRequest(m_socket, "host:track-devices", REQUEST_MS, error)) {
         Drop();
         m_retry.start();
