@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <utility>
 
 #include "droidpipe/ConnectionCount.h"
@@ -243,9 +244,17 @@ class ThreadsThatCannotStart : public SharedDevice, public ::testing::WithParamI
 
 TEST_P(ThreadsThatCannotStart, FailTheCallInsteadOfEndingTheProcess) {
     ASSERT_NO_FATAL_FAILURE(Connect());
-    setenv("LD_PRELOAD", OMNIBURN_TEST_BIN_DIR "/libFailingThreads.so", 1);
-    PeerProcess peer;
-    unsetenv("LD_PRELOAD");
+    std::optional<PeerProcess> started;
+    {
+        ScopedEnvironment preload("LD_PRELOAD", OMNIBURN_TEST_BIN_DIR "/libFailingThreads.so");
+#if defined(__SANITIZE_ADDRESS__)
+        // A sanitized peer wants its runtime first; the preloaded library comes before it.
+        const char* options = getenv("ASAN_OPTIONS");
+        ScopedEnvironment asan("ASAN_OPTIONS", std::string(options ? options : "") + ":verify_asan_link_order=0");
+#endif
+        started.emplace();
+    }
+    PeerProcess& peer = *started;
     ASSERT_EQ(peer.Ask("load " + kLibrary), "loaded");
     for (const auto& [command, answer] : GetParam().steps) EXPECT_EQ(peer.Ask(command), answer) << command;
     EXPECT_EQ(peer.Ask("quit"), "bye");
