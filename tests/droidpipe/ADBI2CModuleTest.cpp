@@ -257,6 +257,33 @@ TEST_F(ADBI2CModuleTest, LateReplyDrainsBeforeTheNextTransfer) {
     EXPECT_EQ(m_module->I2CGetByteData(0, 0x40, 7), 0x77);
 }
 
+TEST_F(ADBI2CModuleTest, ADeviceHeldElsewhereMakesATransferWaitThenFail) {
+    ASSERT_NO_FATAL_FAILURE(Build());
+    // Another process's lock, as far as flock tells: a lock file opened anew.
+    droidpipe::CDeviceLock other(Serial());
+    ASSERT_EQ(other.Acquire(0), droidpipe::CDeviceLock::Result::Held);
+    const size_t before = LinesSent();
+    EXPECT_EQ(m_module->I2CGetByteData(0, 0x40, 1), KV_BB_BUS_BUSY);
+    EXPECT_EQ(LinesSent(), before) << "nothing reaches the device while another holds it";
+    EXPECT_NE(Log().find("ErrCode: KV_BB_BUS_BUSY: another process held the device"), std::string::npos) << Log();
+    other.Release();
+    EXPECT_EQ(m_module->I2CPutByteData(0, 0x40, 1, 0x33), KV_BB_SUCCESS);
+    EXPECT_EQ(other.Acquire(0), droidpipe::CDeviceLock::Result::Held) << "let go after the transfer";
+}
+
+TEST_F(ADBI2CModuleTest, ALateReplyKeepsTheDeviceUntilItHasDrained) {
+    ASSERT_NO_FATAL_FAILURE(Build());
+    Device().Model().SetReplyDelay(400);
+    CADBModule::MAX_RETRY_COUNT = 20;
+    EXPECT_EQ(m_module->I2CGetByteData(0, 0x40, 7), KV_BB_NO_RESPONSE);
+    droidpipe::CDeviceLock other(Serial());
+    EXPECT_EQ(other.Acquire(0), droidpipe::CDeviceLock::Result::Busy) << "its command may still be at the driver's files";
+    Device().Model().SetReplyDelay(0);
+    CADBModule::MAX_RETRY_COUNT = 5000;
+    EXPECT_EQ(m_module->I2CPutByteData(0, 0x40, 7, 0x77), KV_BB_SUCCESS);
+    EXPECT_EQ(other.Acquire(0), droidpipe::CDeviceLock::Result::Held);
+}
+
 TEST_F(ADBI2CModuleTest, NoDrainNoCommand) {
     ASSERT_NO_FATAL_FAILURE(Build());
     Device().Model().SetReplyDelay(800);
