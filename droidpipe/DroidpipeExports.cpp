@@ -4,6 +4,7 @@
 // concurrently; the reason of a failed connection is kept per thread.
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <string>
 
 #include "droidpipe/ADBBoard.h"
@@ -19,24 +20,27 @@ using namespace droidpipe;
 
 namespace {
 
-// Nothing is made when the library is loaded: the default-serial area is
-// joined on its first use (which clears it) and left when the library goes.
+// Nothing is made, nor even named, when the library is loaded: the
+// default-serial area is named and joined on its first use (which clears
+// it), in the shared-object folder of that moment, and left when the
+// library goes.
 class CLibraryState {
 public:
     // The serial another program of this user wants listed first, or empty.
     std::string DefaultSerial() {
-        const std::string serial = m_defaultSerial.Read();
-        if (!m_defaultSerial.IsOpen() && !m_told) {
+        if (!m_defaultSerial) m_defaultSerial = std::make_unique<CDefaultSerialArea>();
+        const std::string serial = m_defaultSerial->Read();
+        if (!m_defaultSerial->IsOpen() && !m_told) {
             m_told = true;
             std::fprintf(stderr, "Droidpipe: cannot open the shared memory %s; no device is listed first\n",
-                         m_defaultSerial.Path().c_str());
+                         m_defaultSerial->Path().c_str());
         }
         return serial;
     }
     CAdbDeviceList& Devices() { return m_devices; }
 
 private:
-    CDefaultSerialArea m_defaultSerial;
+    std::unique_ptr<CDefaultSerialArea> m_defaultSerial;
     CAdbDeviceList m_devices;
     bool m_told = false;
 };
