@@ -54,11 +54,14 @@ protected:
         const std::vector<std::string> lines = Device().Model().Lines();
         return static_cast<int>(std::count(lines.begin(), lines.end(), line));
     }
-    // The files in the shared-object folder.
+    // The files in the shared-object folder but the default-serial area's,
+    // which this process uses as long as it has the library.
     std::vector<std::string> SharedFiles() const {
         std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(m_shared.Path()))
-            names.push_back(entry.path().filename().string());
+        for (const auto& entry : std::filesystem::directory_iterator(m_shared.Path())) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind("KORVANE_DEFAULT_ANDROID_SERIAL-", 0) != 0) names.push_back(name);
+        }
         return names;
     }
 
