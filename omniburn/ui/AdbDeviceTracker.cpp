@@ -22,7 +22,11 @@ CKVAdbDeviceTracker::CKVAdbDeviceTracker(QObject* parent) : QObject(parent) {
     connect(&m_retry, &QTimer::timeout, this, &CKVAdbDeviceTracker::Open);
 }
 
-CKVAdbDeviceTracker::~CKVAdbDeviceTracker() { Drop(); }
+CKVAdbDeviceTracker::~CKVAdbDeviceTracker() {
+    // Not from inside its signal: the notifier goes at once.
+    m_notifier.reset();
+    Drop();
+}
 
 void CKVAdbDeviceTracker::Watch(const QString& serial) {
     Drop();
