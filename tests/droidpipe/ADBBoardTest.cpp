@@ -254,7 +254,13 @@ TEST_F(ADBBoardTest, ABoardWhoseDeviceWentAwayHandsOutNothing) {
     ASSERT_NE(board, nullptr);
     auto* adb = dynamic_cast<CADBBoard*>(board);
     Device().Unplug();
-    for (int i = 0; i < 100 && adb->IsRunning(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Each module's shell learns of the unplug on its own: wait for the last one.
+    const auto handsOutAny = [&] {
+        return board->GetI2CModule() || board->GetExtendedModule(KV_EXT_ADB_CTRL_MODULE) ||
+               board->GetExtendedModule(KV_EXT_REGMAP_MODULE);
+    };
+    for (int i = 0; i < 100 && (adb->IsRunning() || handsOutAny()); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(adb->IsRunning(), 0);
     EXPECT_EQ(board->GetI2CModule(), nullptr);
     EXPECT_EQ(board->GetExtendedModule(KV_EXT_ADB_CTRL_MODULE), nullptr);
