@@ -3,6 +3,7 @@
 
 #include "omniburn/core/ProgramFile.h"
 #include "omniburn/core/ProgramFileLoading.h"
+#include "omniburn/core/ProgramFileProblem.h"
 #include "omniburn/core/ProgrammingHost.h"
 #include "omniburn/core/TextFill.h"
 #include "shared/TextConvert.h"
@@ -31,7 +32,10 @@ int ProgrammingHost::OpenFile(const std::wstring& path, bool takeIdInfo) {
     ProgramFile* file = nullptr;
     const int result = KVLoadProgramFile(KVToNarrow(path), &file);
     if (result != 0) {
-        m_view.ShowMessage(L"Load file failed", MessageIcon::None);
+        // The loader's reason, when it gave one, on a line of its own.
+        const std::string& problem = KVProgramFileProblem();
+        m_view.ShowMessage(problem.empty() ? L"Load file failed" : L"Load file failed\n" + KVToWide(problem),
+                           MessageIcon::None);
         return result;
     }
     m_file = file;

@@ -19,10 +19,19 @@ InputFile::~InputFile() {
 }
 
 bool InputFile::Open(const char* path) {
-    m_fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (m_fd < 0) return false;
+    // Without O_NONBLOCK the open of a FIFO waits for a writer.
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
     struct stat info {};
-    if (fstat(m_fd, &info) == 0 && S_ISREG(info.st_mode)) m_size = info.st_size;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        const int error = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+        ::close(fd);
+        errno = error;
+        return false;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    m_fd = fd;
+    m_size = info.st_size;
     posix_fadvise(m_fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     return true;
 }

@@ -1,5 +1,7 @@
 #include "omniburn/core/ProgramFileLoading.h"
 
+#include "omniburn/core/ProgramFileProblem.h"
+
 bool KVFileExtension(const std::string& path, std::string& extension) {
     // Only the file name counts: a folder such as "v1.2" names no format.
     const size_t slash = path.rfind('/');
@@ -31,6 +33,7 @@ const char* KVProgramFileFormatName(ProgramFileFormat format) {
 
 int KVLoadProgramFile(const std::string& path, ProgramFile** file) {
     *file = nullptr;
+    KVClearProgramFileProblem();
     std::string extension;
     if (!KVFileExtension(path, extension)) return KV_PF_LOAD_FAILED;
     int result = 0;

@@ -1,9 +1,11 @@
 #include "omniburn/core/ProgramFileModel.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <new>
 
+#include "omniburn/core/ProgramFileProblem.h"
 #include "omniburn/core/QmfLayout.h"
 
 namespace programfile {
@@ -36,16 +38,22 @@ void AppendBlock(ProgramFile* file, const char* name, uint32_t start, uint32_t l
     std::vector<__SKVProgramBlock>& blocks = file->host->blocks;
     // PF_GetBlockCount answers an int.
     if (blocks.size() >= size_t(INT_MAX)) throw std::bad_alloc();
-    blocks.reserve(blocks.size() + 1 > blocks.capacity() ? 2 * blocks.capacity() + 1 : blocks.capacity());
-    file->blocks = blocks.data();
-    file->host->index.Add(name, start, length, uint32_t(blocks.size()));
+    if (blocks.size() == blocks.capacity()) {
+        blocks.reserve(2 * blocks.capacity() + 1);
+        file->blocks = blocks.data();
+    }
     __SKVProgramBlock& block = blocks.emplace_back();
     std::memset(block.name, 0, sizeof block.name);
     if (name) std::memcpy(block.name, name, strnlen(name, KV_PF_MAX_NAME_LENGTH));
     block.start = start;
     block.length = length;
     block.data = bytes;
-    file->blocks = blocks.data();
+    try {
+        file->host->index.Add(uint32_t(blocks.size() - 1));
+    } catch (...) {
+        blocks.pop_back();
+        throw;
+    }
     file->blockCount = blocks.size();
 }
 
@@ -64,17 +72,22 @@ int AddOwnedBlock(ProgramFile* file, const char* name, uint32_t start, uint32_t 
     return result;
 }
 
-int Load(ProgramFile** out, const char* path, int unopenable, int (*load)(InputFile& in, ProgramFile* file)) {
+int Load(ProgramFile** out, const char* path, int unopenable, const std::function<int(InputFile& in, ProgramFile* file)>& load) {
+    KVClearProgramFileProblem();
     if (!out) return KV_PF_BAD_PARAMETER;
     *out = nullptr;
     try {
         Owned file(Create());
         InputFile in;
-        if (!path || !in.Open(path)) return unopenable;
+        if (!path || !in.Open(path)) {
+            if (path) KVSetProgramFileProblem(errno == EISDIR || errno == EINVAL ? "not a regular file" : std::strerror(errno));
+            return unopenable;
+        }
         if (int result = load(in, file.get())) return result;
         *out = file.release();
         return KV_PF_SUCCESS;
     } catch (const std::bad_alloc&) {
+        KVSetProgramFileProblem("not enough memory for the file");
         return KV_PF_LOAD_FAILED;
     }
 }

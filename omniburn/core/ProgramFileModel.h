@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -16,7 +17,7 @@
 struct KVProgramFileHost {
     std::vector<__SKVProgramBlock> blocks;  // ProgramFile::blocks points into it
     ByteArena bytes;                        // every block's bytes and the trailing data
-    BlockIndex index;
+    BlockIndex index{blocks};
 };
 
 namespace programfile {
@@ -47,7 +48,8 @@ int AddOwnedBlock(ProgramFile* file, const char* name, uint32_t start, uint32_t 
 // What every loader shares: the out-parameter (-61 when null, null unless
 // the result is 0), a fresh file, the open (`unopenable` when the path
 // cannot be opened) and -51 when memory runs out. `load` reads the file.
-int Load(ProgramFile** out, const char* path, int unopenable, int (*load)(InputFile& in, ProgramFile* file));
+// Clears KVProgramFileProblem first and names why the path could not be opened.
+int Load(ProgramFile** out, const char* path, int unopenable, const std::function<int(InputFile& in, ProgramFile* file)>& load);
 
 // The block that holds address, or null.
 const __SKVProgramBlock* Holding(const ProgramFile* file, uint32_t address);

@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "omniburn/core/ProgramFile.h"
 #include "omniburn/core/ProgramFileModel.h"
+#include "omniburn/core/ProgramFileProblem.h"
 #include "omniburn/core/QmfLayout.h"
 
 namespace {
@@ -24,18 +26,18 @@ public:
             const int64_t got = m_in.Read(destination, piece);
             if (got < 0) return KV_PF_LOAD_FAILED;
             if (hashed) m_digest.Update(destination, size_t(got));
-            if (size_t(got) < piece) return KV_PF_INVALID_FILE;
+            if (size_t(got) < piece) return Cut();
             destination += piece;
             n -= piece;
         }
         return 0;
     }
 
-    // Room for n bytes that the file will own. A regular file shorter than
-    // that cannot hold them: refused before asking for the memory, since a
+    // Room for n bytes that the file will own. A file shorter than that
+    // cannot hold them: refused before asking for the memory, since a
     // damaged length can ask for gigabytes.
     int Reserve(ProgramFile* file, uint32_t n, uint8_t** bytes) {
-        if (m_in.IsRegular() && m_in.Remaining() < int64_t(n)) return KV_PF_INVALID_FILE;
+        if (m_in.Remaining() < int64_t(n)) return Cut();
         *bytes = programfile::Allocate(file, n);
         return 0;
     }
@@ -47,6 +49,11 @@ public:
     }
 
 private:
+    static int Cut() {
+        KVSetProgramFileProblem("the file ends before the blocks its header announces and the digest");
+        return KV_PF_INVALID_FILE;
+    }
+
     InputFile& m_in;
     CryptoPP::SHA256 m_digest;
 };
@@ -70,16 +77,27 @@ int LoadBlocks(QmfReader& reader, ProgramFile* file) {
 
 int ReadQmf(InputFile& in, ProgramFile* file) {
     QmfReader reader(in);
-    if (int result = reader.Take(file->header, qmf::kHeaderSize)) return result;
-    if (std::memcmp(file->header, qmf::kMagic, qmf::kMagicChecked) != 0) return KV_PF_INVALID_FILE;
-    if (qmf::Get16(file->header + qmf::kFormatOffset) != qmf::kFormat) return KV_PF_FILE_FORMAT_NOT_SUPPORT;
+    if (int result = reader.Take(file->header, qmf::kHeaderSize)) {
+        if (result == KV_PF_INVALID_FILE) KVSetProgramFileProblem("the file is shorter than a .qmf header (528 bytes)");
+        return result;
+    }
+    if (std::memcmp(file->header, qmf::kMagic, qmf::kMagicChecked) != 0) {
+        KVSetProgramFileProblem("not a .qmf file: it does not begin with \"QMF\"");
+        return KV_PF_INVALID_FILE;
+    }
+    if (const uint16_t format = qmf::Get16(file->header + qmf::kFormatOffset); format != qmf::kFormat) {
+        KVSetProgramFileProblem("format " + std::to_string(format) + " is not supported (only 32)");
+        return KV_PF_FILE_FORMAT_NOT_SUPPORT;
+    }
     if (int result = LoadBlocks(reader, file)) return result;
     const uint32_t trailingLength = KVTrailingLength(file);
     if (int result = reader.Reserve(file, trailingLength, &file->trailing)) return result;
     if (int result = reader.Take(file->trailing, trailingLength)) return result;
     uint8_t stored[qmf::kDigestSize];
     if (int result = reader.Take(stored, sizeof stored, false)) return result;
-    return reader.DigestMatches(stored) ? 0 : KV_PF_INVALID_FILE;
+    if (reader.DigestMatches(stored)) return 0;
+    KVSetProgramFileProblem("the SHA-256 digest does not match the content: the file is damaged");
+    return KV_PF_INVALID_FILE;
 }
 
 }  // namespace

@@ -1,6 +1,16 @@
 #include "omniburn/core/ProgramFileLoading.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "omniburn/core/ProgramFileProblem.h"
 
 #include "tests/support/CaseName.h"
 #include "tests/support/TempDir.h"
@@ -42,6 +52,58 @@ INSTANTIATE_TEST_SUITE_P(Cases, ProgramFileLoading, ::testing::Values(
     Case{"a dot in the folder is no extension", "v1.2/image", "abcd", KV_PF_LOAD_FAILED, 0},
     Case{"the loader's own code", "broken.hex", ":0100000041BF\n", KV_PF_INVALID_FILE, 0},
     Case{"a damaged qmf file", "broken.qmf", "QMF", KV_PF_INVALID_FILE, 0}), CaseName());
+
+// What a load in a child process gave: its code, or what became of the child
+// when it did not end by itself within the time.
+std::string LoadInChild(const std::string& path) {
+    const pid_t child = fork();
+    if (child == 0) {
+        alarm(20);
+        ProgramFile* file = nullptr;
+        const int result = KVLoadProgramFile(path, &file);
+        const bool failedWithReason = result != 0 && KVProgramFileProblem() == "not a regular file";
+        _exit(failedWithReason ? 0 : 1);
+    }
+    int status = 0;
+    for (int waited = 0; waited < 500; ++waited) {
+        if (waitpid(child, &status, WNOHANG) == child)
+            return WIFEXITED(status) ? (WEXITSTATUS(status) == 0 ? "refused" : "loaded or refused without reason")
+                                     : "ended by signal " + std::to_string(WTERMSIG(status));
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    return "still reading after 5 s";
+}
+
+struct SpecialCase {
+    const char* what;
+    const char* name;
+    bool fifo;  // else a link to /dev/zero
+};
+
+void PrintTo(const SpecialCase& c, std::ostream* out) { *out << c.what; }
+
+class OnlyRegularFiles : public ::testing::TestWithParam<SpecialCase> {};
+
+// A FIFO with no writer would block the open; /dev/zero never ends.
+TEST_P(OnlyRegularFiles, AreOpened) {
+    TempDir dir;
+    const std::string path = dir.File(GetParam().name);
+    if (GetParam().fifo)
+        ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    else
+        std::filesystem::create_symlink("/dev/zero", path);
+    EXPECT_EQ(LoadInChild(path), "refused");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OnlyRegularFiles, ::testing::Values(
+    SpecialCase{"FIFO named hex", "pipe.hex", true},
+    SpecialCase{"FIFO named bin", "pipe.bin", true},
+    SpecialCase{"FIFO named qmf", "pipe.qmf", true},
+    SpecialCase{"dev zero named hex", "zero.hex", false},
+    SpecialCase{"dev zero named bin", "zero.bin", false},
+    SpecialCase{"dev zero named qmf", "zero.qmf", false}), CaseName());
 
 TEST(ProgramFileFormat, NamesAndExtensions) {
     EXPECT_EQ(KVProgramFileFormat("/a.b/c.qmf"), ProgramFileFormat::Qmf);

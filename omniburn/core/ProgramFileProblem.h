@@ -1,0 +1,11 @@
+#pragma once
+// Why the last load or save of a program file on this thread failed, in
+// words for the operator ("line 68: the checksum does not match"); empty
+// when the result code says all there is. Every load and save clears it
+// when it starts.
+
+#include <string>
+
+const std::string& KVProgramFileProblem();
+void KVSetProgramFileProblem(std::string text);
+void KVClearProgramFileProblem();
