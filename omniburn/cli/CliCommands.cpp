@@ -5,11 +5,14 @@
 #include <filesystem>
 #include <memory>
 
+#include "omniburn/cli/CliNumbers.h"
 #include "omniburn/cli/CliView.h"
 #include "omniburn/core/BridgeConnection.h"
 #include "omniburn/core/ChipIdCheck.h"
 #include "omniburn/core/ProgramFile.h"
+#include "omniburn/core/ProgramFileConvert.h"
 #include "omniburn/core/ProgramFileLoading.h"
+#include "omniburn/core/ProgramFileProblem.h"
 #include "omniburn/core/ProgrammingHost.h"
 #include "omniburn/core/Workspace.h"
 #include "shared/Hublane.h"
@@ -187,15 +190,51 @@ int RunInfo(const CliOptions& options) {
 }
 
 int RunConvert(const CliOptions& options) {
-    Session session;
-    if (!session.Open(options)) return CLI_EXIT_USAGE;
-    if (!LoadFile(session, options.file)) return CLI_EXIT_FAILURE;
-    const int result = PF_SaveQmf(session.host->GetProgramFile(), options.output.c_str());
-    if (result != 0) {
-        session.view.ShowMessage(L"Save rom file failed", MessageIcon::None);
-        session.view.PrintLine(std::string("Convert failed (") + PF_ResultName(result) + ")");
+    CliView view;
+    ConvertOptions convert;
+    const ProgramFileFormat target = KVProgramFileFormat(options.output);
+    unsigned long value = 0;
+    if (!options.fill.empty()) {
+        if (target != ProgramFileFormat::Bin) {
+            view.Note("--fill applies to a .bin output only");
+            return CLI_EXIT_USAGE;
+        }
+        if (!KVParseCliNumber(options.fill, 0, 0xFF, value)) {
+            view.Note("--fill '" + options.fill + "' is not a byte from 0x00 to 0xff (hexadecimal with 0x, or decimal)");
+            return CLI_EXIT_USAGE;
+        }
+        convert.fill = uint8_t(value);
+    }
+    if (!options.recordSize.empty()) {
+        if (target != ProgramFileFormat::Hex) {
+            view.Note("--record-size applies to a .hex output only");
+            return CLI_EXIT_USAGE;
+        }
+        if (!KVParseCliNumber(options.recordSize, 1, 255, value)) {
+            view.Note("--record-size '" + options.recordSize + "' is not a number from 1 to 255");
+            return CLI_EXIT_USAGE;
+        }
+        convert.recordSize = unsigned(value);
+    }
+
+    const ConvertOutcome outcome = KVConvertProgramFile(options.file, options.output, convert);
+    // The reason, when there is one, on a line of the message of its own.
+    auto message = [&](const std::wstring& text) {
+        const std::string& problem = KVProgramFileProblem();
+        view.ShowMessage(problem.empty() ? text : text + L"\n" + KVToWide(problem), MessageIcon::None);
+    };
+    const std::string code = PF_ResultName(outcome.result);
+    if (!outcome.loaded) {
+        message(L"Load file failed");
+        view.PrintLine("Load file failed (" + code + ")");
         return CLI_EXIT_FAILURE;
     }
-    session.view.PrintLine("Convert successfully");
+    if (outcome.result != 0) {
+        message(L"Save rom file failed");
+        view.PrintLine("Convert failed (" + code + ")");
+        return CLI_EXIT_FAILURE;
+    }
+    for (const std::string& note : outcome.notes) view.Note(note);
+    view.PrintLine("Convert successfully");
     return CLI_EXIT_SUCCESS;
 }

@@ -1,10 +1,10 @@
 #include "omniburn/cli/RegisterCommands.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "omniburn/cli/CliCommands.h"
+#include "omniburn/cli/CliNumbers.h"
 #include "omniburn/cli/CliView.h"
 #include "omniburn/core/BridgeConnection.h"
 #include "omniburn/core/ResultName.h"
@@ -14,17 +14,6 @@ namespace {
 char Hex(unsigned value) { return "0123456789abcdef"[value & 15]; }
 
 std::string HexByte(unsigned value) { return std::string("0x") + Hex(value >> 4) + Hex(value); }
-
-// "0x" hexadecimal or plain decimal, within [low, high]; false for anything else.
-bool ParseNumber(const std::string& text, unsigned long low, unsigned long high, unsigned long& value) {
-    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-    const std::string digits = hex ? text.substr(2) : text;
-    if (digits.empty() || digits.size() > 8 ||
-        digits.find_first_not_of(hex ? "0123456789abcdefABCDEF" : "0123456789") != std::string::npos)
-        return false;
-    value = std::strtoul(digits.c_str(), nullptr, hex ? 16 : 10);
-    return value >= low && value <= high;
-}
 
 struct SRange {
     const char* what;
@@ -38,7 +27,7 @@ const SRange BYTE = {"BYTE", 0, 0xff, "0x00 to 0xff"};
 
 // False after a usage note when the text is not a number of the range.
 bool Argument(CliView& view, const SRange& range, const std::string& text, unsigned long& value) {
-    if (ParseNumber(text, range.low, range.high, value)) return true;
+    if (KVParseCliNumber(text, range.low, range.high, value)) return true;
     view.Note(std::string(range.what) + " '" + text + "' is not a number from " + range.text +
               " (hexadecimal with 0x, or decimal)");
     return false;

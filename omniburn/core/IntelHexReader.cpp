@@ -117,16 +117,14 @@ private:
     uint8_t m_data[255];
 };
 
-constexpr int kEndRecord = 1;
-
 std::string LineText(uint64_t line) { return "line " + std::to_string(line); }
 
 class HexParser {
 public:
     explicit HexParser(HexRecordSink& sink) : m_sink(sink) {}
 
-    // 0 to read on, kEndRecord after the end record, or the code that stops
-    // the read (the problem named when it is negative).
+    // 0 to read on (Ended() tells whether that was the end record), or the
+    // code that stops the read (the problem named when it is negative).
     int Line(const char* text, size_t length) {
         ++m_line;
         if (length == 0 || text[0] != ':') return Fail(KV_PF_INVALID_FILE, LineText(m_line) + " does not begin with ':'");
@@ -152,7 +150,8 @@ public:
             return 0;
         }
         case 0x01:
-            return kEndRecord;
+            m_ended = true;
+            return 0;
         default: {
             char what[96];
             std::snprintf(what, sizeof what, ": record type %02X is not supported (only 00, 01 and 04)",
@@ -175,6 +174,8 @@ public:
                                             " without an end record (:00000001FF); it may be cut short");
     }
 
+    bool Ended() const { return m_ended; }
+
     static int Fail(int code, std::string problem) {
         KVSetProgramFileProblem(std::move(problem));
         return code;
@@ -186,6 +187,7 @@ private:
     HexRecordSink& m_sink;
     uint64_t m_line = 0;
     uint16_t m_upper = 0;
+    bool m_ended = false;
 };
 
 // The first CR or LF in [p, limit), or limit.
@@ -215,7 +217,7 @@ int KVReadIntelHex(InputFile& in, HexRecordSink& sink) {
         const bool lastLine = !found && atEnd && begin < end && lineEnd == data;
         if ((found && !waitForLf) || lastLine) {
             const int result = parser.Line(text, size_t(lineEnd - text));
-            if (result != 0) return result == kEndRecord ? 0 : result;
+            if (result != 0 || parser.Ended()) return result;
             begin = size_t(lineEnd - base);
             if (found) begin += *lineEnd == '\r' && lineEnd + 1 < data && lineEnd[1] == '\n' ? 2 : 1;
             continue;

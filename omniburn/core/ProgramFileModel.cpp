@@ -72,6 +72,12 @@ int AddOwnedBlock(ProgramFile* file, const char* name, uint32_t start, uint32_t 
     return result;
 }
 
+bool OpenInput(InputFile& in, const char* path) {
+    if (in.Open(path)) return true;
+    KVSetProgramFileProblem(errno == EISDIR || errno == EINVAL ? "not a regular file" : std::strerror(errno));
+    return false;
+}
+
 int Load(ProgramFile** out, const char* path, int unopenable, const std::function<int(InputFile& in, ProgramFile* file)>& load) {
     KVClearProgramFileProblem();
     if (!out) return KV_PF_BAD_PARAMETER;
@@ -79,10 +85,7 @@ int Load(ProgramFile** out, const char* path, int unopenable, const std::functio
     try {
         Owned file(Create());
         InputFile in;
-        if (!path || !in.Open(path)) {
-            if (path) KVSetProgramFileProblem(errno == EISDIR || errno == EINVAL ? "not a regular file" : std::strerror(errno));
-            return unopenable;
-        }
+        if (!path || !OpenInput(in, path)) return unopenable;
         if (int result = load(in, file.get())) return result;
         *out = file.release();
         return KV_PF_SUCCESS;

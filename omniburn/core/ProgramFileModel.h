@@ -45,6 +45,9 @@ void ReserveBlocks(ProgramFile* file, size_t n);
 // Both steps, for loaders whose bytes are already in the file: 0 or the code.
 int AddOwnedBlock(ProgramFile* file, const char* name, uint32_t start, uint32_t length, uint8_t* bytes);
 
+// Opens a file to load, or names why it cannot (KVProgramFileProblem).
+bool OpenInput(InputFile& in, const char* path);
+
 // What every loader shares: the out-parameter (-61 when null, null unless
 // the result is 0), a fresh file, the open (`unopenable` when the path
 // cannot be opened) and -51 when memory runs out. `load` reads the file.

@@ -1,6 +1,10 @@
 #include "omniburn/core/ProgramFileProblem.h"
 
+#include <cerrno>
+#include <cstring>
 #include <utility>
+
+#include "shared/KVResult.h"
 
 namespace {
 
@@ -13,3 +17,8 @@ const std::string& KVProgramFileProblem() { return t_problem; }
 void KVSetProgramFileProblem(std::string text) { t_problem = std::move(text); }
 
 void KVClearProgramFileProblem() { t_problem.clear(); }
+
+int KVWriteFailure() {
+    t_problem = std::string("the file could not be written: ") + std::strerror(errno ? errno : EIO);
+    return KV_PF_SAVE_FAILED;
+}

@@ -9,3 +9,7 @@
 const std::string& KVProgramFileProblem();
 void KVSetProgramFileProblem(std::string text);
 void KVClearProgramFileProblem();
+
+// A save that failed on the way to the disk: names errno's reason (EIO
+// when errno is 0) and gives KV_PF_SAVE_FAILED.
+int KVWriteFailure();
