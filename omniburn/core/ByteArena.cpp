@@ -10,7 +10,8 @@ namespace {
 
 constexpr size_t kHugePage = 2 << 20;
 constexpr size_t kPage = 4096;
-constexpr size_t kLargestChunk = kHugePage;
+// Shared chunks stay below a huge page: a small file would pay for a whole one.
+constexpr size_t kLargestChunk = 1 << 20;
 // Larger requests get an allocation of their own, so a chunk never wastes
 // more than this at its end.
 constexpr size_t kLargestShared = kLargestChunk / 8;

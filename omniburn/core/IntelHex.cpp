@@ -23,13 +23,16 @@ public:
         return programfile::AddOwnedBlock(m_file, "", start, uint32_t(count), copy);
     }
 
-    // The blocks so far are `done` bytes of the file's `total`: room for as
-    // many more as the rest will bring, so that the block array grows
-    // seldom and never to twice what the file needs.
+    // The blocks so far came from `done` bytes of the file's `total`: when
+    // the rest will bring more than the block array has room for, room for
+    // them and a tenth more, so that the array is moved seldom and never
+    // grows to twice what the file needs.
     void Progress(uint64_t done, uint64_t total) override {
-        if (done == 0 || m_file->blockCount == 0) return;
-        const double expected = double(m_file->blockCount) * double(total) / double(done) * 1.02 + 16;
-        programfile::ReserveBlocks(m_file, size_t(std::min(expected, double(m_limit.maxBlocks))));
+        const size_t count = m_file->blockCount;
+        if (done == 0 || count == 0) return;
+        const double expected = std::min(double(count) * double(total) / double(done), double(m_limit.maxBlocks));
+        if (expected > double(programfile::BlockCapacity(m_file)))
+            programfile::ReserveBlocks(m_file, size_t(expected * 1.1) + 16);
     }
 
 private:

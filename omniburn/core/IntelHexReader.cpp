@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr size_t kChunkSize = 1 << 20;
+constexpr size_t kChunkSize = 256 << 10;
 // Pairs of the longest well-formed record.
 constexpr size_t kMaxPairs = (KV_HEX_MAX_LINE - 1) / 2;
 

@@ -66,6 +66,8 @@ void ReserveBlocks(ProgramFile* file, size_t n) {
     }
 }
 
+size_t BlockCapacity(const ProgramFile* file) { return file->host->blocks.capacity(); }
+
 int AddOwnedBlock(ProgramFile* file, const char* name, uint32_t start, uint32_t length, uint8_t* bytes) {
     const int result = CheckNewBlock(file, name, start, length);
     if (result == 0) AppendBlock(file, name, start, length, bytes);

@@ -42,6 +42,7 @@ int CheckNewBlock(const ProgramFile* file, const char* name, uint32_t start, uin
 void AppendBlock(ProgramFile* file, const char* name, uint32_t start, uint32_t length, uint8_t* bytes);
 // Room for n blocks in all, when memory allows; only a hint.
 void ReserveBlocks(ProgramFile* file, size_t n);
+size_t BlockCapacity(const ProgramFile* file);
 // Both steps, for loaders whose bytes are already in the file: 0 or the code.
 int AddOwnedBlock(ProgramFile* file, const char* name, uint32_t start, uint32_t length, uint8_t* bytes);
 
