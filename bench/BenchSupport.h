@@ -268,19 +268,22 @@ inline std::vector<double> Peaks(const std::vector<Sample>& samples) {
 }
 
 // One line: the case, ours and the reference as median (min-max), the ratio
-// of the medians, the goal on that ratio (<= 0 for none) and whether it is met.
+// of the medians, the goal and whether it is met.
 inline void Line(const std::string& what, const char* unit, const Stats& ours, const std::string& reference,
-                 const Stats& theirs, double goal) {
+                 const Stats& theirs, const std::string& goal, bool met) {
     const double ratio = ours.median / theirs.median;
-    char goalText[48];
-    if (goal > 0)
-        std::snprintf(goalText, sizeof goalText, "goal <= %.2f  %s", goal, ratio <= goal ? "met" : "NOT MET");
-    else
-        std::snprintf(goalText, sizeof goalText, "no goal");
     std::printf("%-34s ours %8.3f %s (%.3f-%.3f)  %s %8.3f %s (%.3f-%.3f)  ratio %5.2f  %s\n", what.c_str(),
                 ours.median, unit, ours.min, ours.max, reference.c_str(), theirs.median, unit, theirs.min, theirs.max,
-                ratio, goalText);
+                ratio, goal.empty() ? "no goal" : (goal + (met ? "  met" : "  NOT MET")).c_str());
     std::fflush(stdout);
+}
+
+// The goal on the ratio of the medians (<= 0 for none).
+inline void Line(const std::string& what, const char* unit, const Stats& ours, const std::string& reference,
+                 const Stats& theirs, double goal) {
+    char text[32] = "";
+    if (goal > 0) std::snprintf(text, sizeof text, "goal <= %.2f", goal);
+    Line(what, unit, ours, reference, theirs, text, ours.median / theirs.median <= goal);
 }
 
 inline void TimeLine(const std::string& what, const Pair& pair, const std::string& reference, double goal) {

@@ -85,7 +85,7 @@ void CliView::SetProgress(int percent) {
 void CliView::ShowReadAll(const std::vector<ReadAllSection>& sections) {
     std::lock_guard lock(m_mutex);
     ClearProgressLocked();
-    const std::string text = KVToNarrow(ReadAllPlainText(sections));
+    const std::string text = ReadAllPlainText(sections);
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
 }
