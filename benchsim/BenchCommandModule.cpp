@@ -4,6 +4,18 @@
 #include <cstring>
 
 namespace benchsim {
+namespace {
+
+// The board carries a command to its chip as one I2C transfer: start, the
+// chip's address, the code and the data bytes, and for a read command a
+// repeated start, the address and the bytes read, then the stop.
+uint64_t WireBits(size_t length, size_t replyLength) {
+    uint64_t bits = 1 + 9 * (2 + static_cast<uint64_t>(length)) + 1;
+    if (replyLength) bits += 1 + 9 * (1 + static_cast<uint64_t>(replyLength));
+    return bits;
+}
+
+}  // namespace
 
 std::vector<uint32_t> CBenchCommandModule::Codes() const {
     const CBenchChip* chip = m_board.Bus().Chip();
@@ -58,10 +70,12 @@ int CBenchCommandModule::ExecuteCommand(__SKVCustomizedCommand* command) {
         result = KV_BB_NOT_IMPLEMENTED;
     else if (const int fault = m_board.Fault("CMD"))
         result = fault;
-    else if (CBenchChip* chip = m_board.Bus().PoweredChip())
+    else if (CBenchChip* chip = m_board.Bus().PoweredChip()) {
         result = chip->Command(command->code, command->data, command->length, reply, replyLength);
-    else
+        m_board.AddI2CBits(WireBits(command->length, result >= 0 ? replyLength : 0));
+    } else {
         result = KV_BB_ADDRESS_NACK;
+    }
 
     CTraceLine line("CMD");
     if (command) {

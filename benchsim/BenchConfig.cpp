@@ -51,11 +51,22 @@ SBenchConfig ReadBenchConfig(const std::string& home) {
         if (path.is_relative()) path = std::filesystem::path(config.file).parent_path() / path;
         config.logFile = path.lexically_normal().string();
     }
+    const std::string timing = KVToNarrow(profile.GetString(L"Main", L"Timing", L""));
+    if (timing == "wire")
+        config.wireTiming = true;
+    else if (!timing.empty() && timing != "none")
+        config.problem = "[Main] Timing=" + timing + " is neither none nor wire";
+    config.traceTime = profile.GetInt(L"Main", L"TraceTime", 0) != 0;
+    const int edge = profile.GetInt(L"Main", L"GpioEdgeUs", static_cast<int>(config.gpioEdgeUs));
+    if (edge < 0 || edge > 1000000)
+        config.problem = "[Main] GpioEdgeUs=" + std::to_string(edge) + " is not 0 to 1000000 microseconds";
+    else
+        config.gpioEdgeUs = static_cast<unsigned>(edge);
     return config;
 }
 
 CChipSettings ChipSettingsOf(const SBenchConfig& config, int index) {
-    return CChipSettings(config.file, index, config.logFile);
+    return CChipSettings(config.file, index, config.logFile, config.wireTiming);
 }
 
 SBoardSettings ReadBoardSettings(const SBenchConfig& config, int index) {

@@ -15,6 +15,10 @@ struct SBenchConfig {
     bool exists = false;  // a missing file means a bench without boards
     int boardCount = 0;
     std::string logFile;  // absolute; empty: standard error
+    bool wireTiming = false;    // Timing=wire: every call takes the time it would on the wire
+    bool traceTime = false;     // TraceTime=1: trace lines carry their time and wire time
+    unsigned gpioEdgeUs = 10;   // GpioEdgeUs: what one pin change takes
+    std::string problem;        // a malformed [Main] key, else empty
 };
 
 struct SBoardSettings {

@@ -43,6 +43,7 @@ int CBenchGPIOModule::GPIOReleaseAll() {
     if (result == KV_BB_SUCCESS) {
         m_board.Pins().ReleaseAll();
         m_board.PinsChanged();
+        m_board.AddPinEdge();
     }
     m_board.Trace(CTraceLine("GPIORELEASE").Result(result));
     return result;
@@ -54,6 +55,7 @@ int CBenchGPIOModule::GPIOSetDirection(int pin, int direction) {
     if (result == KV_BB_SUCCESS) {
         m_board.Pins().SetDriven(pin, direction == 1);
         m_board.PinsChanged();
+        m_board.AddPinEdge();
     }
     m_board.Trace(CTraceLine("GPIODIR").Dec("pin", pin).Dec("dir", direction).Result(result));
     return result;
@@ -65,6 +67,7 @@ int CBenchGPIOModule::GPIOSetLevel(int pin, int level) {
     if (result == KV_BB_SUCCESS) {
         m_board.Pins().SetLatch(pin, level);
         m_board.PinsChanged();
+        m_board.AddPinEdge();
     }
     m_board.Trace(CTraceLine("GPIOSET").Dec("pin", pin).Dec("level", level).Result(result));
     return result;

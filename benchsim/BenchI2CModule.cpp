@@ -119,7 +119,7 @@ int CBenchI2CModule::I2CGetCurrentFrequency(int bus, __EKVI2CFrequency* kind, un
     line.Dec("bus", bus).Result(result);
     if (result == KV_BB_SUCCESS) {
         *kind = KV_I2C_FREQUENCY_KHZ;
-        *kHz = m_kHz;
+        *kHz = m_board.I2CKHz();
         line.Dec("kind", *kind).Dec("khz", *kHz);
     }
     m_board.Trace(line);
@@ -145,7 +145,7 @@ int CBenchI2CModule::I2CSetFrequency(int bus, __EKVI2CFrequency kind, unsigned i
     int result = Refusal(call.Live(), bus, kind == KV_I2C_FREQUENCY_KHZ || kind == KV_I2C_FREQUENCY_PRESET);
     if (result == KV_BB_SUCCESS) {
         if (kind == KV_I2C_FREQUENCY_KHZ && Supported(kHz))
-            m_kHz = kHz;
+            m_board.SetI2CKHz(kHz);
         else
             result = KV_BB_FREQUENCY_NOT_SUPPORTED;
     }

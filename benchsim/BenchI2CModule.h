@@ -38,7 +38,6 @@ private:
     static int Refusal(bool live, int bus, bool argumentsValid);
 
     CBoardContext& m_board;
-    unsigned m_kHz = 100;
 };
 
 }  // namespace benchsim

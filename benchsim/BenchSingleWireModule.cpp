@@ -23,6 +23,7 @@ int CBenchSingleWireModule::GSOWSend(void* pattern, int flags) {
         result = fault;
     else {
         m_answer.clear();
+        m_board.AddSingleWireBits(count * 8, m_value);
         if (CBenchChip* chip = m_board.Bus().PoweredChip())
             chip->SingleWire({m_value, m_mode, buffer + 2, count}, m_board.Pins(), m_answer);
     }

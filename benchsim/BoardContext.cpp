@@ -16,17 +16,37 @@ std::string KnownChips() {
 }  // namespace
 
 CBoardContext::~CBoardContext() {
-    if (m_open) m_trace.Write(CTraceLine("DISCONNECT").Result(KV_BB_SUCCESS));
+    if (m_open) TraceEvent(CTraceLine("DISCONNECT").Result(KV_BB_SUCCESS));
+}
+
+void CBoardContext::TraceEvent(CTraceLine line) {
+    if (m_traceTime) line.Time(m_clock.Elapsed(), {});
+    m_trace.Write(line);
+}
+
+void CBoardContext::Trace(const CTraceLine& line) {
+    m_clock.AddI2CBits(m_bus.TakeBits(), m_kHz);
+    m_clock.Add(m_bus.TakeWorkTime());
+    const CWireClock::SSegment segment = m_clock.Settle();
+    if (!m_traceTime) {
+        m_trace.Write(line);
+        return;
+    }
+    CTraceLine stamped = line;
+    m_trace.Write(stamped.Time(segment.at, segment.wire));
 }
 
 bool CBoardContext::Open(const SBenchConfig& config, const SBoardSettings& settings, std::string& error) {
     m_settings = settings;
     m_logFile = config.logFile;
+    m_traceTime = config.traceTime;
+    m_gpioEdgeUs = config.gpioEdgeUs;
     const CChipSettings keys = ChipSettingsOf(config, settings.index);
-    if (!settings.problem.empty()) {
-        error = settings.problem;
-        return false;
-    }
+    for (const std::string& problem : {config.problem, settings.problem})
+        if (!problem.empty()) {
+            error = problem;
+            return false;
+        }
     if (!m_faults.Read(keys, error)) return false;
 
     std::unique_ptr<CBenchChip> chip;
@@ -75,7 +95,8 @@ bool CBoardContext::Open(const SBenchConfig& config, const SBoardSettings& setti
     m_bus.PinsChanged(m_pins);
 
     m_open = true;
-    m_trace.Write(CTraceLine("CONNECT").Dec("board", settings.index).Word("chip", settings.chip).Result(0));
+    m_clock.Start(config.wireTiming);
+    TraceEvent(CTraceLine("CONNECT").Dec("board", settings.index).Word("chip", settings.chip).Result(0));
     return true;
 }
 
@@ -84,7 +105,7 @@ void CBoardContext::Unplug(const char* reason) {
     m_device.Unplug();
     m_bus.Clear();
     m_state.reset();
-    m_trace.Write(CTraceLine("UNPLUG").Word("reason", reason).Result(KV_BB_SUCCESS));
+    TraceEvent(CTraceLine("UNPLUG").Word("reason", reason).Result(KV_BB_SUCCESS));
     WriteBenchLog(m_logFile, "board " + std::to_string(m_settings.index) + " unplugged (" + reason + ")");
 }
 
@@ -95,6 +116,7 @@ bool CBoardContext::Unplugged() {
 
 CBoardContext::CCall CBoardContext::Begin() {
     std::unique_lock lock(m_mutex);
+    m_clock.BeginCall();
     if (!Unplugged() && m_faults.UnplugsBeforeCall()) Unplug("fault");
     return CCall(std::move(lock), !m_unplugged);
 }

@@ -13,6 +13,7 @@
 #include "benchsim/ChipBus.h"
 #include "benchsim/DeviceFile.h"
 #include "benchsim/FaultPlan.h"
+#include "benchsim/WireClock.h"
 #include "benchsim/chips/ChipState.h"
 
 namespace benchsim {
@@ -45,8 +46,16 @@ public:
     // Whether the board is plugged in now, without counting a call.
     bool Plugged();
 
-    // For the modules, during a call.
-    void Trace(const CTraceLine& line) { m_trace.Write(line); }
+    // For the modules, during a call. Trace ends a segment of the call: the
+    // line gets the time the bus, the pins and the chip took since the last
+    // one, and under Timing=wire the call waits that time out first.
+    void Trace(const CTraceLine& line);
+    void AddI2CBits(uint64_t bits) { m_clock.AddI2CBits(bits, m_kHz); }
+    void AddPinEdge() { m_clock.Add(std::chrono::microseconds(m_gpioEdgeUs)); }
+    void AddSingleWireBits(uint64_t bits, int bitsPerSecond) { m_clock.AddSingleWireBits(bits, bitsPerSecond); }
+    // The I2C bus frequency the wire time is counted at.
+    unsigned I2CKHz() const { return m_kHz; }
+    void SetI2CKHz(unsigned kHz) { m_kHz = kHz; }
     // Counts a transfer; the code an injected failure gives it, or 0.
     int Fault(const char* kind) { return m_faults.Transfer(kind); }
     CChipBus& Bus() { return m_bus; }
@@ -58,6 +67,8 @@ public:
 private:
     bool Unplugged();
     void Unplug(const char* reason);
+    // A line outside any module call (connect, unplug, disconnect).
+    void TraceEvent(CTraceLine line);
 
     std::mutex m_mutex;
     SBoardSettings m_settings;
@@ -69,6 +80,10 @@ private:
     std::unique_ptr<CChipState> m_state;  // outlives the chips, which work on it
     CChipBus m_bus;
     CBenchPins m_pins;
+    CWireClock m_clock;
+    bool m_traceTime = false;
+    unsigned m_gpioEdgeUs = 0;
+    unsigned m_kHz = 100;  // after connect
     bool m_open = false;
     bool m_unplugged = false;
 };

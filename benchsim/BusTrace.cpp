@@ -66,6 +66,17 @@ CTraceLine& CTraceLine::Result(int result) {
     return *this;
 }
 
+CTraceLine& CTraceLine::Time(std::chrono::nanoseconds at, std::chrono::nanoseconds wire) {
+    const auto micro = [](std::chrono::nanoseconds time) {
+        const long long us = std::chrono::duration_cast<std::chrono::microseconds>(time).count();
+        char text[32];
+        std::snprintf(text, sizeof text, "%lld.%06lld", us / 1000000, us % 1000000);
+        return std::string(text);
+    };
+    m_text += " | t=" + micro(at) + " wire=" + micro(wire);
+    return *this;
+}
+
 CBusTrace::~CBusTrace() {
     if (m_fd >= 0) close(m_fd);
 }

@@ -2,8 +2,10 @@
 // The bus trace: one line per call a board receives, in order, written and
 // flushed as it happens, "OP key=value ... => RESULT [key=value ...]".
 // Addresses are hexadecimal with 0x, every other number decimal, data
-// contiguous lower-case hexadecimal pairs.
+// contiguous lower-case hexadecimal pairs; with TraceTime=1 each line ends
+// with its time stamp, " | t=0.012345 wire=0.000200".
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -23,6 +25,10 @@ public:
     // Addresses joined by commas: "present=0x11,0x22".
     CTraceLine& Addresses(const char* key, const std::vector<uint8_t>& addresses);
     CTraceLine& Result(int result);
+    // The line's time stamp, after everything else: " | t=S wire=S", when
+    // the call began (seconds since the board connected) and what it took
+    // on the wire, both with microseconds.
+    CTraceLine& Time(std::chrono::nanoseconds at, std::chrono::nanoseconds wire);
 
     const std::string& Text() const { return m_text; }
 

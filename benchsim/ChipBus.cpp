@@ -29,8 +29,16 @@ void CChipBus::PinsChanged(const CBenchPins& pins) {
     }
 }
 
+namespace {
+
+constexpr uint64_t kConditionBits = 1;  // start, repeated start or stop
+constexpr uint64_t kByteBits = 9;       // eight bits and the acknowledge
+
+}  // namespace
+
 bool CChipBus::Start(uint8_t address, bool read) {
     m_started = true;
+    m_bits += kConditionBits + kByteBits;
     bool acknowledged = false;
     for (SDevice& device : m_devices) {
         device.addressed = device.powered && device.chip->I2CStart(address, read);
@@ -40,6 +48,7 @@ bool CChipBus::Start(uint8_t address, bool read) {
 }
 
 bool CChipBus::Send(uint8_t byte) {
+    m_bits += kByteBits;
     bool acknowledged = false;
     for (SDevice& device : m_devices)
         if (device.addressed) acknowledged = device.chip->I2CWrite(byte) || acknowledged;
@@ -47,6 +56,7 @@ bool CChipBus::Send(uint8_t byte) {
 }
 
 void CChipBus::Receive(uint8_t* bytes, size_t count) {
+    m_bits += kByteBits * count;
     std::memset(bytes, 0xFF, count);
     std::vector<uint8_t> own(count);
     for (SDevice& device : m_devices) {
@@ -59,6 +69,7 @@ void CChipBus::Receive(uint8_t* bytes, size_t count) {
 void CChipBus::Stop() {
     if (!m_started) return;
     m_started = false;
+    m_bits += kConditionBits;
     for (SDevice& device : m_devices) {
         if (device.powered) device.chip->I2CStop();
         device.addressed = false;
@@ -105,6 +116,18 @@ std::vector<uint8_t> CChipBus::Scan() {
         Stop();
     }
     return present;
+}
+
+uint64_t CChipBus::TakeBits() {
+    const uint64_t bits = m_bits;
+    m_bits = 0;
+    return bits;
+}
+
+std::chrono::nanoseconds CChipBus::TakeWorkTime() {
+    std::chrono::nanoseconds total{};
+    for (SDevice& device : m_devices) total += device.chip->TakeWorkTime();
+    return total;
 }
 
 }  // namespace benchsim

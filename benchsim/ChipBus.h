@@ -6,6 +6,7 @@
 // start; the addressed ones take part; several answering a read give the
 // wired AND of their bytes. An unpowered chip sees nothing.
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -38,6 +39,13 @@ public:
     // The addresses some powered chip acknowledges, ascending.
     std::vector<uint8_t> Scan();
 
+    // The bits clocked on the wire since the last call: a start or repeated
+    // start and a stop one each, an address or data byte with its
+    // acknowledge nine.
+    uint64_t TakeBits();
+    // What the chips took themselves since the last call.
+    std::chrono::nanoseconds TakeWorkTime();
+
 private:
     struct SDevice {
         std::unique_ptr<CBenchChip> chip;
@@ -55,6 +63,7 @@ private:
     std::vector<SDevice> m_devices;
     bool m_hasChip = false;
     bool m_started = false;
+    uint64_t m_bits = 0;
 };
 
 }  // namespace benchsim

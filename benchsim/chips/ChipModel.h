@@ -7,6 +7,7 @@
 // keeps its memory and mode in a CChipState, which outlives the process.
 // Every operation has a default, so a model fills in only what its chip does.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -100,6 +101,14 @@ public:
                         size_t& /*replyLength*/) {
         return KV_BB_COMMAND_FAILED;
     }
+
+    // -- Time ----------------------------------------------------------------
+    // How long the chip itself took over what it was given since the last
+    // call, while the board waited (a command it executes before the board
+    // may answer, a programming step it holds the bus for). The board adds
+    // it to the call's wire time; a chip that is busy in the background
+    // notes a deadline instead and answers busy until then.
+    virtual std::chrono::nanoseconds TakeWorkTime() { return {}; }
 };
 
 }  // namespace benchsim

@@ -8,8 +8,8 @@
 
 namespace benchsim {
 
-CChipSettings::CChipSettings(std::string file, int board, std::string logFile)
-    : m_file(std::move(file)), m_board(board), m_logFile(std::move(logFile)) {}
+CChipSettings::CChipSettings(std::string file, int board, std::string logFile, bool wireTiming)
+    : m_file(std::move(file)), m_board(board), m_logFile(std::move(logFile)), m_wireTiming(wireTiming) {}
 
 std::string CChipSettings::Section() const { return "Board" + std::to_string(m_board); }
 

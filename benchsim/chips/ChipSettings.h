@@ -9,7 +9,7 @@ namespace benchsim {
 
 class CChipSettings {
 public:
-    CChipSettings(std::string file, int board, std::string logFile);
+    CChipSettings(std::string file, int board, std::string logFile, bool wireTiming = false);
 
     int Board() const { return m_board; }
     const std::string& File() const { return m_file; }
@@ -22,6 +22,10 @@ public:
     // A path value taken relative to the settings file; empty when missing.
     std::string GetPath(const char* key) const;
 
+    // [Main] Timing=wire: the bench takes real time, so a chip that is busy
+    // for a while (programming) shows it.
+    bool WireTiming() const { return m_wireTiming; }
+
     // One line in the bench's log, naming the board.
     void Log(const std::string& message) const;
 
@@ -29,6 +33,7 @@ private:
     std::string m_file;
     int m_board;
     std::string m_logFile;
+    bool m_wireTiming;
 };
 
 }  // namespace benchsim

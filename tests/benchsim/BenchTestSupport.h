@@ -28,10 +28,10 @@ inline std::vector<uint8_t> Data(const __I2CTRANSACTION& t) { return {t.data, t.
 
 class BenchTest : public ::testing::Test {
 protected:
-    // Benchsim.ini: [Main] with `count` boards and the log, then `boards`.
-    void WriteBench(const std::string& boards, int count = 1) {
+    // Benchsim.ini: [Main] with `count` boards, the log and `main`, then `boards`.
+    void WriteBench(const std::string& boards, int count = 1, const std::string& main = "") {
         m_folder.Write("Benchsim.ini",
-                       "[Main]\nBoardCount=" + std::to_string(count) + "\nLog=bench.log\n\n" + boards);
+                       "[Main]\nBoardCount=" + std::to_string(count) + "\nLog=bench.log\n" + main + "\n" + boards);
         const std::string hublane = m_folder.Write(
             "Hublane.ini", "[Main]\nBoardLibraries=" + std::string(OMNIBURN_BIN_DIR) + "/libBenchsim.so\nLog=hublane.log\n");
         setenv("BENCHSIM_CONFIG", m_folder.File("Benchsim.ini").c_str(), 1);

@@ -129,6 +129,7 @@ int CMtp4631Chip::Write(const uint8_t* data, size_t length) {
     if (m_writeAt + n > area->length) return KV_BB_COMMAND_FAILED;
     m_state->Write(area->stateOffset + m_writeAt, data + 2, n);
     m_writeAt += n;
+    m_workTime += PROGRAM_TIME_PER_BYTE * n;
     return KV_BB_SUCCESS;
 }
 

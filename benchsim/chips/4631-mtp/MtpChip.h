@@ -5,6 +5,8 @@
 // rewrite, and keep their bytes in the chip's state.
 
 #include <array>
+#include <chrono>
+#include <utility>
 
 #include "benchsim/chips/4631-mtp/MtpChipFacts.h"
 #include "benchsim/chips/ChipState.h"
@@ -25,6 +27,7 @@ public:
     void SingleWire(const SSingleWireFrame& frame, const CBenchPins& pins, std::vector<uint8_t>& answer) override;
     std::vector<uint32_t> Commands() const override;
     int Command(uint32_t code, const uint8_t* data, size_t length, uint8_t* reply, size_t& replyLength) override;
+    std::chrono::nanoseconds TakeWorkTime() override { return std::exchange(m_workTime, {}); }
 
 protected:
     bool Answers(uint8_t address) const override;
@@ -51,6 +54,7 @@ private:
     uint8_t m_writeTag = 0;      // code 4's first byte, repeated by code 5
     size_t m_writeAt = 0;        // offset of the next written byte in the area
     const mtp4631chip::SArea* m_writeArea = nullptr;
+    std::chrono::nanoseconds m_workTime{};  // programming since the board last asked
 };
 
 }  // namespace benchsim

@@ -3,6 +3,7 @@
 // memory areas, the customized commands of its board, and what enters MTP
 // mode. The chip's side of the protocol only.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 
@@ -43,6 +44,8 @@ constexpr uint32_t CMD_READ = 6;         // [word high, word low, count high, co
 constexpr uint32_t CMD_ADDRESS = 9;      // [slave]
 constexpr uint8_t WRITE_MARK = 0x08;
 constexpr size_t READ_ROOM = 258;        // bytes a read command can hand back
+// A code-5 write holds the board until its cells are erased and programmed.
+constexpr std::chrono::microseconds PROGRAM_TIME_PER_BYTE{20};
 
 // MTP mode entry: a rising edge on the reset pin opens the entry window,
 // which stays open while the pin stays high; the entry pattern counts in

@@ -10,6 +10,8 @@ constexpr uint8_t SWITCH_REGISTER = 0xF7;
 constexpr uint8_t UPDATE_MODE_VALUE[4] = {0x4C, 0x49, 0x56, 0x45};
 constexpr size_t MAX_CHUNK = 256;
 constexpr size_t WORD_BYTES = 4;
+// A firmware write holds the board until the flash has taken its bytes.
+constexpr std::chrono::microseconds FLASH_TIME_PER_BYTE{15};
 
 enum : uint32_t { SET_ADDRESS = 4, WRITE = 5, READ = 6, END_PASS = 7, ONLINE_ADDRESS = 9 };
 
@@ -80,6 +82,7 @@ int COnlineUpdateChip::Command(uint32_t code, const uint8_t* data, size_t length
         if (m_firmwarePointer + n > FIRMWARE_BYTES) return KV_BB_COMMAND_FAILED;
         m_state->Write(m_firmwarePointer, data + 2, n);
         m_firmwarePointer += static_cast<uint32_t>(n);
+        m_workTime += FLASH_TIME_PER_BYTE * n;
         return KV_BB_SUCCESS;
     }
     case READ: {

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <string>
+#include <utility>
 
 #include "benchsim/chips/ChipState.h"
 #include "benchsim/chips/SegmentChip.h"
@@ -44,6 +45,7 @@ public:
 
     std::vector<uint32_t> Commands() const override { return {4, 5, 6, 7, 9}; }
     int Command(uint32_t code, const uint8_t* data, size_t length, uint8_t* reply, size_t& replyLength) override;
+    std::chrono::nanoseconds TakeWorkTime() override { return std::exchange(m_workTime, {}); }
 
 protected:
     bool Answers(uint8_t address) const override;
@@ -62,6 +64,7 @@ private:
     Clock::time_point m_readyAt{};  // answers nothing before, after a power-up
     uint8_t m_register = 0;        // register pointer of the I2C side
     uint32_t m_firmwarePointer = 0;  // byte address of the next firmware write
+    std::chrono::nanoseconds m_workTime{};  // flash programming since the board last asked
 };
 
 }  // namespace benchsim

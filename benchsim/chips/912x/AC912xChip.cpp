@@ -9,8 +9,8 @@ namespace benchsim {
 
 using namespace ac912x;
 
-CAC912xChip::CAC912xChip(const std::string& id, const SAC912xFaults& faults)
-    : m_id(ID_BYTES, 0x00), m_faults(faults) {
+CAC912xChip::CAC912xChip(const std::string& id, const SAC912xFaults& faults, bool takesTime)
+    : m_id(ID_BYTES, 0x00), m_faults(faults), m_takesTime(takesTime) {
     std::copy_n(id.begin(), std::min(id.size(), ID_BYTES), m_id.begin());
     std::memset(m_page, BLANK, sizeof m_page);
 }
@@ -29,6 +29,18 @@ void CAC912xChip::PowerChanged(bool /*on*/) {
     m_condition = NORMAL;
     std::memset(m_page, BLANK, sizeof m_page);
     std::memset(m_latched, 0, sizeof m_latched);
+    m_busyBits = 0;
+}
+
+void CAC912xChip::Busy(uint8_t bits, std::chrono::microseconds time) {
+    if (!m_takesTime) return;
+    m_busyBits = bits;
+    m_busyUntil = std::chrono::steady_clock::now() + time;
+}
+
+uint8_t CAC912xChip::BusyBits() const {
+    if (m_faults.stuckBusy) return PROGRAM_BUSY | WRITE_BUSY;
+    return std::chrono::steady_clock::now() < m_busyUntil ? m_busyBits : 0;
 }
 
 void CAC912xChip::SingleWire(const SSingleWireFrame& frame, const CBenchPins& pins, std::vector<uint8_t>& /*answer*/) {
@@ -82,7 +94,10 @@ void CAC912xChip::WriteRegister(uint8_t reg, const uint8_t* data, size_t length)
         if (length >= 1) RunCommand(data[0]);
         break;
     case WORD_WRITE:
-        if (length >= WORD_BYTES) m_status = Burn(m_pointer, data) ? 0 : VERIFY_ERROR;
+        if (length >= WORD_BYTES) {
+            m_status = Burn(m_pointer, data) ? 0 : VERIFY_ERROR;
+            Busy(WRITE_BUSY, WORD_PROGRAM_TIME);
+        }
         break;
     case WORD_READ:
         for (size_t i = 0; i < WORD_BYTES; ++i) m_latched[i] = Sense(m_pointer * WORD_BYTES + i, m_condition);
@@ -125,6 +140,7 @@ void CAC912xChip::RunCommand(uint8_t command) {
         for (size_t w = 0; w < PAGE_WORDS && m_pointer + w < WORDS; ++w)
             sound = Burn(m_pointer + w, m_page + w * WORD_BYTES) && sound;
         m_status = sound ? 0 : VERIFY_ERROR;
+        Busy(PROGRAM_BUSY, PAGE_PROGRAM_TIME);
         break;
     }
     case RANGE_CRC:
@@ -172,7 +188,7 @@ uint8_t CAC912xChip::ReadRegister(size_t index) {
     if (m_register >= TRIM && m_register < TRIM + TRIM_COUNT) return m_trim[m_register - TRIM];
     switch (m_register) {
     case STATUS:
-        return m_faults.stuckBusy ? static_cast<uint8_t>(m_status | PROGRAM_BUSY | WRITE_BUSY) : m_status;
+        return static_cast<uint8_t>(m_status | BusyBits());
     case PAGE_DATA:
         return index < PAGE_BYTES ? m_page[index] : BLANK;
     case PAGE_CRC:

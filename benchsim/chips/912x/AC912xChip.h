@@ -6,6 +6,7 @@
 // (0) never returns to blank, and a write that would need that leaves the
 // cell as it can be and raises the verify-error status bit.
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -31,7 +32,9 @@ public:
     // (trim 0 0x04 with 0x40, 0x04 with 0x08, 0x0C with 0x40).
     enum Condition { NORMAL = 0, MARGIN_A_HIGH = 1, MARGIN_A_LOW = 2, MARGIN_B_HIGH = 3 };
 
-    CAC912xChip(const std::string& id, const SAC912xFaults& faults);
+    // `takesTime`: programming keeps the busy bits for its time (the bench
+    // runs with Timing=wire); otherwise it is done at once.
+    CAC912xChip(const std::string& id, const SAC912xFaults& faults, bool takesTime = false);
 
     size_t StateSize() const override { return ac912x::MEMORY_BYTES; }
     void Factory(CChipState& state) override { state.Fill(0, ac912x::BLANK, ac912x::MEMORY_BYTES); }
@@ -56,10 +59,14 @@ private:
     // Burns what a write can burn; false when a cell would have to return to blank.
     bool Burn(size_t word, const uint8_t* bytes);
     uint32_t RangeCrc(Condition condition) const;
+    // Programming under way until its time has passed.
+    void Busy(uint8_t bits, std::chrono::microseconds time);
+    uint8_t BusyBits() const;
     Condition MarginCondition(uint8_t command) const;
 
     std::vector<uint8_t> m_id;
     SAC912xFaults m_faults;
+    bool m_takesTime;
     CChipState* m_memory = nullptr;
 
     // Lost with the supply.
@@ -75,6 +82,8 @@ private:
     Condition m_condition = NORMAL;
     uint8_t m_page[ac912x::PAGE_BYTES];
     uint8_t m_latched[ac912x::WORD_BYTES] = {};
+    uint8_t m_busyBits = 0;
+    std::chrono::steady_clock::time_point m_busyUntil{};
 };
 
 }  // namespace benchsim

@@ -3,6 +3,7 @@
 // its status bits, its memory geometry and the single-wire pattern that
 // puts it into programming mode. Chip facts only; no behaviour.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 
@@ -56,6 +57,10 @@ enum Status : uint8_t {
     VERIFY_ERROR = 0x10,  // a cell would have had to return to blank
     BUFFER_ERROR = 0x20,  // the page buffer's CRC-8 did not match
 };
+
+// How long programming keeps the busy bits set, when the bench takes real time.
+constexpr std::chrono::microseconds PAGE_PROGRAM_TIME{800};
+constexpr std::chrono::microseconds WORD_PROGRAM_TIME{50};
 
 // Trim register 0 values that, with a margin command, pick the read condition.
 constexpr uint8_t TRIM0_REFERENCE_A = 0x04;

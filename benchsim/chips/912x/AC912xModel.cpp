@@ -29,7 +29,7 @@ std::unique_ptr<CBenchChip> Create912x(const CChipSettings& settings, std::strin
         error = "WeakBitMargin=" + std::to_string(faults.weakCondition) + " must be 1, 2 or 3";
         return nullptr;
     }
-    return std::make_unique<CAC912xChip>(id, faults);
+    return std::make_unique<CAC912xChip>(id, faults, settings.WireTiming());
 }
 
 const CChipRegistration registration({"912x", "912x AC/DC controller, 16 KiB OTP in two blocks", &Create912x});

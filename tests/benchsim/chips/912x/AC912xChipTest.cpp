@@ -2,6 +2,9 @@
 // slaves and registers, the OTP physics, its state and its fault keys.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "benchsim/chips/912x/AC912xFacts.h"
 #include "tests/benchsim/BenchTestSupport.h"
 #include "tests/support/CaseName.h"
@@ -15,8 +18,8 @@ protected:
     void TearDown() override {
         if (m_board) Disconnect(m_board);
     }
-    bool Open(const std::string& keys = "") {
-        WriteBench("[Board0]\nChip=912x\nState=chip.state\n" + keys);
+    bool Open(const std::string& keys = "", const std::string& main = "") {
+        WriteBench("[Board0]\nChip=912x\nState=chip.state\n" + keys, 1, main);
         m_board = Connect();
         if (!m_board) return false;
         m_i2c = m_board->GetI2CModule();
@@ -268,6 +271,26 @@ TEST_F(AC912xChip, StuckBusyAndVrr0Faults) {
     EXPECT_EQ(Status() & (PROGRAM_BUSY | WRITE_BUSY), PROGRAM_BUSY | WRITE_BUSY);
     ASSERT_EQ(Write(CONTROL_SLAVE, {WAKE}), 0);
     EXPECT_EQ(ReadBytes(VRR0_SLAVE, 2), (std::vector<uint8_t>{0x00, VRR0_FAULT}));
+}
+
+TEST_F(AC912xChip, UnderWireTimingAPageProgramIsBusyForItsTime) {
+    ASSERT_TRUE(Open("", "Timing=wire\n")) << BenchLog();
+    PowerUp();
+    Point(0);
+    __I2CTRANSACTION load = Transfer(OTP_SLAVE, 2, PAGE_DATA << 8, std::vector<uint8_t>(PAGE_BYTES));
+    ASSERT_EQ(m_i2c->I2CHLWrite(0, &load), 0);  // 256 zero bytes: their CRC-8 is 0
+    using Clock = std::chrono::steady_clock;
+    ASSERT_EQ(Write(OTP_SLAVE, {COMMAND, PAGE_PROGRAM}), 0);
+    const Clock::time_point programmed = Clock::now();
+    const uint8_t first = Status();
+    // The status is read well within the programming time, unless the
+    // test was held up that long.
+    if (Clock::now() - programmed < PAGE_PROGRAM_TIME) {
+        EXPECT_EQ(first, PROGRAM_BUSY);
+    }
+    std::this_thread::sleep_until(programmed + PAGE_PROGRAM_TIME);
+    EXPECT_EQ(Status(), 0);
+    EXPECT_EQ(Word(0), (std::vector<uint8_t>{0, 0, 0, 0}));
 }
 
 TEST_F(AC912xChip, KeysItCannotHonourKeepTheBoardAway) {
