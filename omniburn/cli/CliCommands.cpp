@@ -189,40 +189,43 @@ int RunInfo(const CliOptions& options) {
     return CLI_EXIT_SUCCESS;
 }
 
+namespace {
+
+// A number option of convert that only one output format takes: false after
+// a usage note when it is given for another format or out of [low, high].
+bool FormatOption(CliView& view, const std::string& text, const char* name, bool formatTakesIt, const char* format,
+                  unsigned long low, unsigned long high, const char* range, unsigned long& value) {
+    if (!formatTakesIt) {
+        view.Note(std::string(name) + " applies to a " + format + " output only");
+        return false;
+    }
+    if (KVParseCliNumber(text, low, high, value)) return true;
+    view.Note(std::string(name) + " '" + text + "' is not a number from " + range + " (hexadecimal with 0x, or decimal)");
+    return false;
+}
+
+}  // namespace
+
 int RunConvert(const CliOptions& options) {
     CliView view;
     ConvertOptions convert;
     const ProgramFileFormat target = KVProgramFileFormat(options.output);
     unsigned long value = 0;
     if (!options.fill.empty()) {
-        if (target != ProgramFileFormat::Bin) {
-            view.Note("--fill applies to a .bin output only");
+        if (!FormatOption(view, options.fill, "--fill", target == ProgramFileFormat::Bin, ".bin", 0, 0xFF,
+                          "0x00 to 0xff", value))
             return CLI_EXIT_USAGE;
-        }
-        if (!KVParseCliNumber(options.fill, 0, 0xFF, value)) {
-            view.Note("--fill '" + options.fill + "' is not a byte from 0x00 to 0xff (hexadecimal with 0x, or decimal)");
-            return CLI_EXIT_USAGE;
-        }
         convert.fill = uint8_t(value);
     }
     if (!options.recordSize.empty()) {
-        if (target != ProgramFileFormat::Hex) {
-            view.Note("--record-size applies to a .hex output only");
+        if (!FormatOption(view, options.recordSize, "--record-size", target == ProgramFileFormat::Hex, ".hex", 1, 255,
+                          "1 to 255", value))
             return CLI_EXIT_USAGE;
-        }
-        if (!KVParseCliNumber(options.recordSize, 1, 255, value)) {
-            view.Note("--record-size '" + options.recordSize + "' is not a number from 1 to 255");
-            return CLI_EXIT_USAGE;
-        }
         convert.recordSize = unsigned(value);
     }
 
     const ConvertOutcome outcome = KVConvertProgramFile(options.file, options.output, convert);
-    // The reason, when there is one, on a line of the message of its own.
-    auto message = [&](const std::wstring& text) {
-        const std::string& problem = KVProgramFileProblem();
-        view.ShowMessage(problem.empty() ? text : text + L"\n" + KVToWide(problem), MessageIcon::None);
-    };
+    auto message = [&](const std::wstring& text) { view.ShowMessage(KVWithProgramFileProblem(text), MessageIcon::None); };
     const std::string code = PF_ResultName(outcome.result);
     if (!outcome.loaded) {
         message(L"Load file failed");

@@ -32,10 +32,7 @@ int ProgrammingHost::OpenFile(const std::wstring& path, bool takeIdInfo) {
     ProgramFile* file = nullptr;
     const int result = KVLoadProgramFile(KVToNarrow(path), &file);
     if (result != 0) {
-        // The loader's reason, when it gave one, on a line of its own.
-        const std::string& problem = KVProgramFileProblem();
-        m_view.ShowMessage(problem.empty() ? L"Load file failed" : L"Load file failed\n" + KVToWide(problem),
-                           MessageIcon::None);
+        m_view.ShowMessage(KVWithProgramFileProblem(L"Load file failed"), MessageIcon::None);
         return result;
     }
     m_file = file;

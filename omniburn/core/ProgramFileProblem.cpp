@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "shared/KVResult.h"
+#include "shared/TextConvert.h"
 
 namespace {
 
@@ -21,4 +22,8 @@ void KVClearProgramFileProblem() { t_problem.clear(); }
 int KVWriteFailure() {
     t_problem = std::string("the file could not be written: ") + std::strerror(errno ? errno : EIO);
     return KV_PF_SAVE_FAILED;
+}
+
+std::wstring KVWithProgramFileProblem(const std::wstring& message) {
+    return t_problem.empty() ? message : message + L"\n" + KVToWide(t_problem);
 }

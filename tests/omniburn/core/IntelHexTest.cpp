@@ -12,18 +12,8 @@
 
 namespace {
 
-// One record with a correct checksum.
-std::string Record(int type, uint16_t address, const std::string& data) {
-    std::string bytes = {char(data.size()), char(address >> 8), char(address), char(type)};
-    bytes += data;
-    uint8_t sum = 0;
-    for (char c : bytes) sum = uint8_t(sum + uint8_t(c));
-    bytes += char(uint8_t(-sum));
-    std::ostringstream line;
-    line << ':' << std::hex << std::uppercase;
-    for (char c : bytes) line << (uint8_t(c) < 16 ? "0" : "") << int(uint8_t(c));
-    return line.str() + "\n";
-}
+// One record with a correct checksum and its line end.
+std::string Record(int type, uint16_t address, const std::string& data) { return HexRecord(type, address, data) + "\n"; }
 
 Loaded LoadHex(const std::string& path) { return Load(PF_LoadHex, path); }
 

@@ -34,19 +34,6 @@ std::string JoinLines(const Lines& lines) {
     return text;
 }
 
-// One HEX record with a correct checksum, without a line end.
-std::string Record(int type, uint16_t address, const std::string& data) {
-    std::string bytes = {char(data.size()), char(address >> 8), char(address), char(type)};
-    bytes += data;
-    uint8_t sum = 0;
-    for (char c : bytes) sum = uint8_t(sum + uint8_t(c));
-    bytes += char(uint8_t(-sum));
-    static const char digits[] = "0123456789ABCDEF";
-    std::string line = ":";
-    for (char c : bytes) line += {digits[uint8_t(c) >> 4], digits[uint8_t(c) & 15]};
-    return line;
-}
-
 ConvertOutcome Convert(const std::string& source, const std::string& target, ConvertOptions options = {}) {
     return KVConvertProgramFile(source, target, options);
 }
@@ -102,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, HexToBin, ::testing::Values(
 
 TEST(HexToBin, AnImageAboveZeroStartsAtZeroAndSaysSo) {
     TempDir dir;
-    const std::string hex = dir.Write("high.hex", Record(0, 0x10, "AB") + "\n" + ":00000001FF\n");
+    const std::string hex = dir.Write("high.hex", HexRecord(0, 0x10, "AB") + "\n" + ":00000001FF\n");
     ConvertOptions options;
     options.fill = 0;
     const ConvertOutcome outcome = Convert(hex, dir.File("high.bin"), options);
@@ -173,15 +160,14 @@ TEST(QmfToHex, RecordsStayInTheir64KiBPageAndObjcopyReadsThem) {
     std::mt19937 random(7);
     TempDir dir;
     const std::string bytes = RandomBytes(random, 0x20040);
-    ProgramFile* raw = nullptr;
-    ASSERT_EQ(PF_LoadBin(&raw, dir.Write("image.bin", bytes).c_str()), 0);
-    ProgramFilePtr file(raw);
-    ASSERT_EQ(KVSaveHex(file.get(), dir.File("image.hex").c_str(), 255), 0);
+    Loaded file = Load(PF_LoadBin, dir.Write("image.bin", bytes));
+    ASSERT_EQ(file.result, 0);
+    ASSERT_EQ(KVSaveHex(file.file.get(), dir.File("image.hex").c_str(), 255), 0);
     const std::string text = TempDir::Read(dir.File("image.hex"));
     const Lines lines = SplitLines(text);
     EXPECT_EQ(text.substr(text.size() - 13), ":00000001FF\r\n") << "lines end in CR LF";
     // 0x10000 = 256 records of 255 bytes and one of 256 bytes less: 1.
-    EXPECT_EQ(lines[257], Record(0, 0xFF00 + 0xFF, bytes.substr(0xFFFF, 1)));
+    EXPECT_EQ(lines[257], HexRecord(0, 0xFF00 + 0xFF, bytes.substr(0xFFFF, 1)));
     EXPECT_EQ(lines[258], ":020000040001F9");
     EXPECT_EQ(lines[259].substr(0, 9), ":FF000000");
     RunTool("objcopy -I ihex -O binary '" + dir.File("image.hex") + "' '" + dir.File("objcopy.bin") + "'");
@@ -196,8 +182,8 @@ TEST(HexToQmf, IsRefusedAtTheFirstBlockTooMany) {
         std::string text;
         for (size_t i = 0; i < records; ++i) {
             const uint32_t address = i + 1 == records && records > 65536 ? 0 : uint32_t(i);
-            if (address % 0x10000 == 0) text += Record(4, 0, {char(address >> 24), char(address >> 16)}) + "\n";
-            text += Record(0, uint16_t(address), "x") + "\n";
+            if (address % 0x10000 == 0) text += HexRecord(4, 0, {char(address >> 24), char(address >> 16)}) + "\n";
+            text += HexRecord(0, uint16_t(address), "x") + "\n";
         }
         text += ":00000001FF\n";
         const ConvertOutcome outcome = Convert(dir.Write("many.hex", text), dir.File("many.qmf"));
