@@ -4,7 +4,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test bench clean
+.PHONY: all deps configure build run test bench package clean
 
 all: build
 
@@ -25,6 +25,10 @@ test: build
 
 bench: build
 	@cmake --build $(BUILD) --target run_benchmarks
+
+# The Debian packages omniburn and omniburn-dev, in $(BUILD)/ (packaging/README.md).
+package: build
+	@cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD)

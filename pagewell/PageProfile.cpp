@@ -5,6 +5,7 @@
 #include <cwctype>
 #include <optional>
 
+#include "shared/NumberText.h"
 #include "shared/PrivateProfile.h"
 #include "shared/TextConvert.h"
 
@@ -27,21 +28,8 @@ std::wstring Lower(std::wstring text) {
 
 // Decimal, or hexadecimal after "0x"; nothing else on the text.
 std::optional<uint32_t> Number(const std::wstring& raw) {
-    const std::wstring text = Trimmed(raw);
-    const bool hex = text.size() > 2 && text[0] == L'0' && (text[1] == L'x' || text[1] == L'X');
-    const size_t begin = hex ? 2 : 0;
-    if (text.size() == begin) return std::nullopt;
     uint64_t value = 0;
-    for (size_t i = begin; i < text.size(); ++i) {
-        const wchar_t c = text[i];
-        int digit;
-        if (c >= L'0' && c <= L'9') digit = c - L'0';
-        else if (hex && c >= L'a' && c <= L'f') digit = c - L'a' + 10;
-        else if (hex && c >= L'A' && c <= L'F') digit = c - L'A' + 10;
-        else return std::nullopt;
-        value = value * (hex ? 16 : 10) + digit;
-        if (value > 0xFFFFFFFFu) return std::nullopt;
-    }
+    if (!KVParseNumber(KVToNarrow(Trimmed(raw)), 0xFFFFFFFFu, value)) return std::nullopt;
     return static_cast<uint32_t>(value);
 }
 

@@ -5,17 +5,19 @@
 #include <filesystem>
 #include <memory>
 
-#include "omniburn/cli/CliNumbers.h"
 #include "omniburn/cli/CliView.h"
 #include "omniburn/core/BridgeConnection.h"
 #include "omniburn/core/ChipIdCheck.h"
+#include "omniburn/core/ImagePlan.h"
 #include "omniburn/core/ProgramFile.h"
 #include "omniburn/core/ProgramFileConvert.h"
 #include "omniburn/core/ProgramFileLoading.h"
 #include "omniburn/core/ProgramFileProblem.h"
 #include "omniburn/core/ProgrammingHost.h"
+#include "omniburn/core/ResultName.h"
 #include "omniburn/core/Workspace.h"
 #include "shared/Hublane.h"
+#include "shared/NumberText.h"
 #include "shared/TextConvert.h"
 
 namespace fs = std::filesystem;
@@ -25,20 +27,14 @@ namespace {
 // One host on the chosen workspace, with the board it was given.
 class Session {
 public:
+    explicit Session(CliView& view) : view(view) {}
+
     // False (after a note) when the workspace named on the command line is no folder.
     bool Open(const CliOptions& options) {
-        std::wstring folder = KVDefaultWorkspaceFolder();
-        if (!options.workspace.empty()) {
-            std::error_code error;
-            if (!fs::is_directory(options.workspace, error)) {
-                view.Note("workspace folder '" + options.workspace + "' does not exist");
-                return false;
-            }
-            std::string absolute = fs::absolute(options.workspace, error).lexically_normal().string();
-            while (absolute.size() > 1 && absolute.back() == '/') absolute.pop_back();
-            folder = KVToWide(absolute);
-        }
+        std::wstring folder;
+        if (!KVCliWorkspace(options, view, folder)) return false;
         host = std::make_unique<ProgrammingHost>(view);
+        host->SetFrontEnd("cli");
         if (options.noCheckId) host->SetCheckId(0);
         host->Initialize(folder);
         return true;
@@ -55,9 +51,13 @@ public:
         return static_cast<int>(it - products.begin());
     }
 
-    void Connect(int board) {
-        if (!connection.Connect(board)) view.Note("bridge board " + std::to_string(board) + " is not connected");
+    // False (after a note) when the board does not connect.
+    bool Connect(int board) {
+        const bool connected = connection.Connect(board) != nullptr;
+        if (!connected) view.Note("bridge board " + std::to_string(board) + " is not connected");
         host->SetBridgeBoard(connection.Board());
+        host->SetBoardIdentity(board, connection.Description());
+        return connected;
     }
 
     // The status line alone on its line; nothing when the command showed none.
@@ -66,7 +66,19 @@ public:
         if (view.HasStatus()) view.PrintLine(view.Status());
     }
 
-    CliView view;
+    // The output of the operation that ran: its status, result, class and record.
+    CommandOutput Ended() {
+        CommandOutput output;
+        const OperationOutcome& outcome = host->LastOutcome();
+        output.outcome = outcome;
+        output.status = outcome.status;
+        output.result = outcome.result;
+        output.exitClass = KVExitClassOf(outcome.result, outcome.identityStage);
+        if (output.exitClass == CLI_EXIT_SUCCESS && !outcome.recordError.empty()) output.exitClass = CLI_EXIT_RECORDS;
+        return output;
+    }
+
+    CliView& view;
     // Declared before the host so that the plug-in is gone before its board.
     BridgeConnection connection;
     std::unique_ptr<ProgrammingHost> host;
@@ -74,24 +86,32 @@ public:
 
 struct ChipCommandInfo {
     const char* name;
+    const wchar_t* failure;
     bool (ProgrammingHost::*run)();
     bool needsFile;
 };
 
 ChipCommandInfo Info(ChipCommand command) {
     switch (command) {
-    case ChipCommand::ReadId: return {"Read ID", &ProgrammingHost::ReadId, false};
-    case ChipCommand::BlankCheck: return {"Blank Check", &ProgrammingHost::BlankCheck, false};
-    case ChipCommand::Erase: return {"Erase", &ProgrammingHost::Erase, false};
-    case ChipCommand::Program: return {"Program", &ProgrammingHost::Program, true};
-    case ChipCommand::Verify: return {"Verify", &ProgrammingHost::Verify, true};
-    case ChipCommand::Read: return {"Read", &ProgrammingHost::Read, false};
-    case ChipCommand::Dump: return {"Dump", &ProgrammingHost::Dump, false};
+    case ChipCommand::ReadId: return {"Read ID", L"Read ID failed (%s)", &ProgrammingHost::ReadId, false};
+    case ChipCommand::BlankCheck: return {"Blank Check", L"Blank check failed (%s)", &ProgrammingHost::BlankCheck, false};
+    case ChipCommand::Erase: return {"Erase", L"Erase failed (%s)", &ProgrammingHost::Erase, false};
+    case ChipCommand::Program: return {"Program", L"Program failed (%s)", &ProgrammingHost::Program, true};
+    case ChipCommand::Verify: return {"Verify", L"Verify failed (%s)", &ProgrammingHost::Verify, true};
+    case ChipCommand::Read: return {"Read", L"Read failed (%s)", &ProgrammingHost::Read, false};
+    case ChipCommand::Dump: return {"Dump", L"Dump failed (%s)", &ProgrammingHost::Dump, false};
     }
-    return {"", nullptr, false};
+    return {"", L"", nullptr, false};
 }
 
-// Loads the file through the host's own Load command.
+std::wstring FailureText(const wchar_t* format, int result) {
+    std::wstring text = format;
+    const size_t at = text.find(L"%s");
+    if (at != std::wstring::npos) text.replace(at, 2, KVToWide(KVResultName(result)));
+    return text;
+}
+
+// Loads the file through the host's own Load command; false after its status line.
 bool LoadFile(Session& session, const std::string& path) {
     session.view.AnswerOpen(path);
     session.host->LoadFile();
@@ -99,6 +119,42 @@ bool LoadFile(Session& session, const std::string& path) {
     session.PrintStatus();
     return false;
 }
+
+CommandOutput FileFailed(Session& session) {
+    CommandOutput output;
+    output.exitClass = CLI_EXIT_FILE;
+    output.status = session.view.Status();
+    output.result = session.host->LastResult();
+    return output;
+}
+
+std::string Hex(const std::vector<uint8_t>& bytes) {
+    static const char kHex[] = "0123456789abcdef";
+    std::string text;
+    text.reserve(bytes.size() * 2);
+    for (uint8_t b : bytes) {
+        text += kHex[b >> 4];
+        text += kHex[b & 15];
+    }
+    return text;
+}
+
+KVJson PlanJson(const std::vector<PlannedWrite>& plan) {
+    KVJson writes = KVJson::array();
+    for (const PlannedWrite& w : plan)
+        writes.push_back({{"block", w.block}, {"name", w.name}, {"start", w.start}, {"length", w.length},
+                          {"regions", w.regions}});
+    return writes;
+}
+
+KVJson RegionsJson(const std::vector<ReadRegion>& regions) {
+    KVJson list = KVJson::array();
+    for (const ReadRegion& r : regions)
+        list.push_back({{"name", r.name}, {"start", r.start}, {"length", r.bytes.size()}, {"bytes", Hex(r.bytes)}});
+    return list;
+}
+
+KVJson TextOrNull(const std::string& text) { return text.empty() ? KVJson() : KVJson(text); }
 
 std::string MaskText(const uint8_t* mask) {
     std::string text;
@@ -116,77 +172,156 @@ std::string MaskText(const uint8_t* mask) {
 
 }  // namespace
 
-int RunProducts(const CliOptions& options) {
-    Session session;
-    if (!session.Open(options)) return CLI_EXIT_USAGE;
-    for (const std::wstring& name : session.host->Products()) session.view.PrintLine(KVToNarrow(name));
-    return CLI_EXIT_SUCCESS;
+bool KVCliWorkspace(const CliOptions& options, CliView& view, std::wstring& folder) {
+    folder = KVDefaultWorkspaceFolder();
+    if (options.workspace.empty()) return true;
+    std::error_code error;
+    if (!fs::is_directory(options.workspace, error)) {
+        view.Note("workspace folder '" + options.workspace + "' does not exist");
+        return false;
+    }
+    std::string absolute = fs::absolute(options.workspace, error).lexically_normal().string();
+    while (absolute.size() > 1 && absolute.back() == '/') absolute.pop_back();
+    folder = KVToWide(absolute);
+    return true;
 }
 
-int RunBoards(const CliOptions&) {
-    CliView view;
+const char* KVChipCommandName(ChipCommand command) { return Info(command).name; }
+
+std::string KVChipCommandFailure(ChipCommand command, int result) {
+    return KVToNarrow(FailureText(Info(command).failure, result));
+}
+
+CommandOutput RunProducts(const CliOptions& options, CliView& view) {
+    Session session(view);
+    if (!session.Open(options)) return KVExitWith(CLI_EXIT_USAGE);
+    CommandOutput output;
+    output.yield["products"] = KVJson::array();
+    for (const std::wstring& name : session.host->Products()) {
+        view.PrintLine(KVToNarrow(name));
+        output.yield["products"].push_back(KVToNarrow(name));
+    }
+    return output;
+}
+
+CommandOutput RunBoards(const CliOptions&, CliView& view) {
+    CommandOutput output;
+    output.yield["boards"] = KVJson::array();
     const std::vector<std::string> boards = BridgeConnection::ListBoards();
-    for (size_t i = 0; i < boards.size(); ++i) view.PrintLine(std::to_string(i) + "\t" + boards[i]);
-    return CLI_EXIT_SUCCESS;
+    for (size_t i = 0; i < boards.size(); ++i) {
+        view.PrintLine(std::to_string(i) + "\t" + boards[i]);
+        output.yield["boards"].push_back({{"index", i}, {"description", boards[i]}});
+    }
+    return output;
 }
 
-int RunDetect(const CliOptions& options) {
-    Session session;
-    if (!session.Open(options)) return CLI_EXIT_USAGE;
-    session.Connect(options.board);
-    session.host->AutoDetect();
+CommandOutput RunDetect(const CliOptions& options, CliView& view) {
+    Session session(view);
+    if (!session.Open(options)) return KVExitWith(CLI_EXIT_USAGE);
+    const bool connected = session.Connect(options.board);
+    if (!connected) {
+        session.host->RecordNotStarted("Detect", KV_BB_DEVICE_OPEN_FAILED, L"Detect ID failed");
+    } else {
+        session.host->AutoDetect();
+    }
     session.PrintStatus();
+    CommandOutput output = session.Ended();
+    if (!connected) output.exitClass = CLI_EXIT_BOARD;
     const int selected = session.host->SelectedProduct();
-    if (selected < 0) return CLI_EXIT_FAILURE;
-    session.view.PrintLine(KVToNarrow(session.host->Products()[selected]));
-    return CLI_EXIT_SUCCESS;
+    output.yield["product"] = selected >= 0 ? KVJson(KVToNarrow(session.host->Products()[selected])) : KVJson();
+    output.yield["chip_id"] = TextOrNull(output.outcome->chipId);
+    if (selected >= 0) view.PrintLine(KVToNarrow(session.host->Products()[selected]));
+    return output;
 }
 
-int RunChipCommand(ChipCommand command, const CliOptions& options) {
+CommandOutput RunChipCommand(ChipCommand command, const CliOptions& options, CliView& view) {
     const ChipCommandInfo info = Info(command);
-    Session session;
-    if (!session.Open(options)) return CLI_EXIT_USAGE;
+    const bool dryRun = options.dryRun && command == ChipCommand::Program;
+    Session session(view);
+    if (!session.Open(options)) return KVExitWith(CLI_EXIT_USAGE);
     const int product = session.FindProduct(options.product);
-    if (product < 0) return CLI_EXIT_USAGE;
-    session.Connect(options.board);
+    if (product < 0) return KVExitWith(CLI_EXIT_USAGE);
+    const bool connected = session.Connect(options.board);
     session.host->SelectProduct(product);
-    if (!session.host->PluginLoaded()) return CLI_EXIT_FAILURE;
-    if (info.needsFile && !LoadFile(session, options.file)) return CLI_EXIT_FAILURE;
+    if (!session.host->PluginLoaded()) return KVExitWith(CLI_EXIT_USAGE);
+    if (!connected) {
+        // Nothing can run without the board; the attempt is recorded all the same.
+        const char* name = dryRun ? "Dry Run" : info.name;
+        session.host->RecordNotStarted(name, KV_BB_DEVICE_OPEN_FAILED,
+                                       FailureText(dryRun ? L"Dry run failed (%s)" : info.failure,
+                                                   KV_BB_DEVICE_OPEN_FAILED));
+        session.PrintStatus();
+        CommandOutput output = session.Ended();
+        output.exitClass = CLI_EXIT_BOARD;
+        return output;
+    }
+    if (info.needsFile && !LoadFile(session, options.file)) return FileFailed(session);
     session.view.AnswerSave(options.output);
-    if (!(session.host.get()->*info.run)()) {
+    const bool offered = dryRun ? session.host->DryRun() : (session.host.get()->*info.run)();
+    if (!offered) {
         session.view.Note(std::string(info.name) + " is not offered by product '" + options.product + "'");
-        return CLI_EXIT_FAILURE;
+        return KVExitWith(CLI_EXIT_USAGE);
     }
     session.host->WaitUntilIdle();
+    CommandOutput output = session.Ended();
+    const OperationOutcome& outcome = *output.outcome;
+    if (dryRun) {
+        for (const PlannedWrite& write : outcome.plan) view.PrintLine(KVPlannedWriteText(write));
+        output.yield["dry_run"] = true;
+        output.yield["plan"] = PlanJson(outcome.plan);
+    }
     session.PrintStatus();
     if (command == ChipCommand::ReadId && !session.host->ChipId().empty())
         session.view.PrintLine(KVToNarrow(session.host->ChipId()));
-    return session.host->LastResult() == 0 ? CLI_EXIT_SUCCESS : CLI_EXIT_FAILURE;
+    output.yield["chip_id"] = TextOrNull(outcome.chipId);
+    if (info.needsFile) {
+        output.yield["file"] = outcome.filePath;
+        output.yield["file_sha256"] = outcome.fileSha256;
+    }
+    if (command == ChipCommand::Read) output.yield["regions"] = RegionsJson(outcome.regions);
+    if (command == ChipCommand::Dump) output.yield["output"] = options.output;
+    return output;
 }
 
-int RunInfo(const CliOptions& options) {
-    Session session;
-    if (!session.Open(options)) return CLI_EXIT_USAGE;
-    if (!LoadFile(session, options.file)) return CLI_EXIT_FAILURE;
+CommandOutput RunInfo(const CliOptions& options, CliView& view) {
+    Session session(view);
+    if (!session.Open(options)) return KVExitWith(CLI_EXIT_USAGE);
+    if (!LoadFile(session, options.file)) return FileFailed(session);
     ProgramFile* file = session.host->GetProgramFile();
     uint8_t idInfo[512] = {};
     PF_GetIdInfo(file, idInfo);
-    CliView& out = session.view;
-    out.PrintLine(std::string("Format: ") + KVProgramFileFormatName(KVProgramFileFormat(options.file)));
-    out.PrintLine("Chip ID: " + KVToNarrow(KVToWide(KVFileIdText(idInfo))));
-    out.PrintLine("ID mask: " + MaskText(idInfo + 256));
+    const std::string format = KVProgramFileFormatName(KVProgramFileFormat(options.file));
+    const std::string id = KVToNarrow(KVToWide(KVFileIdText(idInfo)));
+    view.PrintLine("Format: " + format);
+    view.PrintLine("Chip ID: " + id);
+    view.PrintLine("ID mask: " + MaskText(idInfo + 256));
     const int count = PF_GetBlockCount(file);
-    out.PrintLine("Blocks: " + std::to_string(count));
+    view.PrintLine("Blocks: " + std::to_string(count));
+    CommandOutput output;
+    KVJson blocks = KVJson::array();
     for (int i = 0; i < count; ++i) {
         const __SKVProgramBlock* block = PF_GetBlock(file, i);
         char line[128];
         std::snprintf(line, sizeof line, "Block %d: name \"%.32s\" start 0x%08X length 0x%08X (%u)", i, block->name,
                       block->start, block->length, block->length);
-        out.PrintLine(line);
+        view.PrintLine(line);
+        blocks.push_back({{"name", std::string(block->name, strnlen(block->name, sizeof block->name))},
+                          {"start", block->start},
+                          {"length", block->length}});
     }
-    out.PrintLine(std::string("Modified: ") + (PF_IsModified(file) ? "yes" : "no"));
+    view.PrintLine(std::string("Modified: ") + (PF_IsModified(file) ? "yes" : "no"));
     session.PrintStatus();
-    return CLI_EXIT_SUCCESS;
+    KVJson mask = KVJson::array();
+    for (int i = 0; i < 256; ++i)
+        if (idInfo[256 + i]) mask.push_back(i);
+    output.status = view.Status();
+    output.yield["format"] = format;
+    output.yield["chip_id"] = id;
+    output.yield["mask"] = mask;
+    output.yield["file_sha256"] = session.host->ProgramFileSha256();
+    output.yield["blocks"] = blocks;
+    output.yield["modified"] = PF_IsModified(file);
+    return output;
 }
 
 namespace {
@@ -194,50 +329,49 @@ namespace {
 // A number option of convert that only one output format takes: false after
 // a usage note when it is given for another format or out of [low, high].
 bool FormatOption(CliView& view, const std::string& text, const char* name, bool formatTakesIt, const char* format,
-                  unsigned long low, unsigned long high, const char* range, unsigned long& value) {
+                  uint64_t low, uint64_t high, const char* range, uint64_t& value) {
     if (!formatTakesIt) {
         view.Note(std::string(name) + " applies to a " + format + " output only");
         return false;
     }
-    if (KVParseCliNumber(text, low, high, value)) return true;
+    if (KVParseNumber(text, high, value) && value >= low) return true;
     view.Note(std::string(name) + " '" + text + "' is not a number from " + range + " (hexadecimal with 0x, or decimal)");
     return false;
 }
 
 }  // namespace
 
-int RunConvert(const CliOptions& options) {
-    CliView view;
+CommandOutput RunConvert(const CliOptions& options, CliView& view) {
     ConvertOptions convert;
     const ProgramFileFormat target = KVProgramFileFormat(options.output);
-    unsigned long value = 0;
+    uint64_t value = 0;
     if (!options.fill.empty()) {
         if (!FormatOption(view, options.fill, "--fill", target == ProgramFileFormat::Bin, ".bin", 0, 0xFF,
                           "0x00 to 0xff", value))
-            return CLI_EXIT_USAGE;
+            return KVExitWith(CLI_EXIT_USAGE);
         convert.fill = uint8_t(value);
     }
     if (!options.recordSize.empty()) {
         if (!FormatOption(view, options.recordSize, "--record-size", target == ProgramFileFormat::Hex, ".hex", 1, 255,
                           "1 to 255", value))
-            return CLI_EXIT_USAGE;
+            return KVExitWith(CLI_EXIT_USAGE);
         convert.recordSize = unsigned(value);
     }
 
     const ConvertOutcome outcome = KVConvertProgramFile(options.file, options.output, convert);
-    auto message = [&](const std::wstring& text) { view.ShowMessage(KVWithProgramFileProblem(text), MessageIcon::None); };
+    CommandOutput output;
+    output.result = outcome.result;
+    output.yield["output"] = options.output;
     const std::string code = PF_ResultName(outcome.result);
-    if (!outcome.loaded) {
-        message(L"Load file failed");
-        view.PrintLine("Load file failed (" + code + ")");
-        return CLI_EXIT_FAILURE;
+    if (!outcome.loaded || outcome.result != 0) {
+        view.ShowMessage(KVWithProgramFileProblem(outcome.loaded ? L"Save rom file failed" : L"Load file failed"),
+                         MessageIcon::None);
+        output.status = (outcome.loaded ? "Convert failed (" : "Load file failed (") + code + ")";
+        output.exitClass = CLI_EXIT_FILE;
+    } else {
+        for (const std::string& note : outcome.notes) view.Note(note);
+        output.status = "Convert successfully";
     }
-    if (outcome.result != 0) {
-        message(L"Save rom file failed");
-        view.PrintLine("Convert failed (" + code + ")");
-        return CLI_EXIT_FAILURE;
-    }
-    for (const std::string& note : outcome.notes) view.Note(note);
-    view.PrintLine("Convert successfully");
-    return CLI_EXIT_SUCCESS;
+    view.PrintLine(output.status);
+    return output;
 }

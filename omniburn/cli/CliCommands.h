@@ -1,19 +1,22 @@
 #pragma once
-// The commands of omniburn-cli, each run on its own programming host.
-// Each returns the exit status: 0 success, 1 failure, 2 usage error.
+// The commands of omniburn-cli, each run on its own programming host and
+// the view of the run. Each says what it came to (CommandOutput): the exit
+// status by class (ExitClass.h), and what --json reports.
 
 #include <string>
 
-enum : int {
-    CLI_EXIT_SUCCESS = 0,
-    CLI_EXIT_FAILURE = 1,
-    CLI_EXIT_USAGE = 2,
-};
+#include "omniburn/cli/BoardSelection.h"
+#include "omniburn/cli/CommandOutput.h"
+
+class CliView;
 
 struct CliOptions {
     std::string workspace;  // empty: the window's default, "workspace" beside the program
-    int board = 0;
+    std::string boardText = "0";
+    BoardSelection boards;  // parsed from boardText
+    int board = 0;          // the one board a command that is no gang connects
     bool noCheckId = false;
+    bool dryRun = false;
     std::string product;
     std::string file;
     std::string output;
@@ -23,9 +26,18 @@ struct CliOptions {
 
 enum class ChipCommand { ReadId, BlankCheck, Erase, Program, Verify, Read, Dump };
 
-int RunProducts(const CliOptions& options);
-int RunBoards(const CliOptions& options);
-int RunDetect(const CliOptions& options);
-int RunChipCommand(ChipCommand command, const CliOptions& options);
-int RunInfo(const CliOptions& options);
-int RunConvert(const CliOptions& options);
+// The operation's name as records and statuses give it ("Blank Check"), and
+// its failure status ("Blank check failed (%s)").
+// The workspace folder the options name (the window's default without -w);
+// false after a note when -w names no folder.
+bool KVCliWorkspace(const CliOptions& options, CliView& view, std::wstring& folder);
+
+const char* KVChipCommandName(ChipCommand command);
+std::string KVChipCommandFailure(ChipCommand command, int result);
+
+CommandOutput RunProducts(const CliOptions& options, CliView& view);
+CommandOutput RunBoards(const CliOptions& options, CliView& view);
+CommandOutput RunDetect(const CliOptions& options, CliView& view);
+CommandOutput RunChipCommand(ChipCommand command, const CliOptions& options, CliView& view);
+CommandOutput RunInfo(const CliOptions& options, CliView& view);
+CommandOutput RunConvert(const CliOptions& options, CliView& view);

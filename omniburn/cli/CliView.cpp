@@ -4,12 +4,14 @@
 
 #include "shared/TextConvert.h"
 
-CliView::CliView() : m_terminal(isatty(STDERR_FILENO) == 1) {}
+CliView::CliView(CliViewMode mode) : m_mode(mode), m_terminal(isatty(STDERR_FILENO) == 1) {}
 
 void CliView::ClearProgressLocked() {
     if (m_shownPercent < 0) return;
-    std::fputs("\r\033[K", stderr);
-    std::fflush(stderr);
+    if (m_terminal) {
+        std::fputs("\r\033[K", stderr);
+        std::fflush(stderr);
+    }
     m_shownPercent = -1;
 }
 
@@ -19,6 +21,7 @@ void CliView::ClearProgress() {
 }
 
 void CliView::PrintLine(const std::string& line) {
+    if (m_mode.json) return;
     std::lock_guard lock(m_mutex);
     ClearProgressLocked();
     std::fwrite(line.data(), 1, line.size(), stdout);
@@ -26,10 +29,26 @@ void CliView::PrintLine(const std::string& line) {
     std::fflush(stdout);
 }
 
+void CliView::NoteLocked(const std::string& text) {
+    ClearProgressLocked();
+    m_notes.push_back(text);
+    std::fprintf(stderr, "omniburn-cli: %s\n", text.c_str());
+    std::fflush(stderr);
+}
+
 void CliView::Note(const std::string& text) {
     std::lock_guard lock(m_mutex);
-    ClearProgressLocked();
-    std::fprintf(stderr, "omniburn-cli: %s\n", text.c_str());
+    NoteLocked(text);
+}
+
+std::vector<std::string> CliView::Messages() const {
+    std::lock_guard lock(m_mutex);
+    return m_messages;
+}
+
+std::vector<std::string> CliView::Notes() const {
+    std::lock_guard lock(m_mutex);
+    return m_notes;
 }
 
 void CliView::ShowStatus(const std::wstring& text, uint32_t) {
@@ -46,15 +65,18 @@ void CliView::ShowMessage(const std::wstring& text, MessageIcon) {
     // A break at the very end ends the last line; it starts no new one.
     if (!narrow.empty() && narrow.back() == '\n') narrow.pop_back();
     if (!narrow.empty() && narrow.back() == '\r') narrow.pop_back();
+    std::string kept;
     size_t begin = 0;
     for (;;) {
         size_t end = narrow.find('\n', begin);
         std::string line = narrow.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
         if (!line.empty() && line.back() == '\r') line.pop_back();
         std::fprintf(stderr, "message: %s\n", line.c_str());
+        kept += (begin ? "\n" : "") + line;
         if (end == std::string::npos) break;
         begin = end + 1;
     }
+    m_messages.push_back(kept);
     std::fflush(stderr);
 }
 
@@ -71,18 +93,23 @@ bool CliView::ChooseFileToSave(const std::vector<FileFilter>&, std::wstring& pat
 }
 
 void CliView::SetProgress(int percent) {
-    if (!m_terminal) return;
+    if (!m_terminal && !m_mode.progressLines) return;
     std::lock_guard lock(m_mutex);
     if (percent == m_shownPercent) return;
-    constexpr int width = 40;
-    const int filled = percent * width / 100;
-    std::fprintf(stderr, "\r[%s%s] %3d%%", std::string(filled, '#').c_str(), std::string(width - filled, ' ').c_str(),
-                 percent);
+    if (m_mode.progressLines) {
+        std::fprintf(stderr, "%s%d\n", KV_PROGRESS_LINE_PREFIX, percent);
+    } else {
+        constexpr int width = 40;
+        const int filled = percent * width / 100;
+        std::fprintf(stderr, "\r[%s%s] %3d%%", std::string(filled, '#').c_str(),
+                     std::string(width - filled, ' ').c_str(), percent);
+    }
     std::fflush(stderr);
     m_shownPercent = percent;
 }
 
 void CliView::ShowReadAll(const std::vector<ReadAllSection>& sections) {
+    if (m_mode.json) return;  // the regions go into the JSON object
     std::lock_guard lock(m_mutex);
     ClearProgressLocked();
     const std::string text = ReadAllPlainText(sections);
@@ -91,3 +118,9 @@ void CliView::ShowReadAll(const std::vector<ReadAllSection>& sections) {
 }
 
 int CliView::RunFileEditor(const FileEditorRequest&) { return KV_BB_NOT_IMPLEMENTED; }
+
+void CliView::OperationEnded(const OperationOutcome& outcome) {
+    if (outcome.recordError.empty()) return;
+    std::lock_guard lock(m_mutex);
+    NoteLocked(outcome.operation + " NOT RECORDED: " + outcome.recordError);
+}

@@ -4,16 +4,28 @@
 // "message: " lines, the file choosers answer with the paths given on the
 // command line, and progress is a bar on standard error when that is a
 // terminal. It shows no pages and has no file editor.
+//
+// With --json nothing but the final JSON object goes to standard output:
+// the view keeps the texts (messages, the tool's notes) for that object.
 
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "omniburn/core/ProgrammingView.h"
 
+struct CliViewMode {
+    bool json = false;           // standard output carries only the JSON object
+    bool progressLines = false;  // progress as "omniburn-cli-progress: N" lines on standard error, for a gang
+};
+
+// The line a gang member writes for its progress, before the percentage.
+inline constexpr const char* KV_PROGRESS_LINE_PREFIX = "omniburn-cli-progress: ";
+
 class CliView : public IProgrammingView {
 public:
-    CliView();
+    explicit CliView(CliViewMode mode = {});
 
     // The paths the open and save choosers answer with; empty: cancelled.
     void AnswerOpen(const std::string& path) { m_openPath = path; }
@@ -22,11 +34,17 @@ public:
     // The newest status line, and whether there was one at all.
     bool HasStatus() const { return m_hasStatus; }
     const std::string& Status() const { return m_status; }
-    // Prints a line on standard output (the bar is cleared first).
+    // Prints a line on standard output (the bar is cleared first); nothing with --json.
     void PrintLine(const std::string& line);
     // A note of the tool's own on standard error, "omniburn-cli: ..." .
     void Note(const std::string& text);
     void ClearProgress();
+    bool Json() const { return m_mode.json; }
+
+    // What went to standard error, for the JSON object: message texts (lines
+    // joined by "\n") and notes.
+    std::vector<std::string> Messages() const;
+    std::vector<std::string> Notes() const;
 
     void ShowStatus(const std::wstring& text, uint32_t colour) override;
     void ShowMessage(const std::wstring& text, MessageIcon icon) override;
@@ -42,15 +60,20 @@ public:
     void RebuildTabs(QWidget* const*, int) override {}
     void ShowReadAll(const std::vector<ReadAllSection>& sections) override;
     int RunFileEditor(const FileEditorRequest&) override;
+    void OperationEnded(const OperationOutcome& outcome) override;
 
 private:
     void ClearProgressLocked();
+    void NoteLocked(const std::string& text);
 
-    std::mutex m_mutex;
+    const CliViewMode m_mode;
+    mutable std::mutex m_mutex;
     bool m_terminal = false;
     int m_shownPercent = -1;
     bool m_hasStatus = false;
     std::string m_status;
     std::string m_openPath;
     std::string m_savePath;
+    std::vector<std::string> m_messages;
+    std::vector<std::string> m_notes;
 };

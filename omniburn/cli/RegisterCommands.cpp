@@ -1,19 +1,27 @@
 #include "omniburn/cli/RegisterCommands.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
-#include "omniburn/cli/CliCommands.h"
-#include "omniburn/cli/CliNumbers.h"
 #include "omniburn/cli/CliView.h"
 #include "omniburn/core/BridgeConnection.h"
 #include "omniburn/core/ResultName.h"
+#include "shared/NumberText.h"
 
 namespace {
 
 char Hex(unsigned value) { return "0123456789abcdef"[value & 15]; }
 
 std::string HexByte(unsigned value) { return std::string("0x") + Hex(value >> 4) + Hex(value); }
+
+// "0x" hexadecimal or plain decimal, within [low, high]; false for anything else.
+bool ParseNumber(const std::string& text, unsigned long low, unsigned long high, unsigned long& value) {
+    uint64_t number = 0;
+    if (!KVParseNumber(text, high, number) || number < low) return false;
+    value = static_cast<unsigned long>(number);
+    return true;
+}
 
 struct SRange {
     const char* what;
@@ -27,7 +35,7 @@ const SRange BYTE = {"BYTE", 0, 0xff, "0x00 to 0xff"};
 
 // False after a usage note when the text is not a number of the range.
 bool Argument(CliView& view, const SRange& range, const std::string& text, unsigned long& value) {
-    if (KVParseCliNumber(text, range.low, range.high, value)) return true;
+    if (ParseNumber(text, range.low, range.high, value)) return true;
     view.Note(std::string(range.what) + " '" + text + "' is not a number from " + range.text +
               " (hexadecimal with 0x, or decimal)");
     return false;
@@ -44,9 +52,20 @@ IKVI2CModule* I2C(CliView& view, BridgeConnection& connection, int board) {
     return i2c;
 }
 
-int Failed(CliView& view, const std::string& what, int code) {
-    view.Note(what + " failed (" + KVResultName(code) + ")");
-    return CLI_EXIT_FAILURE;
+CommandOutput Failed(CliView& view, const std::string& what, int code) {
+    CommandOutput output;
+    output.status = what + " failed (" + KVResultName(code) + ")";
+    view.Note(output.status);
+    output.result = code;
+    output.exitClass = KVExitClassOf(code);
+    return output;
+}
+
+CommandOutput NoBoard() {
+    CommandOutput output;
+    output.result = KV_BB_DEVICE_OPEN_FAILED;
+    output.exitClass = CLI_EXIT_BOARD;
+    return output;
 }
 
 __I2CTRANSACTION Transaction(unsigned long slave, unsigned long reg, size_t length) {
@@ -64,11 +83,10 @@ std::string Where(unsigned long slave, unsigned long reg) {
 
 }  // namespace
 
-int RunScan(const RegisterOptions& options) {
-    CliView view;
+CommandOutput RunScan(const RegisterOptions& options, CliView& view) {
     BridgeConnection connection;
     IKVI2CModule* i2c = I2C(view, connection, options.board);
-    if (!i2c) return CLI_EXIT_FAILURE;
+    if (!i2c) return NoBoard();
     __I2CSLAVEADDR present{};
     const int result = i2c->I2CScanSlaveDevice(0, &present);
     if (result != KV_BB_SUCCESS) return Failed(view, "the scan", result);
@@ -80,46 +98,53 @@ int RunScan(const RegisterOptions& options) {
             line += KVSlavePresent(present, address) ? HexByte(address).substr(2) + " " : std::string("-- ");
         view.PrintLine(line);
     }
-    return CLI_EXIT_SUCCESS;
+    CommandOutput output;
+    output.yield["present"] = KVJson::array();
+    for (unsigned address = 0; address < 128; ++address)
+        if (KVSlavePresent(present, address)) output.yield["present"].push_back(address);
+    return output;
 }
 
-int RunRegRead(const RegisterOptions& options) {
-    CliView view;
+CommandOutput RunRegRead(const RegisterOptions& options, CliView& view) {
     unsigned long slave = 0, reg = 0, count = 0;
     if (!Argument(view, SLAVE, options.slave, slave) || !Argument(view, REG, options.reg, reg) ||
         !Argument(view, COUNT, options.count, count))
-        return CLI_EXIT_USAGE;
+        return KVExitWith(CLI_EXIT_USAGE);
     BridgeConnection connection;
     IKVI2CModule* i2c = I2C(view, connection, options.board);
-    if (!i2c) return CLI_EXIT_FAILURE;
+    if (!i2c) return NoBoard();
     __I2CTRANSACTION t = Transaction(slave, reg, count);
     const int result = i2c->I2CHLRead(0, &t);
     if (result != KV_BB_SUCCESS) return Failed(view, "reading " + Where(slave, reg), result);
     std::string line;
-    for (unsigned long i = 0; i < count; ++i) line += (i ? " " : "") + HexByte(t.data[i]);
+    CommandOutput output;
+    output.yield["bytes"] = KVJson::array();
+    for (unsigned long i = 0; i < count; ++i) {
+        line += (i ? " " : "") + HexByte(t.data[i]);
+        output.yield["bytes"].push_back(t.data[i]);
+    }
     view.PrintLine(line);
-    return CLI_EXIT_SUCCESS;
+    return output;
 }
 
-int RunRegWrite(const RegisterOptions& options) {
-    CliView view;
+CommandOutput RunRegWrite(const RegisterOptions& options, CliView& view) {
     unsigned long slave = 0, reg = 0;
     if (!Argument(view, SLAVE, options.slave, slave) || !Argument(view, REG, options.reg, reg))
-        return CLI_EXIT_USAGE;
+        return KVExitWith(CLI_EXIT_USAGE);
     if (options.bytes.empty() || options.bytes.size() > 256) {
         view.Note("reg-write takes 1 to 256 bytes");
-        return CLI_EXIT_USAGE;
+        return KVExitWith(CLI_EXIT_USAGE);
     }
     __I2CTRANSACTION t = Transaction(slave, reg, options.bytes.size());
     for (size_t i = 0; i < options.bytes.size(); ++i) {
         unsigned long byte = 0;
-        if (!Argument(view, BYTE, options.bytes[i], byte)) return CLI_EXIT_USAGE;
+        if (!Argument(view, BYTE, options.bytes[i], byte)) return KVExitWith(CLI_EXIT_USAGE);
         t.data[i] = static_cast<uint8_t>(byte);
     }
     BridgeConnection connection;
     IKVI2CModule* i2c = I2C(view, connection, options.board);
-    if (!i2c) return CLI_EXIT_FAILURE;
+    if (!i2c) return NoBoard();
     const int result = i2c->I2CHLWrite(0, &t);
     if (result != KV_BB_SUCCESS) return Failed(view, "writing " + Where(slave, reg), result);
-    return CLI_EXIT_SUCCESS;
+    return CommandOutput{};
 }

@@ -2,11 +2,15 @@
 // Register access on the connected bridge board, with the habits of
 // i2cdetect, i2cget and i2cset: `scan` prints the present slave addresses
 // as a grid, `reg-read` prints register bytes, `reg-write` writes them.
-// Numbers are hexadecimal with "0x" or decimal. Each returns the exit
-// status (see CliCommands.h).
+// Numbers are hexadecimal with "0x" or decimal. Each says what it came to
+// (CommandOutput.h).
 
 #include <string>
 #include <vector>
+
+#include "omniburn/cli/CommandOutput.h"
+
+class CliView;
 
 struct RegisterOptions {
     int board = 0;
@@ -16,6 +20,6 @@ struct RegisterOptions {
     std::vector<std::string> bytes;  // bytes to write, 1..256 of them
 };
 
-int RunScan(const RegisterOptions& options);
-int RunRegRead(const RegisterOptions& options);
-int RunRegWrite(const RegisterOptions& options);
+CommandOutput RunScan(const RegisterOptions& options, CliView& view);
+CommandOutput RunRegRead(const RegisterOptions& options, CliView& view);
+CommandOutput RunRegWrite(const RegisterOptions& options, CliView& view);

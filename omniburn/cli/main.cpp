@@ -1,31 +1,97 @@
 // omniburn-cli: the window's programming operations for scripts and
 // production lines, on the same programming host.
 #include <CLI/CLI.hpp>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "omniburn/cli/CliCommands.h"
+#include "omniburn/cli/CliView.h"
+#include "omniburn/cli/Gang.h"
+#include "omniburn/cli/RecordsCommand.h"
 #include "omniburn/cli/RegisterCommands.h"
 #include "omniburn/core/ProgramFileLoading.h"
+#include "omniburn/core/RecordsFile.h"
+#include "shared/Hublane.h"
 #include "shared/PackedVersion.h"
 
+namespace {
+
+// A command and how it runs once the command line is parsed.
+struct Command {
+    std::string name;
+    bool onBoard = false;  // connects a board, so --board may name a gang
+    const char* operation = nullptr;  // the record a gang member that dies leaves; null: none
+    std::function<std::string(int)> failure;  // that record's status
+    std::function<CommandOutput(CliView&)> run;
+};
+
+// A command that connects no board and keeps no record.
+Command Plain(std::function<CommandOutput(CliView&)> run) {
+    Command command;
+    command.run = std::move(run);
+    return command;
+}
+
+bool WantsJson(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--") break;
+        if (std::string(argv[i]) == "--json") return true;
+    }
+    return false;
+}
+
+int Finish(const std::string& command, const CommandOutput& output, const CliView& view,
+           std::chrono::steady_clock::time_point started) {
+    if (view.Json()) {
+        const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 std::chrono::steady_clock::now() - started)
+                                 .count();
+        const std::string text = KVJsonText(KVCommandJson(command, output, view, elapsed)) + "\n";
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        std::fflush(stdout);
+    }
+    return output.exitClass;
+}
+
+// A usage error: its text on standard error, and with --json the object too.
+int UsageError(const std::string& command, const std::string& text, bool json,
+               std::chrono::steady_clock::time_point started) {
+    CliView view(CliViewMode{json, false});
+    view.Note(text);
+    CommandOutput output = KVExitWith(CLI_EXIT_USAGE);
+    output.status = text;
+    return Finish(command, output, view, started);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    const auto started = std::chrono::steady_clock::now();
     CLI::App app{"Programs and reads the OTP and MTP memory of power-management chips, as the Omniburn window does.\n"
                  "The status line goes to standard output, message texts to standard error (\"message: ...\").",
                  "omniburn-cli"};
     app.set_version_flag("--version", "omniburn-cli " + KVVersionText(KVPackVersion(OMNIBURN_FILE_VERSION)));
     app.footer("Settings: [Main] CheckID of Omniburn.ini in the current directory, as the window reads it.\n"
-               "Exit status: 0 success, 1 the operation failed, 2 usage error.");
+               "Records: every chip operation is kept in records.sqlite in the workspace (see 'records').\n"
+               "Exit status: 0 success, 1 the chip operation failed, 2 usage, 3 the program file, 4 the board,\n"
+               "5 the chip's identity, 6 the records file; a gang exits with the highest of its boards.");
     // At most one command; a missing one is reported after parsing, so that an
     // unknown word is named as such.
     app.require_subcommand(0, 1);
     app.fallthrough();
 
     CliOptions options;
-    app.add_option("-w,--workspace", options.workspace, "workspace folder (default: \"workspace\" beside the program)");
-    app.add_option("--board", options.board, "bridge board to connect (default 0)")->check(CLI::NonNegativeNumber);
+    CliViewMode mode;
+    app.add_option("-w,--workspace", options.workspace, "workspace folder (default: \"workspace\" beside the program; installed: $XDG_DATA_HOME/omniburn/workspace)");
+    app.add_option("--board", options.boardText,
+                   "bridge board to connect (default 0); several at once as a gang: 0,2,3 or 4-7 or all");
     app.add_flag("--no-check-id", options.noCheckId, "program and verify without comparing the chip ID");
+    app.add_flag("--json", mode.json, "print one JSON object on standard output instead of the text");
+    app.add_flag("--progress-lines", mode.progressLines)->group("");
 
     auto product = [&](CLI::App* command) {
         command->add_option("-p,--product", options.product, "product name, as 'products' lists it")->required();
@@ -34,31 +100,47 @@ int main(int argc, char** argv) {
         command->add_option("-f,--file", options.file, what)->required()->check(CLI::ExistingFile);
     };
 
-    int status = CLI_EXIT_USAGE;
-    auto chip = [&](const char* name, const char* description, ChipCommand command) {
-        CLI::App* sub = app.add_subcommand(name, description);
-        product(sub);
-        sub->callback([&, command] { status = RunChipCommand(command, options); });
+    std::vector<Command> commands;
+    auto add = [&](CLI::App* sub, Command command) {
+        command.name = sub->get_name();
+        commands.push_back(std::move(command));
         return sub;
     };
+    auto chip = [&](const char* name, const char* description, ChipCommand which) {
+        CLI::App* sub = app.add_subcommand(name, description);
+        product(sub);
+        Command command;
+        command.onBoard = true;
+        command.operation = KVChipCommandName(which);
+        command.failure = [which](int result) { return KVChipCommandFailure(which, result); };
+        command.run = [&, which](CliView& view) { return RunChipCommand(which, options, view); };
+        return add(sub, std::move(command));
+    };
 
-    app.add_subcommand("products", "product names, sorted, one per line")
-        ->callback([&] { status = RunProducts(options); });
-    app.add_subcommand("boards", "index, board name and device path of each bridge board")
-        ->callback([&] { status = RunBoards(options); });
-    app.add_subcommand("detect", "Auto Detect: the status line, then the product found")
-        ->callback([&] { status = RunDetect(options); });
+    add(app.add_subcommand("products", "product names, sorted, one per line"),
+        Plain([&](CliView& view) { return RunProducts(options, view); }));
+    add(app.add_subcommand("boards", "index, board name and device path of each bridge board"),
+        Plain([&](CliView& view) { return RunBoards(options, view); }));
+    Command detect = Plain([&](CliView& view) { return RunDetect(options, view); });
+    detect.onBoard = true;
+    detect.operation = "Detect";
+    detect.failure = [](int) { return std::string("Detect ID failed"); };
+    add(app.add_subcommand("detect", "Auto Detect: the status line, then the product found"), std::move(detect));
     chip("read-id", "read the chip ID: the status line, then the ID", ChipCommand::ReadId);
     chip("blank-check", "Blank Check", ChipCommand::BlankCheck);
     chip("erase", "Erase", ChipCommand::Erase);
-    inputFile(chip("program", "Check ID, then Program the file", ChipCommand::Program), "ROM file (.qmf, .bin, .hex)");
+    CLI::App* program = chip("program", "Check ID, then Program the file", ChipCommand::Program);
+    inputFile(program, "ROM file (.qmf, .bin, .hex)");
+    program->add_flag("--dry-run", options.dryRun,
+                      "every check up to the first write (board, chip ID, the file against the chip's memory map, "
+                      "Blank Check where offered) and what would be written where; writes nothing");
     inputFile(chip("verify", "Check ID, then Verify against the file", ChipCommand::Verify), "ROM file (.qmf, .bin, .hex)");
     chip("read", "Read: the read-all viewer's text, then the status line", ChipCommand::Read);
     chip("dump", "Dump the chip into a file", ChipCommand::Dump)
         ->add_option("-o,--output", options.output, "file to write")->required();
     CLI::App* info = app.add_subcommand("info", "format, chip ID, mask, blocks and modified state of a ROM file");
     inputFile(info, "ROM file (.qmf, .bin, .hex)");
-    info->callback([&] { status = RunInfo(options); });
+    add(info, Plain([&](CliView& view) { return RunInfo(options, view); }));
     CLI::App* convert = app.add_subcommand("convert", "load any supported ROM file and save it as .qmf, .bin or .hex");
     inputFile(convert, "ROM file (.qmf, .bin, .hex)");
     convert->add_option("-o,--output", options.output, "the file to write; its extension (.qmf, .bin, .hex) chooses the format")
@@ -69,27 +151,42 @@ int main(int argc, char** argv) {
         });
     convert->add_option("--fill", options.fill, "for a .bin output: the byte at addresses no block holds (default 0xFF)");
     convert->add_option("--record-size", options.recordSize, "for a .hex output: data bytes per record, 1 to 255 (default 16)");
-    convert->callback([&] { status = RunConvert(options); });
+    add(convert, Plain([&](CliView& view) { return RunConvert(options, view); }));
 
     RegisterOptions registers;
-    auto onBoard = [&](int (*run)(const RegisterOptions&)) {
-        return [&, run] {
+    auto onBoard = [&](CommandOutput (*run)(const RegisterOptions&, CliView&)) {
+        Command command;
+        command.onBoard = true;
+        command.run = [&, run](CliView& view) {
             registers.board = options.board;
-            status = run(registers);
+            return run(registers, view);
         };
+        return command;
     };
-    app.add_subcommand("scan", "the slave addresses present on the board, as an i2cdetect grid")->callback(onBoard(RunScan));
+    add(app.add_subcommand("scan", "the slave addresses present on the board, as an i2cdetect grid"), onBoard(RunScan));
     CLI::App* regRead = app.add_subcommand("reg-read", "print COUNT register bytes from REG on, as i2cget does");
     regRead->add_option("SLAVE", registers.slave, "7-bit slave address (0x00 to 0x7f)")->required();
     regRead->add_option("REG", registers.reg, "register (0x00 to 0xff)")->required();
     regRead->add_option("COUNT", registers.count, "bytes to read, 1 to 256 (default 1)");
-    regRead->callback(onBoard(RunRegRead));
+    add(regRead, onBoard(RunRegRead));
     CLI::App* regWrite = app.add_subcommand("reg-write", "write the bytes to REG on, as i2cset does");
     regWrite->add_option("SLAVE", registers.slave, "7-bit slave address (0x00 to 0x7f)")->required();
     regWrite->add_option("REG", registers.reg, "register (0x00 to 0xff)")->required();
     regWrite->add_option("BYTE", registers.bytes, "1 to 256 bytes (0x00 to 0xff)")->required();
-    regWrite->callback(onBoard(RunRegWrite));
+    add(regWrite, onBoard(RunRegWrite));
 
+    RecordsOptions recordsOptions;
+    CLI::App* records = app.add_subcommand("records", "the production records of the workspace, oldest first");
+    records->add_option("--since", recordsOptions.since, "records at or after this time (UTC: 2025-03-04, "
+                                                         "2025-03-04T12:30, ...; or 30m, 12h, 7d ago)");
+    records->add_option("--until", recordsOptions.until, "records before this time");
+    records->add_option("--product", recordsOptions.product, "records of this product");
+    records->add_flag("--failed", recordsOptions.failed, "records of failed operations only");
+    records->add_option("--format", recordsOptions.format, "table (default), csv or json")
+        ->check(CLI::IsMember({"table", "csv", "json"}));
+    add(records, Plain([&](CliView& view) { return RunRecords(options, recordsOptions, view); }));
+
+    const bool json = WantsJson(argc, argv);
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -99,12 +196,44 @@ int main(int argc, char** argv) {
     } catch (const CLI::CallForVersion& e) {
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
+        if (json) return UsageError("", e.what(), true, started);
         app.exit(e);
         return CLI_EXIT_USAGE;
     }
-    if (app.get_subcommands().empty()) {
-        std::fputs("A command is required\nRun with --help for more information.\n", stderr);
-        return CLI_EXIT_USAGE;
+    if (app.get_subcommands().empty())
+        return UsageError("", "A command is required; run with --help for more information", json, started);
+    const std::string name = app.get_subcommands().front()->get_name();
+    const Command* command = nullptr;
+    for (const Command& c : commands)
+        if (c.name == name) command = &c;
+
+    std::string error;
+    if (!KVParseBoardSelection(options.boardText, options.boards, error)) return UsageError(name, error, json, started);
+    if (!options.boards.Gang()) options.board = options.boards.boards.front();
+
+    CliView view(mode);
+    if (command->onBoard && options.boards.Gang()) {
+        if (name == "dump") return UsageError(name, "dump writes one file: give it one board", json, started);
+        GangRequest gang;
+        gang.arguments.assign(argv, argv + argc);
+        gang.boards = options.boards.boards;
+        if (options.boards.all) {
+            const int count = GetBridgeCount();
+            for (int i = 0; i < count; ++i) gang.boards.push_back(i);
+            if (gang.boards.empty()) {
+                view.Note("--board all: no bridge board is offered");
+                CommandOutput none = KVExitWith(CLI_EXIT_BOARD);
+                none.status = "no bridge board is offered";
+                return Finish(name, none, view, started);
+            }
+        }
+        gang.operation = command->operation;
+        if (command->failure) gang.failureStatus = command->failure(KV_MP_UNKNOWN_ERROR);
+        gang.product = options.product;
+        std::wstring workspace;
+        CliView quiet(CliViewMode{true, false});
+        if (KVCliWorkspace(options, quiet, workspace)) gang.recordsFile = KVRecordsFilePath(workspace);
+        return Finish(name, RunGang(gang, view), view, started);
     }
-    return status;
+    return Finish(name, command->run(view), view, started);
 }

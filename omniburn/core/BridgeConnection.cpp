@@ -6,8 +6,14 @@ IKVBridgeBoard* BridgeConnection::Connect(int index) {
     Disconnect();
     m_board = ConnectToBridge(index);
     if (m_board) {
-        if (const BRIDGEDEVICEINFO* info = m_board->GetBridgeboardInfo())
-            m_devicePath = info->devicePath ? info->devicePath : "";
+        if (const BRIDGEDEVICEINFO* info = m_board->GetBridgeboardInfo()) {
+            auto text = [](const char* t) { return std::string(t ? t : ""); };
+            m_devicePath = text(info->devicePath);
+            m_description = text(info->boardName) + " | " + m_devicePath + " | " + text(info->libraryName);
+            // The board's own description says what it is (its chip), unless it only repeats the name.
+            if (!text(info->description).empty() && text(info->description) != text(info->boardName))
+                m_description += " | " + text(info->description);
+        }
     }
     return m_board;
 }
@@ -30,4 +36,5 @@ void BridgeConnection::Disconnect() {
 void BridgeConnection::Forget() {
     m_board = nullptr;
     m_devicePath.clear();
+    m_description.clear();
 }

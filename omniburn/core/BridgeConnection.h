@@ -24,6 +24,9 @@ public:
     bool IsConnected() const { return m_board != nullptr; }
     // The board's device path from its own record; empty without one.
     const std::string& DevicePath() const { return m_devicePath; }
+    // The board's line as the board listing shows it ("board name | device
+    // path | library | description"), from its own record.
+    const std::string& Description() const { return m_description; }
 
     // One line per board every board library offers now ("board name |
     // device path | library"), in board-index order. Asks every library.
@@ -32,4 +35,5 @@ public:
 private:
     IKVBridgeBoard* m_board = nullptr;
     std::string m_devicePath;
+    std::string m_description;
 };

@@ -18,6 +18,7 @@ int ProgrammingHost::ReadIdInto(std::string& id) {
     if (result == 0 || result == KV_MP_ID_MISMATCH) {
         id = KVDeviceIdText(text);
         ShowId(KVToWide(id));
+        m_outcome.chipId = id;
     } else {
         ShowId(L"");
     }
@@ -26,20 +27,31 @@ int ProgrammingHost::ReadIdInto(std::string& id) {
 
 bool ProgrammingHost::ReadId() {
     if (m_jobRunning) return false;
+    BeginOperation("Read ID", false);
+    m_outcome.identityStage = true;
     std::string id;
     const int result = ReadIdInto(id);
     const Status status = Outcome(result, L"Read ID successfully", L"Read ID failed (%s)");
-    m_view.ShowStatus(status.text, status.colour);
     m_lastResult = result;
+    FinishOperation(result, status);
     return true;
 }
 
-bool ProgrammingHost::CheckIdThenStart(bool verify) {
+bool ProgrammingHost::CheckIdThenStart(FileOperation operation) {
     if (m_jobRunning) return false;
     if (!ComputeControls(false).program) return false;
+    BeginOperation(operation == FileOperation::Program  ? "Program"
+                   : operation == FileOperation::Verify ? "Verify"
+                                                        : "Dry Run",
+                   true);
     std::string deviceId;
     int result = ReadIdInto(deviceId);
-    auto start = [this, verify] { return StartJob([this, verify] { return RunProgramOrVerify(verify); }); };
+    auto start = [this, operation] {
+        return StartJob(nullptr, [this, operation]() -> std::optional<Status> {
+            if (operation == FileOperation::DryRun) return RunDryRun();
+            return RunProgramOrVerify(operation == FileOperation::Verify);
+        });
+    };
     if (m_checkId == 0) return start();
     // The plug-in's own product check (-77) and the file's masked comparison must both pass.
     if ((result == 0 || result == KV_MP_ID_MISMATCH) && KVCompareChipId(m_idInfo, deviceId) != 0)
@@ -49,17 +61,22 @@ bool ProgrammingHost::CheckIdThenStart(bool verify) {
     m_view.ShowMessage(KVFill(L"ID mismatsh: \r\nFile ID = %s\r\nDevice ID = %s",
                               {KVToWide(KVFileIdText(m_idInfo)), KVToWide(deviceId)}),
                        MessageIcon::None);
-    m_view.ShowStatus(status, KV_STATUS_RED);
     m_lastResult = result;
+    m_outcome.identityStage = true;
+    FinishOperation(result, {status, KV_STATUS_RED});
     return true;
 }
 
-bool ProgrammingHost::Program() { return CheckIdThenStart(false); }
+bool ProgrammingHost::Program() { return CheckIdThenStart(FileOperation::Program); }
 
-bool ProgrammingHost::Verify() { return CheckIdThenStart(true); }
+bool ProgrammingHost::Verify() { return CheckIdThenStart(FileOperation::Verify); }
+
+bool ProgrammingHost::DryRun() { return CheckIdThenStart(FileOperation::DryRun); }
 
 bool ProgrammingHost::AutoDetect() {
     if (m_jobRunning) return false;
+    BeginOperation("Detect", false);
+    m_outcome.identityStage = true;
     m_selectedProduct = -1;
     m_view.ShowSelectedProduct(-1);
     ShowId(L"");
@@ -87,6 +104,7 @@ bool ProgrammingHost::AutoDetect() {
         LoadPlugin(LibraryPathOf(m_productIniPath), m_productIniPath);
         m_view.ShowSelectedProduct(m_selectedProduct);
         ShowId(KVToWide(ids[0]));
+        m_outcome.chipId = ids[0];
         status = {L"Detect ID successfully", KV_STATUS_BLACK};
         m_lastResult = 0;
     } else {
@@ -97,7 +115,7 @@ bool ProgrammingHost::AutoDetect() {
         m_view.ShowMessage(text, MessageIcon::None);
         m_lastResult = KV_MP_DETECT_ID_FAILED;
     }
-    m_view.ShowStatus(status.text, status.colour);
+    FinishOperation(m_lastResult, status);
     UpdateControls();
     return true;
 }

@@ -1,6 +1,7 @@
 // Loading the program file, and editing it with the save offer afterwards.
 #include <cstring>
 
+#include "omniburn/core/FileDigest.h"
 #include "omniburn/core/ProgramFile.h"
 #include "omniburn/core/ProgramFileLoading.h"
 #include "omniburn/core/ProgramFileProblem.h"
@@ -24,18 +25,32 @@ void ProgrammingHost::ForgetFile() {
     m_fileLoaded = false;
     m_filePath.clear();
     m_blocks.clear();
+    m_fileSha256.clear();
     if (m_file) PF_Close(m_file);
     m_file = nullptr;
 }
 
 int ProgrammingHost::OpenFile(const std::wstring& path, bool takeIdInfo) {
+    const std::string narrow = KVToNarrow(path);
+    // The digest is of the bytes the load read: the file must be the same before the load and after the digest.
+    FileIdentity before, after;
+    std::string digest;
     ProgramFile* file = nullptr;
-    const int result = KVLoadProgramFile(KVToNarrow(path), &file);
+    const bool examined = KVFileIdentityOf(narrow, before);
+    int result = KVLoadProgramFile(narrow, &file);
+    if (result == 0 && !(examined && KVFileSha256(narrow, digest, after) && before == after)) {
+        PF_Close(file);
+        file = nullptr;
+        result = KV_PF_LOAD_FAILED;
+        m_view.ShowMessage(L"The file changed or could not be read again while it was loaded: its digest is unknown.",
+                           MessageIcon::None);
+    }
     if (result != 0) {
         m_view.ShowMessage(KVWithProgramFileProblem(L"Load file failed"), MessageIcon::None);
         return result;
     }
     m_file = file;
+    m_fileSha256 = digest;
     if (takeIdInfo) PF_GetIdInfo(m_file, m_idInfo);
     const int count = PF_GetBlockCount(m_file);
     for (int i = 0; i < count; ++i) m_blocks.push_back(PF_GetBlock(m_file, i));

@@ -4,14 +4,20 @@
 #include <cmath>
 
 #include "omniburn/core/ProgramFile.h"
+#include "omniburn/core/RecordsFile.h"
 #include "omniburn/core/ResultName.h"
 #include "omniburn/core/TextFill.h"
 #include "omniburn/core/Workspace.h"
+#include "omniburn/records/StationIdentity.h"
 #include "shared/PrivateProfile.h"
 #include "shared/TextConvert.h"
 
 ProgrammingHost::ProgrammingHost(IProgrammingView& view, const std::wstring& settingsFile)
-    : m_view(view), m_checkId(KVReadCheckIdSetting(settingsFile)) {}
+    : m_tap(view),
+      m_view(m_tap),
+      m_checkId(KVReadCheckIdSetting(settingsFile)),
+      m_station(KVStationName()),
+      m_osUser(KVOsUserName()) {}
 
 ProgrammingHost::~ProgrammingHost() { Close(); }
 
@@ -21,6 +27,8 @@ void ProgrammingHost::Initialize(const std::wstring& workspaceFolder) {
     m_productListFolder = KVProductListFolder(m_workspaceFolder);
     KVEnsureFolder(m_productListFolder);
     m_products = KVListProducts(m_productListFolder);
+    m_recordsFile = KVRecordsFilePath(m_workspaceFolder);
+    m_records.Close();
     m_selectedProduct = -1;
     m_view.ShowProducts(m_products);
     m_view.ShowSelectedProduct(-1);
@@ -33,6 +41,7 @@ void ProgrammingHost::Close() {
     m_pool.Stop();
     UnloadPlugin();
     ForgetFile();
+    m_records.Close();
 }
 
 bool ProgrammingHost::IsBusy() const { return m_jobRunning || !m_pool.IsIdle(); }
@@ -86,7 +95,10 @@ void ProgrammingHost::SetProgress(double fraction) {
 std::wstring ProgrammingHost::LibraryPathOf(const std::wstring& productIniPath) const {
     CPrivateProfile product;
     product.SetFileName(productIniPath.c_str(), 1);
-    return m_workspaceFolder + L"/" + product.GetString(L"ProgramAlgorithm", L"Library", L"");
+    const std::wstring library = product.GetString(L"ProgramAlgorithm", L"Library", L"");
+    // An installed workspace names its plug-ins by their absolute path.
+    if (!library.empty() && library[0] == L'/') return library;
+    return m_workspaceFolder + L"/" + library;
 }
 
 bool ProgrammingHost::SelectProduct(int index) {
@@ -121,6 +133,7 @@ bool ProgrammingHost::LoadPlugin(const std::wstring& libraryPath, const std::wst
         m_view.RebuildTabs(nullptr, 0);
         return false;
     }
+    m_libraryPath = libraryPath;
     const auto& pages = m_plugin.Pages();
     m_view.RebuildTabs(pages.data(), static_cast<int>(pages.size()));
     return true;

@@ -9,6 +9,10 @@
 // Program, Verify, Read and Dump run on the worker; every other command runs
 // at once. While a worker job runs every command is refused (it returns
 // false), so that neither the plug-in nor the program file changes under the job.
+//
+// Every chip operation that runs ends in a production record in the
+// workspace's records file; a record that cannot be written never stops an
+// operation, and the view is told why (OperationEnded).
 
 #include <atomic>
 #include <cstdint>
@@ -19,9 +23,12 @@
 
 #include "omniburn/core/ApplicationSettings.h"
 #include "omniburn/core/ControlState.h"
+#include "omniburn/core/OperationOutcome.h"
+#include "omniburn/core/OperationViewTap.h"
 #include "omniburn/core/PluginLoader.h"
 #include "omniburn/core/ProgrammingView.h"
 #include "omniburn/core/WorkerPool.h"
+#include "omniburn/records/RecordsStore.h"
 
 // The counters SetProgress maps a plug-in's fraction through.
 struct ProgressCounters {
@@ -66,6 +73,26 @@ public:
     bool Verify();   // Check ID first, unless CheckID is 0
     bool Read();
     bool Dump();
+    // Program up to its first write: Check ID (unless CheckID is 0), the
+    // file's blocks against the plug-in's memory map, Blank Check when the
+    // product offers it, and the plan of what Program would write where.
+    // Nothing is written to the chip.
+    bool DryRun();
+    // An operation the front end could not start (its board did not
+    // connect): shows the status and records the failure.
+    void RecordNotStarted(const std::string& operation, int result, const std::wstring& status);
+
+    // Who runs the host, for its records: "window" or "cli".
+    void SetFrontEnd(const std::string& name) { m_frontEnd = name; }
+    // The connected board's index and description line, for the records.
+    void SetBoardIdentity(int index, const std::string& description) {
+        m_boardIndex = index;
+        m_boardDescription = description;
+    }
+    // The records file of the workspace (set by Initialize).
+    const std::string& RecordsFile() const { return m_recordsFile; }
+    // The last operation's outcome; after a worker job, read it once WaitUntilIdle returns.
+    const OperationOutcome& LastOutcome() const { return m_outcome; }
 
     // A worker job is running or about to end.
     bool IsBusy() const;
@@ -90,6 +117,8 @@ public:
     const PluginLoader& Plugin() const { return m_plugin; }
     bool FileLoaded() const { return m_fileLoaded; }
     const std::wstring& ProgramFilePath() const { return m_filePath; }
+    // SHA-256 of the loaded file's bytes as they were loaded.
+    const std::string& ProgramFileSha256() const { return m_fileSha256; }
     const std::wstring& ChipId() const { return m_chipId; }
     ProgressCounters Counters() const;
 
@@ -120,21 +149,32 @@ private:
     Status Outcome(int result, const wchar_t* successText, const wchar_t* failureFormat);
     void ShowId(const std::wstring& id);
 
+    // The operations that check the chip ID and then use the program file.
+    enum class FileOperation { Program, Verify, DryRun };
     int ReadIdInto(std::string& id);
-    bool CheckIdThenStart(bool verify);
+    bool CheckIdThenStart(FileOperation operation);
 
     void ForgetFile();
     int OpenFile(const std::wstring& path, bool takeIdInfo);
     void OfferSave();
 
-    bool StartJob(std::function<std::optional<Status>()> body);
+    // Operations: begun on the front end's thread, finished where they end
+    // (the status shown, the record written, the view told).
+    void BeginOperation(const char* name, bool usesFile);
+    void FinishOperation(int result, const Status& status);
+    void CancelOperation();
+    void WriteRecord();
+
+    bool StartJob(const char* operation, std::function<std::optional<Status>()> body);
     std::optional<Status> RunBlankCheck();
     std::optional<Status> RunErase();
     std::optional<Status> RunProgramOrVerify(bool verify);
     std::optional<Status> RunRead();
     std::optional<Status> RunDump();
+    std::optional<Status> RunDryRun();
 
-    IProgrammingView& m_view;
+    OperationViewTap m_tap;
+    IProgrammingView& m_view;  // the tap, in front of the front end's view
     int m_checkId = 1;
     std::wstring m_workspaceFolder;
     char m_workspaceNarrow[260] = {};
@@ -142,6 +182,7 @@ private:
     std::vector<std::wstring> m_products;
     int m_selectedProduct = -1;
     std::wstring m_productIniPath;
+    std::wstring m_libraryPath;  // of the loaded plug-in
     IKVBridgeBoard* m_board = nullptr;
     std::wstring m_chipId;
 
@@ -150,6 +191,7 @@ private:
     bool m_fileLoaded = false;
     std::wstring m_filePath;
     ProgramFile* m_file = nullptr;
+    std::string m_fileSha256;
     uint8_t m_idInfo[512] = {};
     std::vector<const __SKVProgramBlock*> m_blocks;
 
@@ -160,4 +202,16 @@ private:
     WorkerPool m_pool;
     std::atomic<bool> m_jobRunning{false};
     std::atomic<int> m_lastResult{0};
+
+    std::string m_frontEnd;
+    int m_boardIndex = -1;
+    std::string m_boardDescription;
+    std::string m_station;
+    std::string m_osUser;
+    std::string m_recordsFile;
+    RecordsStore m_records;
+    OperationOutcome m_outcome;
+    bool m_operationOpen = false;
+    bool m_operationUsesFile = false;
+    int64_t m_operationSteadyStart = 0;
 };

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "omniburn/core/ControlState.h"
+#include "omniburn/core/OperationOutcome.h"
 #include "omniburn/core/ReadAllText.h"
 #include "shared/KVMemProgram.h"
 
@@ -72,4 +73,9 @@ public:
     virtual void ShowReadAll(const std::vector<ReadAllSection>& sections) = 0;
     // The built-in file editor, modal; its result code (0 for success).
     virtual int RunFileEditor(const FileEditorRequest& request) = 0;
+
+    // A chip operation has ended and its status line is shown (worker): what
+    // it came to, with its production record or the reason that record was
+    // not written, which the view must make plain to the operator.
+    virtual void OperationEnded(const OperationOutcome& outcome) = 0;
 };

@@ -1,4 +1,5 @@
 // The chip operations that run on the worker, in their common frame.
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -12,39 +13,51 @@ const std::vector<FileFilter> kDumpFilters = {{L"All Files(*.*)", L"*.*"}};
 
 }  // namespace
 
-bool ProgrammingHost::StartJob(std::function<std::optional<Status>()> body) {
-    if (!HasWorker()) return false;
+// `operation` names the operation the job runs; null when the job continues
+// one already begun (Program and Verify begin with their ID check).
+bool ProgrammingHost::StartJob(const char* operation, std::function<std::optional<Status>()> body) {
+    if (!HasWorker()) {
+        if (!operation) CancelOperation();
+        return false;
+    }
+    if (operation) BeginOperation(operation, false);
     m_jobRunning = true;
     const int dispatched = m_pool.Dispatch([this, body = std::move(body)] {
         m_view.ApplyControls(ComputeControls(true));
         const std::optional<Status> status = body();
-        if (status) m_view.ShowStatus(status->text, status->colour);
+        if (status)
+            FinishOperation(m_lastResult, *status);
+        else
+            CancelOperation();
         UpdateControls();
         // Cleared last: commands stay refused until the job makes no more view calls.
         m_jobRunning = false;
     });
-    if (dispatched != 0) m_jobRunning = false;
+    if (dispatched != 0) {
+        CancelOperation();
+        m_jobRunning = false;
+    }
     return dispatched == 0;
 }
 
 bool ProgrammingHost::BlankCheck() {
     if (m_jobRunning || !ComputeControls(false).blankCheck) return false;
-    return StartJob([this] { return RunBlankCheck(); });
+    return StartJob("Blank Check", [this] { return RunBlankCheck(); });
 }
 
 bool ProgrammingHost::Erase() {
     if (m_jobRunning || !ComputeControls(false).erase) return false;
-    return StartJob([this] { return RunErase(); });
+    return StartJob("Erase", [this] { return RunErase(); });
 }
 
 bool ProgrammingHost::Read() {
     if (m_jobRunning || !ComputeControls(false).read) return false;
-    return StartJob([this] { return RunRead(); });
+    return StartJob("Read", [this] { return RunRead(); });
 }
 
 bool ProgrammingHost::Dump() {
     if (m_jobRunning || !ComputeControls(false).dump) return false;
-    return StartJob([this] { return RunDump(); });
+    return StartJob("Dump", [this] { return RunDump(); });
 }
 
 std::optional<ProgrammingHost::Status> ProgrammingHost::RunBlankCheck() {
@@ -124,6 +137,9 @@ std::optional<ProgrammingHost::Status> ProgrammingHost::RunRead() {
     m_lastResult = result;
     if (result != 0) return ReportFailure(result, L"Read failed (%s)");
     ReportSuccess();
+    for (int i = 0; i < count; ++i)
+        m_outcome.regions.push_back({std::string(map[i].name, strnlen(map[i].name, sizeof map[i].name)), map[i].start,
+                                     std::vector<uint8_t>(data[i], data[i] + map[i].length)});
     m_view.ShowReadAll(ReadAllSections(map, count, data.data()));
     return Status{L"Read successfully", KV_STATUS_BLACK};
 }

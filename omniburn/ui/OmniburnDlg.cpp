@@ -11,6 +11,7 @@
 #include "omniburn/ui/DialogUnits.h"
 #include "omniburn/ui/MessageBox.h"
 #include "omniburn/ui/OmniburnMainDlg.h"
+#include "omniburn/ui/RecordsDlg.h"
 #include "omniburn/ui/StaticImageCtrl.h"
 
 namespace {
@@ -70,6 +71,7 @@ void COmniburnDlg::BuildMenus() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
     m_fileEditorAction = file->addAction(QStringLiteral("File Editor"), this, [this] { m_mainPage->OnFileEditor(); });
     m_fileEditorAction->setEnabled(false);
+    m_recordsAction = file->addAction(QStringLiteral("Records..."), this, [this] { OpenRecords(); });
     file->addSeparator();
     m_propertiesAction = file->addAction(QStringLiteral("Properties..."), this, [this] { m_mainPage->OnProperties(); });
 
@@ -138,6 +140,7 @@ bool COmniburnDlg::Connect() {
     m_devicePath = QString::fromStdString(m_connection.DevicePath());
     m_watcher->WatchPath(m_devicePath);
     host.SetBridgeBoard(board);
+    host.SetBoardIdentity(m_boardIndex, m_connection.Description());
     host.ReloadProduct();
     ShowConnection();
     return true;
@@ -196,6 +199,23 @@ void COmniburnDlg::SetFileEditorEnabled(bool enabled) { m_fileEditorAction->setE
 void COmniburnDlg::SetConnectEnabled(bool enabled) {
     m_connectAction->setEnabled(enabled);
     m_boardMenu->setEnabled(enabled);
+}
+
+void COmniburnDlg::OpenRecords() {
+    if (!m_records) {
+        const ProgrammingHost& host = m_mainPage->Host();
+        m_records = new CKVRecordsDlg(host.RecordsFile(), host.Products(), this);
+        m_records->setAttribute(Qt::WA_DeleteOnClose);
+    } else {
+        m_records->Refresh();
+    }
+    m_records->show();
+    m_records->raise();
+    m_records->activateWindow();
+}
+
+void COmniburnDlg::RecordsChanged() {
+    if (m_records && m_records->isVisible()) m_records->Refresh();
 }
 
 void COmniburnDlg::closeEvent(QCloseEvent* event) {

@@ -17,6 +17,8 @@
 #include "omniburn/core/ApplicationSettings.h"
 #include "omniburn/core/BridgeConnection.h"
 
+#include "omniburn/ui/RecordsDlg.h"
+
 class CKVDeviceWatcher;
 class COmniburnMainDlg;
 class CStaticImageCtrl;
@@ -51,6 +53,10 @@ public:
     void ShowStatus(const QString& text, uint32_t colour);
     void SetFileEditorEnabled(bool enabled);
     void SetConnectEnabled(bool enabled);
+    // File > Records...: opens the records window, or brings it to the front.
+    void OpenRecords();
+    // An operation has ended: an open records window shows its record.
+    void RecordsChanged();
 
     COmniburnMainDlg* MainPage() const { return m_mainPage; }
     QTabWidget* Tabs() const { return m_tabs; }
@@ -61,6 +67,8 @@ public:
     QAction* ConnectAction() const { return m_connectAction; }
     QMenu* BoardMenu() const { return m_boardMenu; }
     QAction* FileEditorAction() const { return m_fileEditorAction; }
+    QAction* RecordsAction() const { return m_recordsAction; }
+    CKVRecordsDlg* RecordsWindow() const { return m_records; }
     QAction* PropertiesAction() const { return m_propertiesAction; }
     QAction* AboutAction() const { return m_aboutAction; }
     bool IsConnected() const { return m_connected; }
@@ -92,6 +100,8 @@ private:
     QMenu* m_boardMenu = nullptr;
     int m_boardIndex = 0;
     QAction* m_fileEditorAction = nullptr;
+    QAction* m_recordsAction = nullptr;
+    QPointer<CKVRecordsDlg> m_records;
     QAction* m_propertiesAction = nullptr;
     QAction* m_aboutAction = nullptr;
     CKVDeviceWatcher* m_watcher = nullptr;

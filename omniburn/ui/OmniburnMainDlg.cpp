@@ -7,6 +7,8 @@
 #include <QThread>
 #include <QVBoxLayout>
 
+#include <cstdio>
+
 #include "omniburn/ui/FileChooser.h"
 #include "omniburn/ui/FileEditorEntry.h"
 #include "omniburn/ui/GuiThreadCall.h"
@@ -32,8 +34,12 @@ COmniburnMainDlg::COmniburnMainDlg(COmniburnDlg& mainWindow, const std::wstring&
       m_read(Button("Read")),
       m_dump(Button("Dump")),
       m_progress(new QProgressBar(this)),
+      m_counters(new QLabel(this)),
       m_host(std::make_unique<ProgrammingHost>(*this, settingsFile)) {
     setWindowTitle(QStringLiteral("Main"));
+    m_host->SetFrontEnd("window");
+    m_counters->setTextFormat(Qt::PlainText);
+    ShowCounters();
     for (QLineEdit* edit : {m_id, m_programFile}) {
         // Read-only fields look like the window behind them, as the operator expects.
         edit->setReadOnly(true);
@@ -100,6 +106,8 @@ void COmniburnMainDlg::BuildLayout() {
     page->addLayout(fields);
     page->addSpacing(18);
     page->addLayout(operations);
+    page->addSpacing(10);
+    page->addWidget(m_counters);
     page->addStretch(1);
     page->addWidget(m_progress);
 }
@@ -198,4 +206,25 @@ void COmniburnMainDlg::ShowReadAll(const std::vector<ReadAllSection>& sections) 
 
 int COmniburnMainDlg::RunFileEditor(const FileEditorRequest& request) {
     return KVCallOnThreadOf(this, [&] { return KVRunBuiltInFileEditor(&m_mainWindow, request); });
+}
+
+void COmniburnMainDlg::ShowCounters() {
+    m_counters->setText(QStringLiteral("Programmed since start: %1 passed, %2 failed").arg(m_passed).arg(m_failed));
+}
+
+void COmniburnMainDlg::OperationEnded(const OperationOutcome& outcome) {
+    KVCallOnThreadOf(this, [&] {
+        if (outcome.operation == "Program") {
+            ++(outcome.result == 0 ? m_passed : m_failed);
+            ShowCounters();
+        }
+        if (!outcome.recordError.empty()) {
+            // The operation's own result stays in front; the lost record is said in red after it.
+            const std::string text = outcome.status + (outcome.status.empty() ? "" : " \u2014 ") + outcome.operation +
+                                     " NOT RECORDED: " + outcome.recordError;
+            m_mainWindow.ShowStatus(QString::fromStdString(text), KV_STATUS_RED);
+            std::fprintf(stderr, "Omniburn: %s NOT RECORDED: %s\n", outcome.operation.c_str(), outcome.recordError.c_str());
+        }
+        m_mainWindow.RecordsChanged();
+    });
 }

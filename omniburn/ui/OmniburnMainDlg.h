@@ -6,6 +6,7 @@
 // returns when it is done there.
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -52,6 +53,8 @@ public:
     QPushButton* ReadButton() const { return m_read; }
     QPushButton* DumpButton() const { return m_dump; }
     QProgressBar* ProgressBar() const { return m_progress; }
+    // "Programmed since start: N passed, M failed": the Program operations of this window.
+    QLabel* CountersLabel() const { return m_counters; }
 
     // IProgrammingView
     void ShowStatus(const std::wstring& text, uint32_t colour) override;
@@ -68,10 +71,12 @@ public:
     void RebuildTabs(QWidget* const* pages, int count) override;
     void ShowReadAll(const std::vector<ReadAllSection>& sections) override;
     int RunFileEditor(const FileEditorRequest& request) override;
+    void OperationEnded(const OperationOutcome& outcome) override;
 
 private:
     QPushButton* Button(const char* text);
     void BuildLayout();
+    void ShowCounters();
 
     COmniburnDlg& m_mainWindow;
     QComboBox* m_product;
@@ -87,6 +92,9 @@ private:
     QPushButton* m_read;
     QPushButton* m_dump;
     QProgressBar* m_progress;
+    QLabel* m_counters;
+    int m_passed = 0;
+    int m_failed = 0;
     std::unique_ptr<ProgrammingHost> m_host;
     bool m_closed = false;
 };

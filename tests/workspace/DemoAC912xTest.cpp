@@ -20,6 +20,8 @@ protected:
             m_dir.Write("Hublane.ini", "[Main]\nBoardLibraries=" OMNIBURN_BIN_DIR "/libBenchsim.so\nLog=hublane.log\n");
         m_env["BENCHSIM_CONFIG"] = m_dir.Write(
             "Benchsim.ini", "[Main]\nBoardCount=1\nLog=bench.log\n[Board0]\nChip=912x\nState=chip.state\nTrace=chip.trace\n");
+        // The demo workspace's own records stay the demo's.
+        m_env["OMNIBURN_RECORDS_FILE"] = m_dir.File("records.sqlite");
     }
     CliResult Cli(std::vector<std::string> args) {
         args.insert(args.begin(), {"-w", kWorkspace});

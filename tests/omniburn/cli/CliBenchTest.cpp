@@ -1,48 +1,7 @@
-// omniburn-cli end to end on the simulated bench: Hublane loads Benchsim,
-// whose board 0 carries the 256-byte register-map chip at 0x50 and board 1
-// no chip. The test plug-in uses that chip as plain memory.
-#include <sstream>
-
-#include "tests/omniburn/cli/CliFixture.h"
-#include "tests/omniburn/core/TestQmf.h"
-#include "tests/support/TempDir.h"
+// omniburn-cli end to end on the simulated bench.
+#include "tests/omniburn/cli/CliBenchFixture.h"
 
 namespace {
-
-const char* kBenchProduct =
-    "Capabilities=0x3F\nSlave=0x50\nAddressLength=1\nIdRegister=0xF0\nIdLength=4\n"
-    "MemoryMap=Code:0x00:32;Id:0xF0:4\n";
-
-class CliBench : public CliTest {
-protected:
-    void SetUp() override {
-        CliTest::SetUp();
-        environment["HUBLANE_CONFIG"] = dir.Write("Hublane.ini",
-            "[Main]\nBoardLibraries=" OMNIBURN_BIN_DIR "/libBenchsim.so\nLog=hublane.log\n");
-        environment["BENCHSIM_CONFIG"] = dir.Write("Benchsim.ini", Bench(""));
-        Product("Bench", kBenchProduct);
-    }
-
-    // Two boards: the chip on board 0 (with `extra` keys), nothing on board 1.
-    std::string Bench(const std::string& extra) const {
-        return "[Main]\nBoardCount=2\nLog=bench.log\n"
-               "[Board0]\nChip=regmap256\nAddress=0x50\nState=board0.state\nTrace=board0.trace\n" + extra +
-               "[Board1]\nChip=\nTrace=board1.trace\n";
-    }
-    std::string Trace() const { return TempDir::Read(dir.File("board0.trace")); }
-    int TraceCount(const std::string& op) const {
-        std::istringstream in(Trace());
-        int n = 0;
-        for (std::string line; std::getline(in, line);) n += line.rfind(op + " ", 0) == 0;
-        return n;
-    }
-    // A .qmf image of 32 counting bytes at 0, meant for the chip ID `id` (all eight characters compared).
-    std::string Image(const std::string& name, const std::string& id) {
-        const std::string path = dir.File(name);
-        WriteTestQmf(path, {{0x00, 16}, {0x10, 16}}, id, {0, 1, 2, 3, 4, 5, 6, 7});
-        return path;
-    }
-};
 
 TEST_F(CliBench, BoardsListsEveryBoard) {
     const CliResult r = Cli({"boards"});
@@ -102,7 +61,7 @@ TEST_F(CliBench, VerifyOfAnotherImageFails) {
 TEST_F(CliBench, ProgramChecksTheChipIdFirst) {
     const std::string image = Image("image.qmf", "DEADBEEF");
     CliResult r = Cli({"program", "-p", "Bench", "-f", image});
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 5) << "the chip's identity";
     EXPECT_EQ(r.out, "Check ID failed (KV_MP_ID_MISMATCH)\n");
     EXPECT_EQ(r.err, "message: ID mismatsh: \nmessage: File ID = DEADBEEF\nmessage: Device ID = 00000000\n");
     EXPECT_EQ(TraceCount("I2CW"), 0) << "nothing written";
@@ -124,21 +83,21 @@ TEST_F(CliBench, ReadIdPrintsTheId) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "Read ID successfully\n00000000\n");
     r = Cli({"--board", "1", "read-id", "-p", "Bench"});
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 5) << "no chip answers: the chip's identity";
     EXPECT_EQ(r.out, "Read ID failed (KV_BB_ADDRESS_NACK)\n") << "board 1 carries no chip";
 }
 
 TEST_F(CliBench, ABoardThatIsNotThereIsNamed) {
     const CliResult r = Cli({"--board", "5", "read-id", "-p", "Bench"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "Read ID failed (KV_MP_DETECT_ID_FAILED)\n");
+    EXPECT_EQ(r.status, 4) << "the board";
+    EXPECT_EQ(r.out, "Read ID failed (KV_BB_DEVICE_OPEN_FAILED)\n") << "nothing runs without the board";
     EXPECT_NE(r.err.find("omniburn-cli: bridge board 5 is not connected"), std::string::npos) << r.err;
 }
 
 TEST_F(CliBench, ABusFaultFailsTheProgram) {
     dir.Write("Benchsim.ini", Bench("FailTransfer=2\nFailCode=-12\n"));
     const CliResult r = Cli({"--no-check-id", "program", "-p", "Bench", "-f", Image("image.qmf", "")});
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 4) << "a bus code: the board";
     EXPECT_EQ(r.out, "Program failed (KV_BB_TIMEOUT)\n");
 }
 
@@ -150,13 +109,13 @@ TEST_F(CliBench, DetectFindsTheOneProductThatAnswers) {
 
     Product("Twin", kBenchProduct);
     r = Cli({"detect"});
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 5) << "detect with several";
     EXPECT_EQ(r.out, "\n") << "an ambiguous result has an empty status";
     EXPECT_EQ(r.err, "message: ID is ambiguous:\nmessage: \nmessage: Product Bench detect ID 00000000\n"
                      "message: Product Twin detect ID 00000000\nmessage: \nmessage: Please select product manually.\n");
 
     r = Cli({"--board", "1", "detect"});
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 5) << "detect with none";
     EXPECT_EQ(r.out, "Detect ID failed\n");
     EXPECT_EQ(r.err, "message: Detect ID failed\n");
 }
@@ -167,7 +126,7 @@ TEST_F(CliBench, OneStepCommandsAndWhatAProductDoesNotOffer) {
     EXPECT_EQ(r.out, "Blank check successfully\n");
     Product("NoErase", "Capabilities=0x3D\nErase=-76\n");
     r = Cli({"erase", "-p", "NoErase"});
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 2) << "a command the product does not offer is a usage error";
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "omniburn-cli: Erase is not offered by product 'NoErase'\n");
     Product("Erases", "Erase=-76\nErrorMessage=cells stuck\\nat row 3\\n\n");

@@ -69,17 +69,17 @@ TEST_F(CliRegisterBench, WrittenBytesReadBack) {
 
 TEST_F(CliRegisterBench, AFailedTransferNamesItsCode) {
     CliResult r = Cli({"reg-read", "0x51", "0x00"});
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 4) << "a bus code: the board";
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err.find("omniburn-cli: reading register 0x00 of slave 0x51 failed (KV_BB_"), std::string::npos) << r.err;
     r = Cli({"reg-write", "0x51", "0x00", "1"});
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 4);
     EXPECT_NE(r.err.find("omniburn-cli: writing register 0x00 of slave 0x51 failed (KV_BB_"), std::string::npos) << r.err;
 }
 
 TEST_F(CliRegisterBench, ABoardThatIsNotThereFails) {
     const CliResult r = Cli({"--board", "5", "scan"});
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 4);
     EXPECT_NE(r.err.find("omniburn-cli: bridge board 5 is not connected"), std::string::npos) << r.err;
 }
 
@@ -157,7 +157,7 @@ TEST_F(CliDroidpipe, RegistersOfTheDevicesChip) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "0x12 0x34\n");
     r = Cli({"reg-read", "0x41", "0x20"});
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 4);
     EXPECT_NE(r.err.find("failed (KV_BB_SLAVE_DEVICE_NOT_FOUND)"), std::string::npos) << r.err;
     EXPECT_EQ(CacheMode(), "CACHE_WR_THROUGH") << "every run gave the device back";
 }

@@ -94,7 +94,7 @@ TEST_F(CliTest, InfoDescribesAFile) {
 
 TEST_F(CliTest, InfoRefusesAnUpperCaseExtension) {
     const CliResult r = Cli({"info", "-f", dir.Write("FIRMWARE.QMF", "QMF")});
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 3) << "the program file";
     EXPECT_EQ(r.out, "Load file failed (KV_PF_INVALID_HANDLE)\n");
     EXPECT_EQ(r.err, "message: Load file failed\n");
 }
@@ -114,7 +114,7 @@ TEST_F(CliTest, ConvertSavesAsQmf) {
 
 TEST_F(CliTest, ConvertReportsAFailedSave) {
     const CliResult r = Cli({"convert", "-f", dir.Write("image.bin", "ab"), "-o", dir.File("missing/out.qmf")});
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 3) << "the program file";
     EXPECT_EQ(r.out, "Convert failed (KV_PF_SAVE_FAILED)\n");
     EXPECT_EQ(r.err, "message: Save rom file failed\nmessage: the file could not be written: No such file or directory\n");
 }
@@ -145,7 +145,7 @@ TEST_F(CliTest, ConvertRefusesMoreBlocksThanAQmfFileHolds) {
     }
     text += ":00000001FF\n";
     const CliResult r = Cli({"convert", "-f", dir.Write("many.hex", text), "-o", dir.File("many.qmf")});
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 3);
     EXPECT_EQ(r.out, "Convert failed (KV_PF_SAVE_FAILED)\n");
     EXPECT_EQ(r.err, "message: Save rom file failed\nmessage: a .qmf file holds at most 65535 blocks; this file has 65536\n");
     EXPECT_FALSE(std::filesystem::exists(dir.File("many.qmf")));
@@ -157,7 +157,7 @@ TEST_F(CliTest, ConvertAndInfoNameWhyAFileDoesNotLoad) {
         std::vector<std::string> args = {command, "-f", cut};
         if (std::string(command) == "convert") args.insert(args.end(), {"-o", dir.File("cut.bin")});
         const CliResult r = Cli(args);
-        EXPECT_EQ(r.status, 1) << command;
+        EXPECT_EQ(r.status, 3) << command;
         EXPECT_EQ(r.out, "Load file failed (KV_PF_INVALID_FILE)\n") << command;
         EXPECT_EQ(r.err, "message: Load file failed\nmessage: the file ends after line 2 without an end record "
                          "(:00000001FF); it may be cut short\n")
@@ -168,7 +168,7 @@ TEST_F(CliTest, ConvertAndInfoNameWhyAFileDoesNotLoad) {
 TEST_F(CliTest, AProductWhoseLibraryDoesNotLoadFails) {
     dir.Write("workspace/ProductList/Broken.ini", "[ProgramAlgorithm]\nLibrary=libMissing.so\n");
     const CliResult r = Cli({"erase", "-p", "Broken"});
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 2) << "a product that cannot serve";
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err.find("message: Load program algorithm library (" + workspace + "/libMissing.so) failed\n"),
               std::string::npos)

@@ -103,6 +103,12 @@ public:
         return editor ? editor(request) : editorResult;
     }
 
+    void OperationEnded(const OperationOutcome& outcome) override {
+        std::lock_guard lock(m_mutex);
+        m_outcomes.push_back(outcome);
+    }
+
+    std::vector<OperationOutcome> Outcomes() const { return Copy(m_outcomes); }
     std::vector<Status> Statuses() const { return Copy(m_statuses); }
     std::vector<Message> Messages() const { return Copy(m_messages); }
     std::vector<int> Progress() const { return Copy(m_progress); }
@@ -134,6 +140,7 @@ public:
         m_controls.clear();
         m_tabs.clear();
         m_readAll.clear();
+        m_outcomes.clear();
         m_events.clear();
         m_filters.clear();
     }
@@ -162,6 +169,7 @@ private:
     std::vector<int> m_tabs;
     std::vector<std::vector<ReadAllSection>> m_readAll;
     std::deque<std::vector<uint8_t>> m_readAllBytes;
+    std::vector<OperationOutcome> m_outcomes;
     std::vector<std::string> m_events;
     std::vector<std::string> m_products;
     std::vector<std::vector<FileFilter>> m_filters;

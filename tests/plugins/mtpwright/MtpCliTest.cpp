@@ -21,6 +21,8 @@ protected:
         m_environment["BENCHSIM_CONFIG"] = m_dir.Write(
             "Benchsim.ini", "[Main]\nBoardCount=1\nLog=bench.log\n"
                             "[Board0]\nChip=4631-mtp\nState=board0.state\nTrace=board0.trace\n");
+        // The demo workspace's own records stay the demo's.
+        m_environment["OMNIBURN_RECORDS_FILE"] = m_dir.File("records.sqlite");
         m_dir.Write("cwd/.keep", "");
     }
     CliResult Cli(std::vector<std::string> args) {

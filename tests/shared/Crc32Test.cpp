@@ -1,4 +1,4 @@
-#include "omniburn/core/EditorCrc32.h"
+#include "shared/Crc32.h"
 
 #include <gtest/gtest.h>
 
@@ -18,22 +18,22 @@ uint32_t BitwiseCrc(const std::vector<uint8_t>& bytes) {
     return crc;
 }
 
-uint32_t Crc(const std::string& text) { return KVEditorCrc32(reinterpret_cast<const uint8_t*>(text.data()), text.size()); }
+uint32_t Crc(const std::string& text) { return KVCrc32(reinterpret_cast<const uint8_t*>(text.data()), text.size()); }
 
-TEST(EditorCrc32, CheckValues) {
+TEST(Crc32, CheckValues) {
     EXPECT_EQ(Crc("abc"), 0x2C17398Cu);
     EXPECT_EQ(Crc("123456789"), 0x89A1897Fu);  // CRC-32/POSIX before its final inversion
     EXPECT_EQ(Crc(""), 0u);
 }
 
-TEST(EditorCrc32, TableMatchesTheBitwiseDefinitionAndContinues) {
+TEST(Crc32, TableMatchesTheBitwiseDefinitionAndContinues) {
     std::mt19937 random(912);
     std::vector<uint8_t> bytes(4099);
     for (uint8_t& b : bytes) b = static_cast<uint8_t>(random());
-    const uint32_t whole = KVEditorCrc32(bytes.data(), bytes.size());
+    const uint32_t whole = KVCrc32(bytes.data(), bytes.size());
     EXPECT_EQ(whole, BitwiseCrc(bytes));
-    const uint32_t first = KVEditorCrc32(bytes.data(), 1000);
-    EXPECT_EQ(KVEditorCrc32(bytes.data() + 1000, bytes.size() - 1000, first), whole);
+    const uint32_t first = KVCrc32(bytes.data(), 1000);
+    EXPECT_EQ(KVCrc32(bytes.data() + 1000, bytes.size() - 1000, first), whole);
 }
 
 }  // namespace

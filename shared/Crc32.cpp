@@ -1,4 +1,4 @@
-#include "omniburn/core/EditorCrc32.h"
+#include "shared/Crc32.h"
 
 #include <array>
 
@@ -20,7 +20,7 @@ constexpr std::array<uint32_t, 256> kTable = MakeTable();
 
 }  // namespace
 
-uint32_t KVEditorCrc32(const uint8_t* data, size_t size, uint32_t crc) {
+uint32_t KVCrc32(const uint8_t* data, size_t size, uint32_t crc) {
     for (size_t i = 0; i < size; ++i) crc = (crc << 8) ^ kTable[(crc >> 24) ^ data[i]];
     return crc;
 }

@@ -1,0 +1,30 @@
+#include "omniburn/cli/CommandOutput.h"
+
+#include "omniburn/cli/CliView.h"
+#include "omniburn/core/ResultName.h"
+
+CommandOutput KVExitWith(int exitClass) {
+    CommandOutput output;
+    output.exitClass = exitClass;
+    return output;
+}
+
+KVJson KVCommandJson(const std::string& command, const CommandOutput& output, const CliView& view,
+                     int64_t elapsedMs) {
+    const OperationOutcome* outcome = output.outcome ? &*output.outcome : nullptr;
+    KVJson object = KVJson::object();
+    object["command"] = command;
+    object["status"] = output.status;
+    object["result"] = output.result;
+    object["result_name"] = KVResultName(output.result);
+    object["exit_class"] = output.exitClass;
+    object["exit_class_name"] = KVExitClassName(output.exitClass);
+    object["messages"] = view.Messages();
+    object["notes"] = view.Notes();
+    object["duration_ms"] = outcome ? outcome->durationMs : elapsedMs;
+    object["record_id"] = outcome && outcome->recorded ? KVJson(outcome->recordId) : KVJson();
+    object["record_uid"] = outcome && outcome->recorded ? KVJson(outcome->recordUid) : KVJson();
+    object["record_error"] = outcome && !outcome->recordError.empty() ? KVJson(outcome->recordError) : KVJson();
+    for (const auto& [key, value] : output.yield.items()) object[key] = value;
+    return object;
+}

@@ -1,0 +1,54 @@
+#include "omniburn/records/RecordsSchema.h"
+
+#include <sqlite3.h>
+
+namespace {
+
+const char* const kSteps[KV_RECORDS_SCHEMA_VERSION] = {
+    // 1
+    "CREATE TABLE records ("
+    " id INTEGER PRIMARY KEY,"
+    " time TEXT NOT NULL,"
+    " station TEXT NOT NULL,"
+    " os_user TEXT NOT NULL,"
+    " front_end TEXT NOT NULL,"
+    " product TEXT,"
+    " plugin_library TEXT,"
+    " plugin_version TEXT,"
+    " board_index INTEGER,"
+    " board TEXT,"
+    " chip_id TEXT,"
+    " file_path TEXT,"
+    " file_sha256 TEXT,"
+    " operation TEXT NOT NULL,"
+    " result INTEGER NOT NULL,"
+    " result_name TEXT NOT NULL,"
+    " status TEXT NOT NULL,"
+    " messages TEXT NOT NULL DEFAULT '[]',"
+    " duration_ms INTEGER NOT NULL);"
+    "CREATE INDEX records_time ON records(time);",
+    // 2
+    "ALTER TABLE records ADD COLUMN uid TEXT;"
+    "UPDATE records SET uid = lower(hex(randomblob(16))) WHERE uid IS NULL;"
+    "CREATE UNIQUE INDEX records_uid ON records(uid);",
+};
+
+}  // namespace
+
+bool KVUpgradeRecordsSchema(sqlite3* db, int from, std::string& error) {
+    for (int version = from + 1; version <= KV_RECORDS_SCHEMA_VERSION; ++version) {
+        char* message = nullptr;
+        if (sqlite3_exec(db, kSteps[version - 1], nullptr, nullptr, &message) != SQLITE_OK) {
+            error = "upgrade to schema version " + std::to_string(version) + " failed: " +
+                    (message ? message : sqlite3_errmsg(db));
+            sqlite3_free(message);
+            return false;
+        }
+    }
+    const std::string pragma = "PRAGMA user_version = " + std::to_string(KV_RECORDS_SCHEMA_VERSION);
+    if (sqlite3_exec(db, pragma.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+        error = sqlite3_errmsg(db);
+        return false;
+    }
+    return true;
+}

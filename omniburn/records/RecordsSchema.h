@@ -1,0 +1,18 @@
+#pragma once
+// The records file's schema. Its version is the file's user_version; each
+// step upgrades a file of the version before it, and a new file runs every
+// step, so that an upgraded file and a new one are alike.
+
+#include <string>
+
+struct sqlite3;
+
+enum : int {
+    // 1: the records table with its index on time.
+    // 2: a station-unique id per record, so that an upload never duplicates one.
+    KV_RECORDS_SCHEMA_VERSION = 2,
+};
+
+// Runs the steps after version `from` inside the caller's transaction and
+// sets the file's version; false with the database's reason.
+bool KVUpgradeRecordsSchema(sqlite3* db, int from, std::string& error);

@@ -1,0 +1,62 @@
+#pragma once
+// The production records of one workspace: an SQLite file in WAL mode that
+// the window, several command-line tools and the members of a gang write at
+// once, one transaction per record. Opening upgrades an older schema in
+// place and refuses a newer one; a damaged file is reported, never repaired
+// or replaced.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "omniburn/records/ProductionRecord.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+enum class RecordsFailure {
+    None,
+    Missing,      // no such file, and it was not to be created
+    Unavailable,  // cannot be opened or written (permissions, disk full, busy)
+    Damaged,      // not a database, or a malformed one
+    Newer,        // written by a newer Omniburn
+};
+
+class RecordsStore {
+public:
+    RecordsStore() = default;
+    ~RecordsStore() { Close(); }
+    RecordsStore(const RecordsStore&) = delete;
+    RecordsStore& operator=(const RecordsStore&) = delete;
+
+    // Opens the file; a missing one is created when `create` is set. False
+    // with Failure() and Error() set.
+    bool Open(const std::string& path, bool create = true);
+    void Close();
+    bool IsOpen() const { return m_db != nullptr; }
+
+    // Stores the record in a transaction of its own and sets its id, and its
+    // uid when that is empty. False with Failure() and Error() set.
+    bool Insert(ProductionRecord& record);
+    // Hands every record the filter passes to `row`, oldest first.
+    bool Query(const RecordFilter& filter, const std::function<void(const ProductionRecord&)>& row);
+
+    const std::string& Path() const { return m_path; }
+    RecordsFailure Failure() const { return m_failure; }
+    // "records file PATH: REASON".
+    const std::string& Error() const { return m_error; }
+
+private:
+    bool Fail(RecordsFailure failure, const std::string& reason);
+    bool FailWithDatabase(int code);
+    bool ReadVersion(int& version);
+    bool UseWal();
+    bool Upgrade();
+    bool Exec(const char* sql);
+
+    std::string m_path;
+    sqlite3* m_db = nullptr;
+    sqlite3_stmt* m_insert = nullptr;
+    RecordsFailure m_failure = RecordsFailure::None;
+    std::string m_error;
+};

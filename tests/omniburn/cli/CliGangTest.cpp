@@ -1,0 +1,278 @@
+// Gang programming: the demo's 912x product on four simulated 912x boards
+// at once, one of them unplugged in the middle; and a member whose plug-in
+// dies.
+#include <fcntl.h>
+#include <nlohmann/json.hpp>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <set>
+
+#include "tests/omniburn/cli/CliBenchFixture.h"
+#include "tests/support/CaseName.h"
+#include "tests/support/RecordsDatabase.h"
+
+namespace {
+
+const std::string kDemoWorkspace = OMNIBURN_BIN_DIR "/workspace";
+
+// Starts omniburn-cli with `env` added to the environment, standard output
+// and error on these descriptors; its process id, or -1.
+pid_t StartCli(std::vector<std::string> args, const std::map<std::string, std::string>& env, int out, int err) {
+    args.insert(args.begin(), OMNIBURN_BIN_DIR "/omniburn-cli");
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> variables;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        if (!env.count(entry.substr(0, entry.find('=')))) variables.push_back(entry);
+    }
+    for (const auto& [k, v] : env) variables.push_back(k + "=" + v);
+    std::vector<char*> envp;
+    for (std::string& v : variables) envp.push_back(v.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, out, 1);
+    posix_spawn_file_actions_adddup2(&actions, err, 2);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+const std::string kSample = kDemoWorkspace + "/samples/AC912x.qmf";
+
+class CliGang : public ::testing::Test {
+protected:
+    void SetUp() override {
+        environment["HUBLANE_CONFIG"] =
+            dir.Write("Hublane.ini", "[Main]\nBoardLibraries=" OMNIBURN_BIN_DIR "/libBenchsim.so\nLog=hublane.log\n");
+        Bench({});
+        environment["OMNIBURN_RECORDS_FILE"] = dir.File("records.sqlite");
+        dir.Write("cwd/.keep", "");
+    }
+    // Four 912x boards; `extra` adds keys to some of them.
+    void Bench(const std::map<int, std::string>& extra) {
+        std::string ini = "[Main]\nBoardCount=4\nLog=bench.log\n";
+        for (int b = 0; b < 4; ++b) {
+            const std::string n = std::to_string(b);
+            ini += "[Board" + n + "]\nChip=912x\nState=board" + n + ".state\nTrace=board" + n + ".trace\n";
+            if (extra.count(b)) ini += extra.at(b);
+        }
+        environment["BENCHSIM_CONFIG"] = dir.Write("Benchsim.ini", ini);
+    }
+    CliResult Cli(std::vector<std::string> args) {
+        args.insert(args.begin(), {"-w", kDemoWorkspace});
+        return RunCli(args, dir.File("cwd"), environment);
+    }
+    static std::vector<std::string> Lines(const std::string& text) {
+        std::vector<std::string> lines;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+    std::string State(int board) const { return TempDir::Read(dir.File("board" + std::to_string(board) + ".state")); }
+
+    TempDir dir;
+    std::map<std::string, std::string> environment;
+};
+
+TEST_F(CliGang, FourBoardsAtOnceEachWithItsLinesAndRecord) {
+    const CliResult r = Cli({"--board", "0-3", "program", "-p", "AC912x OTP", "-f", kSample});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    std::vector<std::string> out = Lines(r.out);
+    ASSERT_EQ(out.size(), 5u) << r.out;
+    EXPECT_EQ(out.back(), "4 passed, 0 failed") << "the summary closes the output";
+    out.pop_back();
+    std::sort(out.begin(), out.end());
+    EXPECT_EQ(out, (std::vector<std::string>{"board 0: Program successfully", "board 1: Program successfully",
+                                             "board 2: Program successfully", "board 3: Program successfully"}));
+    for (const std::string& line : Lines(r.err))
+        EXPECT_EQ(line.rfind("board ", 0), 0u) << "every member line is prefixed: " << line;
+    EXPECT_NE(r.err.find("board 2: message: Write Block 0 successfully"), std::string::npos) << r.err;
+
+    RecordsDatabase db(dir.File("records.sqlite"));
+    const auto rows = db.Rows("SELECT board_index, operation, result, chip_id FROM records ORDER BY board_index");
+    ASSERT_EQ(rows.size(), 4u) << "one record per board";
+    for (int b = 0; b < 4; ++b) {
+        EXPECT_EQ(rows[b].at("board_index"), std::to_string(b));
+        EXPECT_EQ(rows[b].at("result"), "0");
+        EXPECT_EQ(rows[b].at("chip_id"), "AC9121");
+        EXPECT_EQ(Cli({"--board", std::to_string(b), "verify", "-p", "AC912x OTP", "-f", kSample}).status, 0)
+            << "board " << b << " holds the image";
+    }
+}
+
+TEST_F(CliGang, ABoardUnpluggedMidRunFailsAloneAndTheGangSaysSo) {
+    Bench({{2, "UnplugAfter=400\n"}});
+    const CliResult r = Cli({"--board", "0,1,2,3", "program", "-p", "AC912x OTP", "-f", kSample});
+    EXPECT_EQ(r.status, 4) << "the highest class: the board";
+    const std::vector<std::string> out = Lines(r.out);
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(out.back(), "3 passed, 1 failed") << r.out;
+    EXPECT_NE(r.out.find("board 2: Program failed (KV_BB_DEVICE_NOT_RUNNING)\n"), std::string::npos) << r.out;
+    EXPECT_NE(TempDir::Read(dir.File("board2.trace")).find("UNPLUG reason=fault"), std::string::npos)
+        << "unplugged during Program, after its ID check";
+    for (int b : {0, 1, 3}) {
+        EXPECT_NE(r.out.find("board " + std::to_string(b) + ": Program successfully\n"), std::string::npos) << r.out;
+        EXPECT_EQ(Cli({"--board", std::to_string(b), "verify", "-p", "AC912x OTP", "-f", kSample}).status, 0)
+            << "board " << b << " is undisturbed";
+    }
+    RecordsDatabase db(dir.File("records.sqlite"));
+    EXPECT_EQ(db.Value("SELECT count(*) FROM records WHERE operation = 'Program'"), "4");
+    EXPECT_EQ(db.Value("SELECT result_name FROM records WHERE board_index = 2"), "KV_BB_DEVICE_NOT_RUNNING");
+}
+
+TEST_F(CliGang, ADryRunLeavesEveryChipAsItWas) {
+    ASSERT_EQ(Cli({"--board", "0,1", "read-id", "-p", "AC912x OTP"}).status, 0);  // makes the chips' state files
+    ASSERT_EQ(Cli({"--board", "1", "program", "-p", "AC912x OTP", "-f", kSample}).status, 0);
+    const std::string fresh = State(0), once = State(1);
+    ASSERT_FALSE(fresh.empty());
+    const CliResult r = Cli({"--board", "0,1", "program", "--dry-run", "-p", "AC912x OTP", "-f", kSample});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("board 0: would write block 0 \"Firmware\" 0x00000000-0x00001FFF (8192 bytes) into "
+                         "Firmware Code0, Trim0\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("board 1: Dry run successfully\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("board 0: message: Block 0 is blank"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("board 1: message: Block 1 is blank"), std::string::npos) << "where Program would go";
+    EXPECT_EQ(State(0), fresh) << "byte for byte";
+    EXPECT_EQ(State(1), once) << "byte for byte";
+    RecordsDatabase db(dir.File("records.sqlite"));
+    EXPECT_EQ(db.Value("SELECT count(*) FROM records WHERE operation = 'Dry Run' AND result = 0"), "2");
+}
+
+TEST_F(CliGang, AllMeansEveryBoard) {
+    const CliResult r = Cli({"--json", "--board=all", "read-id", "-p", "AC912x OTP"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const nlohmann::json gang = nlohmann::json::parse(r.out);
+    std::set<int> boards;
+    for (const auto& member : gang["boards"]) boards.insert(member["board"].get<int>());
+    EXPECT_EQ(boards, (std::set<int>{0, 1, 2, 3}));
+    EXPECT_EQ(gang["status"], "4 passed, 0 failed");
+}
+
+struct GangUsageCase {
+    const char* what;
+    std::vector<std::string> args;
+};
+
+void PrintTo(const GangUsageCase& c, std::ostream* out) { *out << c.what; }
+
+class CliGangUsage : public CliGang, public ::testing::WithParamInterface<GangUsageCase> {};
+
+TEST_P(CliGangUsage, ExitsWithTwoBeforeAnyBoardIsTouched) {
+    const CliResult r = Cli(GetParam().args);
+    EXPECT_EQ(r.status, 2) << r.out << r.err;
+    EXPECT_FALSE(r.err.empty());
+    EXPECT_FALSE(std::filesystem::exists(dir.File("board0.trace")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CliGangUsage, ::testing::Values(
+    GangUsageCase{"a board twice", {"--board", "0,1-2,0", "read-id", "-p", "AC912x OTP"}},
+    GangUsageCase{"a range backwards", {"--board", "3-1", "read-id", "-p", "AC912x OTP"}},
+    GangUsageCase{"a trailing comma", {"--board", "0,", "read-id", "-p", "AC912x OTP"}},
+    GangUsageCase{"a word", {"--board", "first", "read-id", "-p", "AC912x OTP"}},
+    GangUsageCase{"dump writes one file", {"--board", "0,1", "dump", "-p", "AC912x OTP", "-o", "x.bin"}}),
+    CaseName());
+
+// A member whose process dies (its plug-in kills it) leaves the others alone and is recorded by the gang.
+TEST_F(CliBench, AGangMemberThatDiesIsRecordedByTheGang) {
+    dir.Write("Benchsim.ini", "[Main]\nBoardCount=2\nLog=bench.log\n"
+                              "[Board0]\nChip=regmap256\nAddress=0x50\nTrace=board0.trace\n"
+                              "[Board1]\nChip=regmap256\nAddress=0x50\nTrace=board1.trace\n");
+    Product("Bench", std::string(kBenchProduct) + "KillOn=Board1.device\n");
+    const CliResult r = Cli({"--board", "0,1", "program", "-p", "Bench", "-f", Image("image.qmf", "00000000")});
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.out.find("board 0: Program successfully\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.substr(r.out.rfind('\n', r.out.size() - 2) + 1), "1 passed, 1 failed\n") << r.out;
+    EXPECT_NE(r.err.find("board 1: omniburn-cli for board 1 ended by signal 9 (Killed)"), std::string::npos) << r.err;
+    RecordsDatabase db(workspace + "/records.sqlite");
+    const auto rows = db.Rows("SELECT board_index, result_name, status, messages FROM records ORDER BY board_index");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].at("result_name"), "KV_MP_SUCCESS");
+    EXPECT_EQ(rows[1].at("board_index"), "1");
+    EXPECT_EQ(rows[1].at("result_name"), "KV_MP_UNKNOWN_ERROR");
+    EXPECT_EQ(rows[1].at("status"), "Program failed (KV_MP_UNKNOWN_ERROR)");
+    EXPECT_EQ(rows[1].at("messages"), "[\"omniburn-cli for board 1 ended by signal 9 (Killed)\"]");
+}
+
+// On a terminal the gang draws one line with every board's progress, from
+// the progress its members report, and never shows their reports as such.
+TEST_F(CliBench, AGangOnATerminalShowsEveryBoardsProgress) {
+    dir.Write("Benchsim.ini", "[Main]\nBoardCount=2\nLog=bench.log\n"
+                              "[Board0]\nChip=regmap256\nAddress=0x50\n[Board1]\nChip=regmap256\nAddress=0x50\n");
+    Product("Bench", std::string(kBenchProduct) + "Progress=0.5,1\n");
+    const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    ASSERT_EQ(grantpt(terminal), 0);
+    ASSERT_EQ(unlockpt(terminal), 0);
+    const std::string side = ptsname(terminal);
+    const std::string out = dir.File("out.txt");
+    const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int sideFd = open(side.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    const pid_t pid = StartCli({"-w", workspace, "--board", "0,1", "program", "-p", "Bench", "-f",
+                                Image("image.qmf", "00000000")},
+                               environment, outFd, sideFd);
+    close(outFd);
+    close(sideFd);
+    ASSERT_GT(pid, 0);
+    std::string shown;
+    int status = 0;
+    for (bool running = true; running;) {
+        pollfd fd{terminal, POLLIN, 0};
+        if (poll(&fd, 1, 20) > 0 && (fd.revents & POLLIN)) {
+            char buffer[4096];
+            const ssize_t n = read(terminal, buffer, sizeof buffer);
+            if (n > 0) shown.append(buffer, static_cast<size_t>(n));
+        }
+        running = waitpid(pid, &status, WNOHANG) == 0;
+    }
+    for (char buffer[4096];;) {  // what is still in the terminal
+        pollfd fd{terminal, POLLIN, 0};
+        if (poll(&fd, 1, 0) <= 0 || !(fd.revents & POLLIN)) break;
+        const ssize_t n = read(terminal, buffer, sizeof buffer);
+        if (n <= 0) break;
+        shown.append(buffer, static_cast<size_t>(n));
+    }
+    close(terminal);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << shown;
+    EXPECT_NE(TempDir::Read(out).find("2 passed, 0 failed\n"), std::string::npos) << TempDir::Read(out);
+    EXPECT_NE(shown.find("\rboard 0 100%  board 1 100%\033[K"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("omniburn-cli-progress"), std::string::npos) << shown;
+}
+
+// A reader that goes away (`| head -1`) must not end a board in the middle of
+// its operation: every board finishes and is recorded.
+TEST_F(CliBench, AGangWhoseReaderLeavesFinishesEveryBoard) {
+    dir.Write("Benchsim.ini", "[Main]\nBoardCount=2\nLog=bench.log\n"
+                              "[Board0]\nChip=regmap256\nAddress=0x50\nTrace=board0.trace\n"
+                              "[Board1]\nChip=regmap256\nAddress=0x50\nTrace=board1.trace\n");
+    int gone[2];
+    ASSERT_EQ(pipe(gone), 0);
+    close(gone[0]);  // nobody reads standard output
+    const int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    const pid_t pid = StartCli({"-w", workspace, "--board", "0,1", "program", "-p", "Bench", "-f",
+                                Image("image.qmf", "00000000")},
+                               environment, gone[1], quiet);
+    close(gone[1]);
+    close(quiet);
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status)) << "the gang was not killed by its lost reader";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    RecordsDatabase db(workspace + "/records.sqlite");
+    EXPECT_EQ(db.Value("SELECT count(*) FROM records WHERE operation = 'Program' AND result = 0"), "2");
+    for (const char* trace : {"board0.trace", "board1.trace"})
+        EXPECT_NE(TempDir::Read(dir.File(trace)).find("I2CW bus=0 slave=0x50 alen=1 reg=0x10 len=16"), std::string::npos)
+            << trace << ": both blocks written";
+}
+
+}  // namespace

@@ -1,0 +1,145 @@
+// The window's production records: a record of every operation it runs,
+// the pass and fail counters of its Programs, and File › Records….
+#include <QMenu>
+#include <QMenuBar>
+
+#include "omniburn/core/BridgeConnection.h"
+#include "omniburn/ui/RecordsDlg.h"
+#include "omniburn/ui/RecordsModel.h"
+#include "tests/omniburn/ui/UiFixture.h"
+#include "tests/support/RecordsDatabase.h"
+
+namespace {
+
+const char* kChip = "Capabilities=0x3F\nSlave=0x50\nIdRegister=0\nIdLength=4\nMemoryMap=Chip:0:64\n";
+
+class WindowRecords : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        Product("Chip", kChip);
+        Product("Stuck", std::string(kChip) + "ProgramBlock=-72\nErrorMessage=cell stuck\n");
+        image = dir.Write("image.bin", std::string(64, '\x5a'));
+    }
+    std::string RecordsFile() const { return workspace + "/records.sqlite"; }
+    std::vector<RecordsDatabase::Row> Rows() {
+        RecordsDatabase db(RecordsFile());
+        return db.Rows("SELECT * FROM records ORDER BY id");
+    }
+    void Program() {
+        Click(Page().ProgramButton());
+        WaitIdle();
+    }
+    void TriggerRecords() {
+        QMenu* file = nullptr;
+        for (QAction* a : window->menuBar()->actions())
+            if (a->text() == "File") file = a->menu();
+        ASSERT_NE(file, nullptr);
+        QAction* records = nullptr;
+        for (QAction* a : file->actions())
+            if (a->text() == "Records...") records = a;
+        ASSERT_EQ(records, window->RecordsAction());
+        records->trigger();
+        ASSERT_NE(window->RecordsWindow(), nullptr);
+        ASSERT_TRUE(WaitFor([&] { return window->RecordsWindow()->isVisible(); }));
+    }
+    int Shown() { return window->RecordsWindow()->Model().rowCount(); }
+
+    std::string image;
+};
+
+TEST_F(WindowRecords, EveryOperationIsRecordedAndProgramsAreCounted) {
+    Open();
+    EXPECT_EQ(Page().CountersLabel()->text(), "Programmed since start: 0 passed, 0 failed");
+    Choose("Chip");
+    Load(image);
+    Program();
+    ASSERT_EQ(Status(), "Program successfully");
+    Click(Page().ReadIdButton());
+    Choose("Stuck");
+    Load(image);
+    modals.ExpectMessage();
+    Program();
+    EXPECT_EQ(Status(), "Program failed (KV_MP_PROGRAM_FAILED)");
+    EXPECT_EQ(Page().CountersLabel()->text(), "Programmed since start: 1 passed, 1 failed")
+        << "Read ID is no Program";
+
+    const auto rows = Rows();
+    ASSERT_EQ(rows.size(), 3u);
+    const std::string board = BridgeConnection::ListBoards().at(0);
+    for (const auto& r : rows) {
+        EXPECT_EQ(r.at("front_end"), "window");
+        EXPECT_EQ(r.at("board_index"), "0");
+        EXPECT_EQ(r.at("board"), board) << "the window's board, as the Board menu names it";
+    }
+    // The ID as each operation read it: the image's first bytes stand where the test chip keeps its ID.
+    EXPECT_EQ(rows[0].at("chip_id"), "00000000");
+    EXPECT_EQ(rows[1].at("chip_id"), "5A5A5A5A");
+    EXPECT_EQ(rows[2].at("chip_id"), "5A5A5A5A");
+    EXPECT_EQ(rows[0].at("operation"), "Program");
+    EXPECT_EQ(rows[0].at("product"), "Chip");
+    EXPECT_EQ(rows[0].at("file_path"), image);
+    EXPECT_EQ(rows[0].at("file_sha256").size(), 64u);
+    EXPECT_EQ(rows[1].at("operation"), "Read ID");
+    EXPECT_EQ(rows[2].at("result_name"), "KV_MP_PROGRAM_FAILED");
+    EXPECT_EQ(rows[2].at("messages"), "[\"cell stuck\"]");
+    EXPECT_THAT(Trace(), ::testing::Contains(::testing::StartsWith("I2CW bus=0 slave=0x50 alen=1 reg=0x0 len=32 data=5a5a")))
+        << "what the record says reached the board";
+}
+
+TEST_F(WindowRecords, ARecordThatIsNotWrittenIsSaidOnTheStatusLineInRed) {
+    dir.Write("workspace/records.sqlite", std::string(2048, '~'));
+    Open();
+    Choose("Chip");
+    Load(image);
+    Program();
+    EXPECT_EQ(Status(), "Program successfully \u2014 Program NOT RECORDED: records file " + RecordsFile() +
+                            ": file is not a database (the file is damaged; it is left as it is)");
+    EXPECT_EQ(StatusColour(), QColor(Qt::red));
+    EXPECT_EQ(Page().CountersLabel()->text(), "Programmed since start: 1 passed, 0 failed") << "the chip passed";
+    EXPECT_THAT(Trace(), ::testing::Contains(::testing::StartsWith("I2CW bus=0 slave=0x50")));
+}
+
+TEST_F(WindowRecords, TheRecordsWindowShowsTheFileWithItsFilters) {
+    Open();
+    TriggerRecords();
+    CKVRecordsDlg& records = *window->RecordsWindow();
+    EXPECT_EQ(Shown(), 0);
+    EXPECT_EQ(records.Summary()->text().toStdString(), "No records yet (" + RecordsFile() + ").");
+
+    Choose("Chip");
+    Load(image);
+    Program();
+    Choose("Stuck");
+    Load(image);
+    modals.ExpectMessage();
+    Program();
+    EXPECT_EQ(Shown(), 2) << "an open records window follows every operation";
+    EXPECT_EQ(records.Summary()->text().toStdString(), "2 records in " + RecordsFile());
+    const QAbstractItemModel& model = *records.Table()->model();
+    EXPECT_EQ(model.headerData(4, Qt::Horizontal).toString(), "Status");
+    EXPECT_EQ(model.data(model.index(1, 4)).toString(), "Program failed (KV_MP_PROGRAM_FAILED)");
+    EXPECT_EQ(model.data(model.index(0, 5)).toString(), "Chip");
+
+    records.FailedCheck()->setChecked(true);
+    EXPECT_EQ(Shown(), 1);
+    records.FailedCheck()->setChecked(false);
+    records.ProductCombo()->setCurrentIndex(records.ProductCombo()->findText("Chip"));
+    EXPECT_EQ(Shown(), 1);
+    EXPECT_EQ(model.data(model.index(0, 3)).toString(), "KV_MP_SUCCESS");
+    records.ProductCombo()->setCurrentIndex(0);
+    records.SinceEdit()->setText("1h");
+    Click(records.RefreshButton());
+    EXPECT_EQ(Shown(), 2);
+    records.UntilEdit()->setText("2020-01-01");
+    Click(records.RefreshButton());
+    EXPECT_EQ(Shown(), 0);
+    records.UntilEdit()->setText("someday");
+    Click(records.RefreshButton());
+    EXPECT_EQ(Shown(), 0) << "the rows of the last filter that could be read stay";
+    EXPECT_TRUE(records.Summary()->text().startsWith("Until: 'someday' is not a time"))
+        << records.Summary()->text().toStdString();
+    EXPECT_EQ(records.Summary()->palette().color(QPalette::WindowText), QColor(Qt::red));
+}
+
+}  // namespace
