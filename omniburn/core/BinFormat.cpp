@@ -2,10 +2,11 @@
 #include <cstdint>
 
 #include "omniburn/core/ProgramFile.h"
+#include "omniburn/core/ProgramFileLoaders.h"
 #include "omniburn/core/ProgramFileModel.h"
 #include "omniburn/core/ProgramFileProblem.h"
 
-int PF_LoadBin(ProgramFile** out, const char* path) {
+int KVLoadBin(ProgramFile** out, const char* path, uint8_t* fileDigest) {
     return programfile::Load(out, path, KV_PF_LOAD_FAILED, [](InputFile& in, ProgramFile* file) {
         // A block's length has 32 bits.
         if (in.Remaining() > int64_t(UINT32_MAX)) {
@@ -19,5 +20,7 @@ int PF_LoadBin(ProgramFile** out, const char* path) {
             return int(KV_PF_LOAD_FAILED);
         }
         return programfile::AddOwnedBlock(file, "", 0, size, bytes);
-    });
+    }, fileDigest);
 }
+
+int PF_LoadBin(ProgramFile** out, const char* path) { return KVLoadBin(out, path, nullptr); }

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cryptopp/sha.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -13,6 +15,8 @@ namespace {
 constexpr size_t kBufferSize = 64 << 10;
 
 }  // namespace
+
+InputFile::InputFile() = default;
 
 InputFile::~InputFile() {
     if (m_fd >= 0) ::close(m_fd);
@@ -75,5 +79,23 @@ int64_t InputFile::Read(void* destination, size_t n) {
         done += size_t(got);
     }
     m_position += int64_t(done);
+    if (m_digest) m_digest->Update(out, done);
     return int64_t(done);
+}
+
+void InputFile::StartDigest() {
+    if (!m_digest) m_digest = std::make_unique<CryptoPP::SHA256>();
+}
+
+void InputFile::DigestSoFar(uint8_t digest[32]) const {
+    CryptoPP::SHA256 copy(*m_digest);  // the state goes on in the original
+    copy.Final(digest);
+}
+
+bool InputFile::DigestOfWholeFile(uint8_t digest[32]) {
+    uint8_t rest[kBufferSize];
+    for (int64_t got = 1; got > 0;)
+        if ((got = Read(rest, sizeof rest)) < 0) return false;
+    m_digest->Final(digest);
+    return true;
 }

@@ -42,17 +42,17 @@ private:
 
 }  // namespace
 
-int KVLoadHex(ProgramFile** out, const char* path, HexBlockLimit& limit) {
+int KVLoadHex(ProgramFile** out, const char* path, HexBlockLimit& limit, uint8_t* fileDigest) {
     limit.dataRecords = 0;
     limit.exceeded = false;
     return programfile::Load(out, path, KV_PF_LOAD_FAILED, [&limit](InputFile& in, ProgramFile* file) {
         BlockSink sink(file, limit);
         const int result = KVReadIntelHex(in, sink);
         return result == 0 && limit.exceeded ? int(KV_PF_LOAD_FAILED) : result;
-    });
+    }, fileDigest);
 }
 
 int PF_LoadHex(ProgramFile** out, const char* path) {
     HexBlockLimit unlimited;
-    return KVLoadHex(out, path, unlimited);
+    return KVLoadHex(out, path, unlimited, nullptr);
 }

@@ -17,4 +17,5 @@ struct HexBlockLimit {
 // PF_LoadHex, except that past limit.maxBlocks blocks the records are only
 // checked and counted: the load then fails with KV_PF_LOAD_FAILED and
 // limit.exceeded set, having held no more than maxBlocks blocks in memory.
-int KVLoadHex(ProgramFile** file, const char* path, HexBlockLimit& limit);
+// fileDigest as for the loaders of ProgramFileLoaders.h.
+int KVLoadHex(ProgramFile** file, const char* path, HexBlockLimit& limit, uint8_t* fileDigest);

@@ -131,7 +131,7 @@ ConvertOutcome KVConvertProgramFile(const std::string& source, const std::string
         // Refused at the first block too many, whatever the rest holds.
         HexBlockLimit limit;
         limit.maxBlocks = qmf::kMaxBlocks;
-        outcome.result = KVLoadHex(&raw, source.c_str(), limit);
+        outcome.result = KVLoadHex(&raw, source.c_str(), limit, nullptr);
         if (limit.exceeded && outcome.result == KV_PF_LOAD_FAILED) {
             KVSetProgramFileProblem(KVQmfBlockLimitText(limit.dataRecords));
             outcome.loaded = true;

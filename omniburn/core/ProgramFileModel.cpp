@@ -80,7 +80,8 @@ bool OpenInput(InputFile& in, const char* path) {
     return false;
 }
 
-int Load(ProgramFile** out, const char* path, int unopenable, const std::function<int(InputFile& in, ProgramFile* file)>& load) {
+int Load(ProgramFile** out, const char* path, int unopenable, const std::function<int(InputFile& in, ProgramFile* file)>& load,
+         uint8_t* fileDigest) {
     KVClearProgramFileProblem();
     if (!out) return KV_PF_BAD_PARAMETER;
     *out = nullptr;
@@ -88,7 +89,12 @@ int Load(ProgramFile** out, const char* path, int unopenable, const std::functio
         Owned file(Create());
         InputFile in;
         if (!path || !OpenInput(in, path)) return unopenable;
+        if (fileDigest) in.StartDigest();
         if (int result = load(in, file.get())) return result;
+        if (fileDigest && !in.DigestOfWholeFile(fileDigest)) {
+            KVSetProgramFileProblem(std::string("the file could not be read to its end: ") + std::strerror(errno));
+            return KV_PF_LOAD_FAILED;
+        }
         *out = file.release();
         return KV_PF_SUCCESS;
     } catch (const std::bad_alloc&) {

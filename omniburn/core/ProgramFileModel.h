@@ -52,8 +52,10 @@ bool OpenInput(InputFile& in, const char* path);
 // What every loader shares: the out-parameter (-61 when null, null unless
 // the result is 0), a fresh file, the open (`unopenable` when the path
 // cannot be opened) and -51 when memory runs out. `load` reads the file.
-// Clears KVProgramFileProblem first and names why the path could not be opened.
-int Load(ProgramFile** out, const char* path, int unopenable, const std::function<int(InputFile& in, ProgramFile* file)>& load);
+// Clears KVProgramFileProblem first and names why the path could not be
+// opened. With a fileDigest, the SHA-256 of the whole file goes there.
+int Load(ProgramFile** out, const char* path, int unopenable, const std::function<int(InputFile& in, ProgramFile* file)>& load,
+         uint8_t* fileDigest = nullptr);
 
 // The block that holds address, or null.
 const __SKVProgramBlock* Holding(const ProgramFile* file, uint32_t address);

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "omniburn/core/ProgramFileProblem.h"
+#include "tests/omniburn/core/RomFileSupport.h"
 
 #include "tests/support/CaseName.h"
 #include "tests/support/TempDir.h"
@@ -104,6 +105,50 @@ INSTANTIATE_TEST_SUITE_P(Cases, OnlyRegularFiles, ::testing::Values(
     SpecialCase{"dev zero named hex", "zero.hex", false},
     SpecialCase{"dev zero named bin", "zero.bin", false},
     SpecialCase{"dev zero named qmf", "zero.qmf", false}), CaseName());
+
+struct DigestCase {
+    const char* what;
+    const char* name;
+    std::string content;
+};
+
+void PrintTo(const DigestCase& c, std::ostream* out) { *out << c.what; }
+
+class LoadWithDigest : public ::testing::TestWithParam<DigestCase> {};
+
+std::string Hex(const std::string& bytes) {
+    std::string text;
+    for (unsigned char c : bytes) {
+        char pair[3];
+        std::snprintf(pair, sizeof pair, "%02x", c);
+        text += pair;
+    }
+    return text;
+}
+
+// The digest is of every byte of the file, read once with the load: what
+// follows a HEX end record or a .qmf digest too.
+TEST_P(LoadWithDigest, IsTheFilesSha256) {
+    TempDir dir;
+    const std::string path = dir.Write(GetParam().name, GetParam().content);
+    ProgramFile* file = nullptr;
+    std::string digest;
+    ASSERT_EQ(KVLoadProgramFile(path, &file, &digest), 0) << KVProgramFileProblem();
+    PF_Close(file);
+    EXPECT_EQ(digest, Hex(Sha256(GetParam().content)));
+}
+
+const std::string kQmf = WithDigest(QmfBody(QmfImage{std::string(256, 'I'), std::string(256, '\1'),
+                                                     {{"Code", 0x100, std::string(3000, 'c')}}, "trailing"}));
+
+INSTANTIATE_TEST_SUITE_P(Cases, LoadWithDigest, ::testing::Values(
+    DigestCase{"qmf", "image.qmf", kQmf},
+    DigestCase{"qmf with bytes after its digest", "image.qmf", kQmf + "more"},
+    DigestCase{"raw image", "image.bin", std::string(300000, 'b')},
+    DigestCase{"empty raw image", "empty.bin", ""},
+    DigestCase{"Intel HEX", "image.hex", ":0100000041BE\r\n:00000001FF\r\n"},
+    DigestCase{"Intel HEX with lines after its end", "image.hex",
+               ":0100000041BE\n:00000001FF\n" + std::string(200000, 'x')}), CaseName());
 
 TEST(ProgramFileFormat, NamesAndExtensions) {
     EXPECT_EQ(KVProgramFileFormat("/a.b/c.qmf"), ProgramFileFormat::Qmf);
