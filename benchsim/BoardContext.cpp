@@ -3,6 +3,7 @@
 #include "benchsim/BenchLog.h"
 #include "benchsim/Bystander.h"
 #include "benchsim/chips/ChipRegistry.h"
+#include "shared/ExceptionText.h"
 
 namespace benchsim {
 namespace {
@@ -124,6 +125,15 @@ CBoardContext::CCall CBoardContext::Begin() {
 bool CBoardContext::Plugged() {
     std::lock_guard lock(m_mutex);
     return !Unplugged();
+}
+
+int CBoardContext::Failed(const char* operation) noexcept {
+    try {
+        WriteBenchLog(m_logFile, "board " + std::to_string(m_settings.index) + ": " + operation + " failed with " +
+                                     KVExceptionText() + "; it answers KV_BB_UNKNOWN_ERROR");
+    } catch (...) {
+    }
+    return KV_BB_UNKNOWN_ERROR;
 }
 
 }  // namespace benchsim

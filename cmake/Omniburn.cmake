@@ -53,8 +53,11 @@ endfunction()
 
 # omniburn_loadable(target) - a library that others dlopen: every symbol it
 # needs must resolve when it is linked, not when a user's dlopen fails.
+# (Not with clang's sanitizers, whose runtime only the program carries.)
 function(omniburn_loadable target)
-  target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  if(NOT (OMNIBURN_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang"))
+    target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  endif()
 endfunction()
 
 # omniburn_test(name SOURCES... [LIBS ...] [LABELS ...])

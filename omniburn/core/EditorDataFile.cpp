@@ -97,6 +97,6 @@ bool KVWriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes
     KVAtomicFile file;
     errno = 0;
     if (file.Open(path) && file.Write(bytes.data(), bytes.size()) && file.Commit()) return true;
-    error = SystemText(path, errno ? errno : EIO);
+    error = file.Error().empty() ? SystemText(path, errno ? errno : EIO) : file.Error();
     return false;
 }

@@ -71,10 +71,14 @@ TEST_F(InstalledTree, RunPathsStayInsideTheInstallation) {
         ++elfFiles;
         const RunResult dynamic = RunProgram({"readelf", "-d", entry.path().string()}, InheritedEnvironment());
         ASSERT_EQ(dynamic.status, 0) << dynamic.err;
-        EXPECT_EQ(dynamic.out.find("(RPATH)"), std::string::npos) << entry.path();
-        const size_t runpath = dynamic.out.find("Library runpath: [");
+        // One kind of run path only: the one this build writes.
+        const std::string other = std::string(OMNIBURN_RUN_PATH_TAG) == "RPATH" ? "(RUNPATH)" : "(RPATH)";
+        EXPECT_EQ(dynamic.out.find(other), std::string::npos) << entry.path();
+        const std::string label = std::string("Library ") + OMNIBURN_RUN_PATH_LABEL + ": [";
+        const size_t runpath = dynamic.out.find(label);
         if (runpath == std::string::npos) continue;
-        const std::string value = dynamic.out.substr(runpath + 18, dynamic.out.find(']', runpath) - runpath - 18);
+        const size_t start = runpath + label.size();
+        const std::string value = dynamic.out.substr(start, dynamic.out.find(']', start) - start);
         EXPECT_EQ(value.rfind("$ORIGIN", 0), 0u) << entry.path() << ": " << value;
         EXPECT_EQ(value.find(':'), std::string::npos) << entry.path() << ": " << value;
     }
