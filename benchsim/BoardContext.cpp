@@ -21,7 +21,8 @@ CBoardContext::~CBoardContext() {
 }
 
 void CBoardContext::TraceEvent(CTraceLine line) {
-    if (m_traceTime) line.Time(m_clock.Elapsed(), {});
+    const CWireClock::Duration at = m_clock.Event();
+    if (m_traceTime) line.Time(at, {});
     m_trace.Write(line);
 }
 

@@ -1,5 +1,7 @@
 #include "omniburn/ui/DeviceWatcher.h"
 
+#include "omniburn/ui/AdbDeviceTracker.h"
+
 #include <QFileInfo>
 
 #include <cerrno>
@@ -11,14 +13,17 @@
 
 namespace {
 
-// The Linux counterparts of the four device classes the window listens to.
-constexpr const char* kSubsystems[] = {"usb", "block", "hidraw", "net"};
+// The Linux counterparts of the four device classes the window listens to,
+// and the I2C adapters' nodes (an i2c-dev board's device path is /dev/i2c-N).
+constexpr const char* kSubsystems[] = {"usb", "block", "hidraw", "net", "i2c-dev"};
 
 QString SystemText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
 }  // namespace
 
-CKVDeviceWatcher::CKVDeviceWatcher(QObject* parent) : QObject(parent) {}
+CKVDeviceWatcher::CKVDeviceWatcher(QObject* parent) : QObject(parent), m_adb(new CKVAdbDeviceTracker(this)) {
+    connect(m_adb, &CKVAdbDeviceTracker::DeviceGone, this, &CKVDeviceWatcher::DeviceRemoved);
+}
 
 CKVDeviceWatcher::~CKVDeviceWatcher() {
     m_udevNotifier.reset();
@@ -69,7 +74,10 @@ void CKVDeviceWatcher::WatchPath(const QString& path) {
     m_path.clear();
     m_name.clear();
     const QFileInfo file(path);
-    if (m_inotify < 0 || path.isEmpty() || !file.isAbsolute() || !file.exists()) return;
+    // A path that names no file may be an Android board's serial.
+    const bool isFile = !path.isEmpty() && file.isAbsolute() && file.exists();
+    m_adb->Watch(isFile ? QString() : path);
+    if (m_inotify < 0 || !isFile) return;
     // The folder is watched rather than the file: a device node that goes
     // away is unlinked from it, whoever still holds the node open.
     const QByteArray folder = QFile::encodeName(file.absolutePath());

@@ -47,7 +47,8 @@ TEST_F(DebianPackages, DeclareWhatTheyNeed) {
     const std::string control = dir.File("control");
     ASSERT_EQ(RunProgram({"dpkg-deb", "-e", runtime, control}, InheritedEnvironment()).status, 0);
     EXPECT_EQ(TempDir::Read(control + "/conffiles"),
-              "/etc/omniburn/Hublane.ini\n/etc/omniburn/Benchsim.ini\n/etc/omniburn/Droidpipe.ini\n");
+              "/etc/omniburn/Hublane.ini\n/etc/omniburn/Benchsim.ini\n/etc/omniburn/Droidpipe.ini\n"
+              "/etc/omniburn/I2cdev.ini\n");
 }
 
 TEST_F(DebianPackages, UnpackedTheyRunFromTheirRoot) {

@@ -40,11 +40,13 @@ INSTANTIATE_TEST_SUITE_P(Libraries, LibraryExports, ::testing::Values(
     SLibraryCase{"Livemend", OMNIBURN_BIN_DIR "/workspace/libLivemend.so", &kPluginEntryPoints, &kNoOptional},
     SLibraryCase{"Mtpwright", OMNIBURN_BIN_DIR "/workspace/libMtpwright.so", &kPluginEntryPoints, &kNoOptional},
     SLibraryCase{"Benchsim", OMNIBURN_BIN_DIR "/libBenchsim.so", &kBoardEntryPoints, &kBoardOptional},
-    SLibraryCase{"Droidpipe", OMNIBURN_BIN_DIR "/libDroidpipe.so", &kBoardEntryPoints, &kBoardOptional}), CaseName());
+    SLibraryCase{"Droidpipe", OMNIBURN_BIN_DIR "/libDroidpipe.so", &kBoardEntryPoints, &kBoardOptional},
+    SLibraryCase{"I2cdev", OMNIBURN_BIN_DIR "/libI2cdev.so", &kBoardEntryPoints, &kBoardOptional}), CaseName());
 
 // A board library links nothing of ours: Hublane loads it, not the other way round.
 TEST(LibraryLinks, BoardLibrariesNeedNoLibraryOfOurs) {
-    for (const char* library : {OMNIBURN_BIN_DIR "/libBenchsim.so", OMNIBURN_BIN_DIR "/libDroidpipe.so"}) {
+    for (const char* library :
+         {OMNIBURN_BIN_DIR "/libBenchsim.so", OMNIBURN_BIN_DIR "/libDroidpipe.so", OMNIBURN_BIN_DIR "/libI2cdev.so"}) {
         const RunResult dynamic = RunProgram({"readelf", "-d", library}, InheritedEnvironment());
         ASSERT_EQ(dynamic.status, 0) << dynamic.err;
         EXPECT_EQ(dynamic.out.find("libHublane"), std::string::npos) << library;

@@ -18,12 +18,11 @@ public:
         SetReady(Board() && Board()->GetI2CModule());
     }
 
-    int Read(uint32_t start, uint32_t length, uint8_t* buffer) override {
-        auto lock = LockOperation();
+protected:
+    // The frame's Read runs it under the operation guard.
+    int OnRead(uint32_t start, uint32_t length, uint8_t* buffer) override {
         return KVI2CRead(Board()->GetI2CModule(), 0, m_slave, 1, start, buffer, length);
     }
-
-protected:
     int ReadChipID(std::string& idText) override {
         uint8_t id[16] = {};
         if (m_idLength > sizeof id) m_idLength = sizeof id;
