@@ -4,6 +4,7 @@
 #include "omniburn/core/FileDigest.h"
 #include "omniburn/core/ProgramFile.h"
 #include "omniburn/core/ProgramFileLoading.h"
+#include "omniburn/core/ProgramFileProblem.h"
 #include "omniburn/core/ProgrammingHost.h"
 #include "omniburn/core/TextFill.h"
 #include "shared/TextConvert.h"
@@ -51,17 +52,18 @@ void ProgrammingHost::ForgetFile() {
 
 int ProgrammingHost::OpenFile(const std::wstring& path, bool takeIdInfo, std::wstring* problem) {
     const std::string narrow = KVToNarrow(path);
-    // The digest is of the bytes the load read: the file must be the same before the load and after the digest.
+    // The digest is of the bytes the load read, taken as it read them: the
+    // file must be the same before the load and after it.
     FileIdentity before, after;
     std::string digest;
     ProgramFile* file = nullptr;
     const bool examined = KVFileIdentityOf(narrow, before);
-    int result = KVLoadProgramFile(narrow, &file);
-    if (result == 0 && !(examined && KVFileSha256(narrow, digest, after) && before == after)) {
+    int result = KVLoadProgramFile(narrow, &file, &digest);
+    if (result == 0 && !(examined && KVFileIdentityOf(narrow, after) && before == after)) {
         PF_Close(file);
         file = nullptr;
         result = KV_PF_LOAD_FAILED;
-        if (problem) *problem = L"The file changed or could not be read again while it was loaded: its digest is unknown.";
+        if (problem) *problem = L"The file changed while it was loaded: its digest is unknown.";
     }
     if (result != 0) return result;
     ForgetFile();
@@ -88,7 +90,8 @@ bool ProgrammingHost::LoadFile() {
         if (result != 0) {
             status.text = KVFill(L"Load file failed (%s)", {KVToWide(PF_ResultName(result))});
             status.colour = KV_STATUS_RED;
-            status.explanation = problem.empty() ? L"Load file failed" : L"Load file failed\r\n" + problem;
+            status.explanation =
+                problem.empty() ? KVWithProgramFileProblem(L"Load file failed") : L"Load file failed\r\n" + problem;
             status.icon = MessageIcon::Error;
         } else {
             status.text = L"Load file successfully";

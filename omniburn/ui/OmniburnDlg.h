@@ -13,6 +13,7 @@
 #include <QTabWidget>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "omniburn/core/ApplicationSettings.h"
@@ -90,7 +91,10 @@ private:
     void StartDeviceNotifications();
     void ShowConnection();
     void OnTabChanged(int index);
-    void FillBoardMenu();
+    // Device > Board opens: the boards are listed off this thread (a board
+    // library may take a while), the menu says so meanwhile.
+    void ListBoards();
+    void FillBoardMenu(const std::vector<std::string>& boards);
     void ShowBoard();
 
     // Declared before the page: the plug-in goes before its board.
@@ -115,4 +119,6 @@ private:
     CKVDeviceWatcher* m_watcher = nullptr;
     QString m_devicePath;
     bool m_connected = false;
+    std::jthread m_listing;
+    bool m_listed = true;  // the last listing has come back
 };

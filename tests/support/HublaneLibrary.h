@@ -23,6 +23,7 @@ public:
     decltype(&GetBridgeCount) Count = nullptr;
     decltype(&GetBridgeDescription) Describe = nullptr;
     decltype(&GetLastBridgeError) LastError = nullptr;
+    decltype(&GetBridgeDescriptions) DescribeAll = nullptr;
 
     // Board `index` released through DisconnectBridge when the last owner lets go.
     std::shared_ptr<IKVBridgeBoard> ConnectShared(int index) {
@@ -43,7 +44,8 @@ private:
         Count = m_library.Function<decltype(&GetBridgeCount)>("GetBridgeCount");
         Describe = m_library.Function<decltype(&GetBridgeDescription)>("GetBridgeDescription");
         LastError = m_library.Function<decltype(&GetLastBridgeError)>("GetLastBridgeError");
-        if (!Connect || !Disconnect || !ResultName || !Count || !Describe || !LastError)
+        DescribeAll = m_library.Function<decltype(&GetBridgeDescriptions)>("GetBridgeDescriptions");
+        if (!Connect || !Disconnect || !ResultName || !Count || !Describe || !LastError || !DescribeAll)
             ADD_FAILURE() << m_library.Error();
     }
 
