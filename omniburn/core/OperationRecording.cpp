@@ -41,13 +41,14 @@ void ProgrammingHost::BeginOperation(const char* name, bool usesFile) {
     m_view.ShowJob(Job());
 }
 
-void ProgrammingHost::EndJob(JobPhase phase, const std::wstring& result, int64_t durationMs, bool workerJob) {
+void ProgrammingHost::EndJob(JobPhase phase, const Status* status, int64_t durationMs, bool workerJob) {
     {
         std::lock_guard lock(m_jobMutex);
         m_job.phase = phase;
-        m_job.result = result;
+        m_job.result = status ? status->text : std::wstring();
         m_job.elapsed = std::chrono::milliseconds(durationMs);
     }
+    if (status) m_view.ShowStatus(status->text, status->colour);
     // A full bar says the job is done; a bar nothing ever moved goes back to empty.
     if (workerJob && phase == JobPhase::Passed)
         m_view.SetProgress(100);
@@ -59,7 +60,7 @@ void ProgrammingHost::EndJob(JobPhase phase, const std::wstring& result, int64_t
 void ProgrammingHost::CancelOperation(bool workerJob) {
     m_tap.Stop();
     m_operationOpen = false;
-    EndJob(JobPhase::Cancelled, L"", KVSteadyMs() - m_operationSteadyStart, workerJob);
+    EndJob(JobPhase::Cancelled, nullptr, KVSteadyMs() - m_operationSteadyStart, workerJob);
 }
 
 void ProgrammingHost::FinishOperation(int result, const Status& status, bool workerJob) {
@@ -81,8 +82,7 @@ void ProgrammingHost::FinishOperation(int result, const Status& status, bool wor
     m_operationOpen = false;
     WriteRecord();
     // The operator reads how it ended before any box asks for attention.
-    m_view.ShowStatus(status.text, status.colour);
-    EndJob(result == 0 ? JobPhase::Passed : JobPhase::Failed, status.text, m_outcome.durationMs, workerJob);
+    EndJob(result == 0 ? JobPhase::Passed : JobPhase::Failed, &status, m_outcome.durationMs, workerJob);
     m_view.OperationEnded(m_outcome);
     ShowAfterStatus(status);
 }

@@ -207,7 +207,9 @@ private:
     void BeginOperation(const char* name, bool usesFile);
     void FinishOperation(int result, const Status& status, bool workerJob = false);
     void CancelOperation(bool workerJob = false);
-    void EndJob(JobPhase phase, const std::wstring& result, int64_t durationMs, bool workerJob);
+    // Ends the job, then shows its status line (if any) and the job: the
+    // line never finds the job still running, whose clock would replace it.
+    void EndJob(JobPhase phase, const Status* status, int64_t durationMs, bool workerJob);
     void WriteRecord();
 
     // Runs `body` on the worker as chip operation `operation`; null when it

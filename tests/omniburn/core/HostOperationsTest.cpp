@@ -93,7 +93,15 @@ TEST_P(HostJob, RunsThenEndsWithItsVerdict) {
     Load(Bin("image.bin", 16));
     EXPECT_EQ(host->Job().phase, JobPhase::Idle);
     view.Clear();
+    // The window's clock rewrites a running job's status line each second:
+    // the line that ends the job must find the job already ended.
+    std::vector<std::pair<std::string, JobPhase>> phaseAtStatus;
+    view.onStatus = [&](const std::string& text) { phaseAtStatus.emplace_back(text, host->Job().phase); };
     Run((host.get()->*c.command)());
+    if (!c.result.empty()) {
+        ASSERT_FALSE(phaseAtStatus.empty());
+        EXPECT_EQ(phaseAtStatus.back(), std::make_pair(c.result, c.phase));
+    }
     const std::vector<JobState> jobs = view.Jobs();
     ASSERT_EQ(jobs.size(), 2u);
     EXPECT_EQ(jobs[0].phase, JobPhase::Running);

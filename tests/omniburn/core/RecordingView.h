@@ -36,11 +36,17 @@ public:
     // Runs inside SetProgress on the calling thread, e.g. to look at the
     // host's counters while the plug-in is in its operation.
     std::function<void(int)> onProgress;
+    // Runs inside ShowStatus on the calling thread, as a window's own timer
+    // may look at the host whenever the line changes.
+    std::function<void(const std::string&)> onStatus;
 
     void ShowStatus(const std::wstring& text, uint32_t colour) override {
-        std::lock_guard lock(m_mutex);
-        m_statuses.push_back({KVToNarrow(text), colour});
-        m_events.push_back("status " + KVToNarrow(text));
+        {
+            std::lock_guard lock(m_mutex);
+            m_statuses.push_back({KVToNarrow(text), colour});
+            m_events.push_back("status " + KVToNarrow(text));
+        }
+        if (onStatus) onStatus(KVToNarrow(text));
     }
     void ShowMessage(const std::wstring& text, MessageIcon icon) override {
         std::lock_guard lock(m_mutex);
