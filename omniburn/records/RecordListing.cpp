@@ -55,7 +55,7 @@ std::string KVRecordCsvLine(const ProductionRecord& r) {
         std::to_string(r.id), r.uid, r.time, r.station, r.osUser, r.frontEnd, r.product, r.pluginLibrary,
         r.pluginVersion, r.boardIndex >= 0 ? std::to_string(r.boardIndex) : "", r.board, r.chipId, r.filePath,
         r.fileSha256, r.operation, std::to_string(r.result), r.resultName, r.status,
-        KVJsonText(KVJson(r.messages)), std::to_string(r.durationMs)};
+        KVRecordMessagesText(r.messages), std::to_string(r.durationMs)};
     std::string line;
     for (const std::string& field : fields) line += (line.empty() ? "" : ",") + CsvField(field);
     // The first field is never empty, so a line never starts with the separator.
