@@ -249,6 +249,7 @@ bool RecordsStore::Query(const RecordFilter& filter, const std::function<void(co
     if (!filter.until.empty()) condition("time < ?", &filter.until);
     if (!filter.product.empty()) condition("product = ?", &filter.product);
     if (filter.failedOnly) condition("result <> 0", nullptr);
+    if (filter.afterId > 0) condition("id > :after", nullptr);
     sql += where;
     if (filter.newest)
         sql = "SELECT * FROM (" + sql + " ORDER BY time DESC, id DESC LIMIT " + std::to_string(filter.newest) + ")";
@@ -256,6 +257,7 @@ bool RecordsStore::Query(const RecordFilter& filter, const std::function<void(co
     return Rows(sql, [&](sqlite3_stmt* s) {
         for (size_t i = 0; i < binds.size(); ++i)
             sqlite3_bind_text(s, static_cast<int>(i + 1), binds[i].c_str(), -1, SQLITE_TRANSIENT);
+        if (filter.afterId > 0) sqlite3_bind_int64(s, sqlite3_bind_parameter_index(s, ":after"), filter.afterId);
     }, row);
 }
 
