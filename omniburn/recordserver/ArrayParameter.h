@@ -14,8 +14,8 @@ public:
 
     explicit ArrayParameter(Element element) : m_element(element) {}
 
-    void AddText(const std::string& text);  // for Text; an empty text is NULL when `emptyIsNull`
-    void AddText(const std::string& text, bool emptyIsNull);
+    void AddText(const std::string& text);  // for Text, made fit for the server (ServerText.h)
+    void AddText(const std::string& text, bool emptyIsNull);  // an empty text as NULL
     void AddInt(int64_t value);             // for Int4 and Int8
     void AddNull();
 
@@ -30,7 +30,3 @@ private:
     int32_t m_count = 0;
     bool m_hasNull = false;
 };
-
-// Text as the server stores it: valid UTF-8 with no NUL; anything else
-// becomes U+FFFD, so that no record is refused for its bytes.
-std::string KVServerText(const std::string& text);

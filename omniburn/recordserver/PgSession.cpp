@@ -3,6 +3,7 @@
 #include <libpq-fe.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
@@ -109,47 +110,63 @@ bool PgSession::Connect(const std::string& conninfo, Clock::duration timeout) {
     return Fail(reason.empty() ? "cannot connect" : reason);
 }
 
-bool PgSession::Finish(Clock::time_point deadline, Clock::duration timeout,
-                       const std::function<void(const PgRow&)>& row) {
+bool PgSession::Flush(Clock::time_point deadline, Clock::duration timeout) {
     for (;;) {
         const int flushed = PQflush(m_conn);
-        if (flushed == 0) break;
+        if (flushed == 0) return true;
         if (flushed < 0) return FailWait(Wait::Failed, timeout);
         // While sending, the server's answers are read too, so that neither side waits on a full buffer.
         const Wait wait = WaitFor(POLLOUT | POLLIN, deadline);
         if (wait != Wait::Ready) return FailWait(wait, timeout);
         if (!PQconsumeInput(m_conn)) return FailWait(Wait::Failed, timeout);
     }
+}
+
+bool PgSession::Next(Clock::time_point deadline, Clock::duration timeout, pg_result*& result) {
+    while (PQisBusy(m_conn)) {
+        const Wait wait = WaitFor(POLLIN, deadline);
+        if (wait != Wait::Ready) return FailWait(wait, timeout);
+        if (!PQconsumeInput(m_conn)) return FailWait(Wait::Failed, timeout);
+    }
+    result = PQgetResult(m_conn);
+    return true;
+}
+
+bool PgSession::Take(pg_result* result, const std::function<void(const PgRow&)>& row) {
     bool ok = true;
+    switch (PQresultStatus(result)) {
+    case PGRES_SINGLE_TUPLE:
+    case PGRES_TUPLES_OK:
+        if (row)
+            for (int r = 0; r < PQntuples(result); ++r) row(PgRow(result, r));
+        break;
+    case PGRES_COMMAND_OK: {
+        const char* tuples = PQcmdTuples(result);
+        if (tuples && *tuples) m_affected += std::strtoll(tuples, nullptr, 10);
+        break;
+    }
+    default:
+        // The first error of a statement is its reason.
+        if (m_error.empty()) {
+            const char* state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
+            m_sqlState = state ? state : "";
+            const char* primary = PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY);
+            Fail(primary ? primary : PQresultErrorMessage(result));
+        }
+        ok = false;
+    }
+    PQclear(result);
+    return ok;
+}
+
+bool PgSession::Finish(Clock::time_point deadline, Clock::duration timeout,
+                       const std::function<void(const PgRow&)>& row, bool ok) {
+    if (!Flush(deadline, timeout)) return false;
     for (;;) {
-        while (PQisBusy(m_conn)) {
-            const Wait wait = WaitFor(POLLIN, deadline);
-            if (wait != Wait::Ready) return FailWait(wait, timeout);
-            if (!PQconsumeInput(m_conn)) return FailWait(Wait::Failed, timeout);
-        }
-        PGresult* result = PQgetResult(m_conn);
+        PGresult* result = nullptr;
+        if (!Next(deadline, timeout, result)) return false;
         if (!result) break;
-        switch (PQresultStatus(result)) {
-        case PGRES_SINGLE_TUPLE:
-        case PGRES_TUPLES_OK:
-            if (row)
-                for (int r = 0; r < PQntuples(result); ++r) row(PgRow(result, r));
-            break;
-        case PGRES_COMMAND_OK: {
-            const char* tuples = PQcmdTuples(result);
-            if (tuples && *tuples) m_affected += std::strtoll(tuples, nullptr, 10);
-            break;
-        }
-        default:
-            if (ok) {
-                const char* state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
-                m_sqlState = state ? state : "";
-                const char* primary = PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY);
-                Fail(primary ? primary : PQresultErrorMessage(result));
-            }
-            ok = false;
-        }
-        PQclear(result);
+        ok = Take(result, row) && ok;
     }
     if (ok && PQstatus(m_conn) == CONNECTION_BAD) return FailWait(Wait::Failed, timeout);
     if (!ok && PQstatus(m_conn) == CONNECTION_BAD) Close();
@@ -185,4 +202,37 @@ bool PgSession::ExecScript(const std::string& sql, Clock::duration timeout) {
     if (!m_conn) return Fail("not connected");
     if (!PQsendQuery(m_conn, sql.c_str())) return FailWait(Wait::Failed, timeout);
     return Finish(Clock::now() + timeout, timeout, {});
+}
+
+bool PgSession::CopyIn(const std::string& sql, const std::string& data, Clock::duration timeout) {
+    m_error.clear();
+    m_sqlState.clear();
+    m_affected = 0;
+    if (!m_conn) return Fail("not connected");
+    const Clock::time_point deadline = Clock::now() + timeout;
+    if (!PQsendQuery(m_conn, sql.c_str())) return FailWait(Wait::Failed, timeout);
+    if (!Flush(deadline, timeout)) return false;
+    PGresult* ready = nullptr;
+    if (!Next(deadline, timeout, ready)) return false;
+    if (!ready) return Fail("the server did not start the copy");
+    if (PQresultStatus(ready) != PGRES_COPY_IN) return Finish(deadline, timeout, {}, Take(ready, {}));
+    PQclear(ready);
+    constexpr size_t kChunk = 64 * 1024;
+    for (size_t at = 0; at < data.size();) {
+        const size_t chunk = std::min(kChunk, data.size() - at);
+        const int put = PQputCopyData(m_conn, data.data() + at, static_cast<int>(chunk));
+        if (put < 0) return FailWait(Wait::Failed, timeout);
+        if (put == 0) {
+            if (!Flush(deadline, timeout)) return false;
+            continue;
+        }
+        at += chunk;
+    }
+    for (;;) {
+        const int ended = PQputCopyEnd(m_conn, nullptr);
+        if (ended < 0) return FailWait(Wait::Failed, timeout);
+        if (ended > 0) break;
+        if (!Flush(deadline, timeout)) return false;
+    }
+    return Finish(deadline, timeout, {});
 }

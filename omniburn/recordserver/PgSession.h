@@ -56,6 +56,8 @@ public:
               const std::function<void(const PgRow&)>& row = {});
     // Several statements without parameters in one round trip.
     bool ExecScript(const std::string& sql, Clock::duration timeout);
+    // COPY ... FROM STDIN, `data` its stream.
+    bool CopyIn(const std::string& sql, const std::string& data, Clock::duration timeout);
 
     // Rows the last statement inserted, updated or deleted.
     int64_t Affected() const { return m_affected; }
@@ -69,7 +71,14 @@ private:
     Wait WaitFor(short events, Clock::time_point deadline);
     bool FailWait(Wait wait, Clock::duration timeout);
     bool Fail(const std::string& reason);
-    bool Finish(Clock::time_point deadline, Clock::duration timeout, const std::function<void(const PgRow&)>& row);
+    bool Flush(Clock::time_point deadline, Clock::duration timeout);
+    // The next result (null after the last), waiting for it.
+    bool Next(Clock::time_point deadline, Clock::duration timeout, pg_result*& result);
+    // Takes a result's rows, count or error, and frees it; false for an error.
+    bool Take(pg_result* result, const std::function<void(const PgRow&)>& row);
+    // Sends what is queued and takes every result; `ok` false: an error is already taken.
+    bool Finish(Clock::time_point deadline, Clock::duration timeout, const std::function<void(const PgRow&)>& row,
+                bool ok = true);
 
     int m_stopFd;
     pg_conn* m_conn = nullptr;

@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "omniburn/recordserver/ArrayParameter.h"
+#include "omniburn/recordserver/CopyRows.h"
+#include "omniburn/recordserver/ServerText.h"
 #include "omniburn/recordserver/ServerSchema.h"
 #include "omniburn/records/RecordJson.h"
 #include "omniburn/records/RecordTime.h"
@@ -13,7 +15,8 @@ constexpr auto kConnectTimeout = std::chrono::seconds(15);
 constexpr auto kBatchTimeout = std::chrono::seconds(120);
 constexpr size_t kBatch = 5000;
 
-// One array per column; the records' own columns, then the row id in the station's file.
+// A batch the server may hold some of already: one array per column, the
+// records' own columns, then the row id in the station's file.
 const char* const kInsert =
     "INSERT INTO omniburn.records (uid, time, station, os_user, front_end, product, plugin_library, plugin_version,"
     " board_index, board, chip_id, file_path, file_sha256, operation, result, result_name, status, messages,"
@@ -28,6 +31,55 @@ const char* const kInsert =
     " chip_id, file_path, file_sha256, operation, result, result_name, status, messages, duration_ms, station_id) "
     // Without a conflict target, a station's user needs no right to read the table.
     "ON CONFLICT DO NOTHING";
+
+// A batch goes as binary COPY rows first, the fastest way in; a record the
+// server holds already makes it fail whole, and the batch goes as kInsert.
+const char* const kCopy =
+    "COPY omniburn.records (uid, time, station, os_user, front_end, product, plugin_library, plugin_version,"
+    " board_index, board, chip_id, file_path, file_sha256, operation, result, result_name, status, messages,"
+    " duration_ms, station_id) FROM STDIN (FORMAT binary)";
+constexpr const char* kUniqueViolation = "23505";
+
+std::string ServerMessages(const ProductionRecord& r) {
+    std::vector<std::string> messages;
+    for (const std::string& m : r.messages) messages.push_back(KVServerText(m));
+    return KVRecordMessagesText(messages);
+}
+
+// The batch as COPY rows; false when a record's time is no time (kInsert lets the server say why).
+bool BatchRows(const std::vector<ProductionRecord>& batch, std::string& data) {
+    CopyRows rows;
+    for (const ProductionRecord& r : batch) {
+        int64_t ms = 0;
+        if (!KVParseRecordTime(r.time, 0, ms)) return false;
+        rows.Row(20);
+        rows.Text(r.uid);
+        rows.Timestamp(ms);
+        rows.Text(r.station);
+        rows.Text(r.osUser);
+        rows.Text(r.frontEnd);
+        rows.Text(r.product, true);
+        rows.Text(r.pluginLibrary, true);
+        rows.Text(r.pluginVersion, true);
+        if (r.boardIndex >= 0)
+            rows.Int4(r.boardIndex);
+        else
+            rows.Null();
+        rows.Text(r.board, true);
+        rows.Text(r.chipId, true);
+        rows.Text(r.filePath, true);
+        rows.Text(r.fileSha256, true);
+        rows.Text(r.operation);
+        rows.Int4(r.result);
+        rows.Text(r.resultName);
+        rows.Text(r.status);
+        rows.Jsonb(ServerMessages(r));
+        rows.Int8(r.durationMs);
+        rows.Int8(r.id);
+    }
+    data = rows.Finish();
+    return true;
+}
 
 std::vector<PgParam> BatchParams(const std::vector<ProductionRecord>& batch) {
     using A = ArrayParameter;
@@ -57,9 +109,7 @@ std::vector<PgParam> BatchParams(const std::vector<ProductionRecord>& batch) {
         c[14].AddInt(r.result);
         c[15].AddText(r.resultName);
         c[16].AddText(r.status);
-        std::vector<std::string> messages;
-        for (const std::string& m : r.messages) messages.push_back(KVServerText(m));
-        c[17].AddText(KVRecordMessagesText(messages));
+        c[17].AddText(ServerMessages(r));
         c[18].AddInt(r.durationMs);
         c[19].AddInt(r.id);
     }
@@ -111,7 +161,11 @@ bool RecordsUploader::SendBatch(RecordsStore& store, int64_t& lastId, UploadPass
         return false;
     }
     if (batch.empty()) return false;
-    if (!m_session.Exec(kInsert, BatchParams(batch), kBatchTimeout)) {
+    std::string rows;
+    bool sent = BatchRows(batch, rows) && m_session.CopyIn(kCopy, rows, kBatchTimeout);
+    if (!sent && m_session.IsOpen() && (rows.empty() || m_session.SqlState() == kUniqueViolation))
+        sent = m_session.Exec(kInsert, BatchParams(batch), kBatchTimeout);
+    if (!sent) {
         pass.error = ServerError(m_session.Error());
         return false;
     }

@@ -67,19 +67,21 @@ TEST_F(Uploader, TextTheServerCannotHoldIsReplacedNotRefused) {
 TEST_F(Uploader, ABatchThatGoesAgainIsKeptOnce) {
     const std::string path = StationFile("st-1", 30);
     ASSERT_TRUE(Send(path, server->Url("line")).ok);
-    // The mark lost, as if the station stopped after the server's commit.
+    // The mark lost, as if the station stopped after the server's commit;
+    // new records behind the ones the server has.
     RecordsDatabase(path).Exec("UPDATE uploads SET last_id = 10");
+    StationFile("st-1", 5, 30);
     UploadPass pass = Send(path, server->Url("line"));
     ASSERT_TRUE(pass.ok) << pass.error;
-    EXPECT_EQ(pass.sent, 20);
-    EXPECT_EQ(pass.stored, 0) << "the server had them all";
+    EXPECT_EQ(pass.sent, 25);
+    EXPECT_EQ(pass.stored, 5) << "the server had the first 20";
     pass = Send(path, server->Url("line"), true);
     ASSERT_TRUE(pass.ok) << pass.error;
-    EXPECT_EQ(pass.sent, 30) << "everything, when asked";
+    EXPECT_EQ(pass.sent, 35) << "everything, when asked";
     EXPECT_EQ(pass.stored, 0);
-    EXPECT_EQ(ServerCount(), "30");
-    EXPECT_EQ(ServerRecords(), FileRecords(path));
-    EXPECT_EQ(Mark(path, KVParseServerAddress(server->Url("line"), "", true).shown).lastId, 30);
+    EXPECT_EQ(ServerCount(), "35");
+    EXPECT_EQ(ServerRecords(), FileRecords(path)) << "every field, whichever way a record went";
+    EXPECT_EQ(Mark(path, KVParseServerAddress(server->Url("line"), "", true).shown).lastId, 35);
 }
 
 TEST_F(Uploader, ManyRecordsGoInBatchesEachMarked) {

@@ -2,7 +2,7 @@
 // plug-in or a board put into a record.
 #include <gtest/gtest.h>
 
-#include "omniburn/recordserver/ArrayParameter.h"
+#include "omniburn/recordserver/ServerText.h"
 #include "tests/support/CaseName.h"
 
 namespace {
