@@ -50,24 +50,39 @@ std::unique_ptr<CBenchBoard> CBenchBoard::Connect(const SBenchConfig& config, in
 
 CBenchBoard::~CBenchBoard() { FreeBoardInfo(m_info); }
 
-IKVI2CModule* CBenchBoard::GetI2CModule() { return m_context.Plugged() ? &m_i2c : nullptr; }
+IKVI2CModule* CBenchBoard::GetI2CModule() try {
+    return m_context.Plugged() ? &m_i2c : nullptr;
+} catch (...) {
+    m_context.Failed("GetI2CModule");
+    return nullptr;
+}
 
-IKVGPIOModule* CBenchBoard::GetGPIOModule() { return m_context.Plugged() ? &m_gpio : nullptr; }
+IKVGPIOModule* CBenchBoard::GetGPIOModule() try {
+    return m_context.Plugged() ? &m_gpio : nullptr;
+} catch (...) {
+    m_context.Failed("GetGPIOModule");
+    return nullptr;
+}
 
-IKVExtendedModule* CBenchBoard::GetExtendedModule(const char* name) {
+IKVExtendedModule* CBenchBoard::GetExtendedModule(const char* name) try {
     if (!m_context.Plugged()) return nullptr;
     for (IKVExtendedModule* module : {static_cast<IKVExtendedModule*>(&m_singleWire),
                                       static_cast<IKVExtendedModule*>(&m_commands)})
         if (module->IsModule(name)) return module;
     return nullptr;
+} catch (...) {
+    m_context.Failed("GetExtendedModule");
+    return nullptr;
 }
 
-int CBenchBoard::FirmwareCheck(unsigned int* required, unsigned int* current) {
+int CBenchBoard::FirmwareCheck(unsigned int* required, unsigned int* current) try {
     const unsigned firmware = m_context.Settings().firmware;
     if (current) *current = firmware;
     if (!m_context.Plugged()) return KV_BB_DEVICE_NOT_RUNNING;
     if (!required) return KV_BB_BAD_PARAMETER;
     return *required <= firmware ? 1 : 0;
+} catch (...) {
+    return m_context.Failed("FirmwareCheck");
 }
 
 }  // namespace benchsim

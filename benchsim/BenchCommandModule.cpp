@@ -22,14 +22,16 @@ std::vector<uint32_t> CBenchCommandModule::Codes() const {
     return chip ? chip->Commands() : std::vector<uint32_t>();
 }
 
-int CBenchCommandModule::GetSupportedCommandCount() {
+int CBenchCommandModule::GetSupportedCommandCount() try {
     const auto call = m_board.Begin();
     const int result = call.Live() ? static_cast<int>(Codes().size()) : KV_BB_DEVICE_NOT_RUNNING;
     m_board.Trace(CTraceLine("CMDCOUNT").Result(result));
     return result;
+} catch (...) {
+    return m_board.Failed("GetSupportedCommandCount");
 }
 
-int CBenchCommandModule::GetSupportedCommand(int index, unsigned int* code) {
+int CBenchCommandModule::GetSupportedCommand(int index, unsigned int* code) try {
     const auto call = m_board.Begin();
     const std::vector<uint32_t> codes = call.Live() ? Codes() : std::vector<uint32_t>();
     int result = KV_BB_SUCCESS;
@@ -45,16 +47,20 @@ int CBenchCommandModule::GetSupportedCommand(int index, unsigned int* code) {
     }
     m_board.Trace(line);
     return result;
+} catch (...) {
+    return m_board.Failed("GetSupportedCommand");
 }
 
-int CBenchCommandModule::GetMaxDataLength() {
+int CBenchCommandModule::GetMaxDataLength() try {
     const auto call = m_board.Begin();
     const int result = call.Live() ? static_cast<int>(MAX_DATA_LENGTH) : KV_BB_DEVICE_NOT_RUNNING;
     m_board.Trace(CTraceLine("CMDMAX").Result(result));
     return result;
+} catch (...) {
+    return m_board.Failed("GetMaxDataLength");
 }
 
-int CBenchCommandModule::ExecuteCommand(__SKVCustomizedCommand* command) {
+int CBenchCommandModule::ExecuteCommand(__SKVCustomizedCommand* command) try {
     const auto call = m_board.Begin();
     uint8_t reply[MAX_DATA_LENGTH] = {};
     size_t replyLength = 0;
@@ -90,6 +96,8 @@ int CBenchCommandModule::ExecuteCommand(__SKVCustomizedCommand* command) {
     }
     m_board.Trace(line);
     return result;
+} catch (...) {
+    return m_board.Failed("ExecuteCommand");
 }
 
 }  // namespace benchsim

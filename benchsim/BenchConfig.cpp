@@ -1,27 +1,28 @@
 #include "benchsim/BenchConfig.h"
 
-#include <cstdlib>
 #include <filesystem>
 
 #include "shared/ModulePath.h"
+#include "shared/NumberText.h"
 #include "shared/PrivateProfile.h"
+#include "shared/SettingsLookup.h"
 #include "shared/TextConvert.h"
 
 namespace benchsim {
 namespace {
 
-// "0x10, 0x11" -> {0x10, 0x11}; false on anything that is not a 7-bit address.
+// "0x10, 0x11" -> {0x10, 0x11} ("0x" or decimal, as everywhere: "010" is
+// 10); false on anything that is not a 7-bit address.
 bool ParseAddresses(const std::string& text, std::vector<uint8_t>& addresses) {
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find(',', start);
         if (end == std::string::npos) end = text.size();
-        const std::string item = text.substr(start, end - start);
-        char* stop = nullptr;
-        const long value = std::strtol(item.c_str(), &stop, 0);
-        while (stop && (*stop == ' ' || *stop == '\t')) ++stop;
-        if (item.find_first_not_of(" \t") == std::string::npos || !stop || *stop || value < 0 || value > 127)
-            return false;
+        std::string item = text.substr(start, end - start);
+        item.erase(0, item.find_first_not_of(" \t"));
+        item.erase(item.find_last_not_of(" \t") + 1);
+        uint64_t value = 0;
+        if (!KVParseNumber(item, 127, value)) return false;
         addresses.push_back(static_cast<uint8_t>(value));
         start = end + 1;
     }
@@ -34,11 +35,10 @@ std::string BenchHome() { return KVModuleDirectoryOf(reinterpret_cast<const void
 
 SBenchConfig ReadBenchConfig(const std::string& home) {
     SBenchConfig config;
-    std::string file = home + "/Benchsim.ini";
-    if (const char* named = std::getenv("BENCHSIM_CONFIG"); named && *named) file = named;
-    std::error_code error;
-    config.file = std::filesystem::absolute(file, error).lexically_normal().string();
-    config.exists = std::filesystem::is_regular_file(config.file, error);
+    const SKVSettingsFile settings = KVFindSettingsFile("Benchsim.ini", "BENCHSIM_CONFIG", home);
+    config.file = settings.path;
+    config.base = settings.base;
+    config.exists = settings.exists;
     if (!config.exists) return config;
 
     CPrivateProfile profile;
@@ -48,7 +48,7 @@ SBenchConfig ReadBenchConfig(const std::string& home) {
     const std::string log = KVToNarrow(profile.GetString(L"Main", L"Log", L""));
     if (!log.empty()) {
         std::filesystem::path path(log);
-        if (path.is_relative()) path = std::filesystem::path(config.file).parent_path() / path;
+        if (path.is_relative()) path = std::filesystem::path(config.base) / path;
         config.logFile = path.lexically_normal().string();
     }
     const std::string timing = KVToNarrow(profile.GetString(L"Main", L"Timing", L""));
@@ -66,7 +66,7 @@ SBenchConfig ReadBenchConfig(const std::string& home) {
 }
 
 CChipSettings ChipSettingsOf(const SBenchConfig& config, int index) {
-    return CChipSettings(config.file, index, config.logFile, config.wireTiming);
+    return CChipSettings(config.file, index, config.logFile, config.wireTiming, config.base);
 }
 
 SBoardSettings ReadBoardSettings(const SBenchConfig& config, int index) {
@@ -78,7 +78,7 @@ SBoardSettings ReadBoardSettings(const SBenchConfig& config, int index) {
     board.traceFile = keys.GetPath("Trace");
     board.deviceFile = keys.GetPath("Device");
     if (board.deviceFile.empty())
-        board.deviceFile = (std::filesystem::path(config.file).parent_path() / (keys.Section() + ".device")).string();
+        board.deviceFile = (std::filesystem::path(config.base) / (keys.Section() + ".device")).string();
     board.firmware = static_cast<unsigned>(keys.GetInt("Firmware", 257));
     if (!ParseAddresses(keys.GetString("Bystanders"), board.bystanders))
         board.problem = "Bystanders=" + keys.GetString("Bystanders") + " is not a list of 7-bit addresses";

@@ -1,6 +1,7 @@
 #pragma once
-// Benchsim.ini: where it is (beside the library or the tool, or the file
-// BENCHSIM_CONFIG names) and what it says about the bench and each board.
+// Benchsim.ini: where it is (the file BENCHSIM_CONFIG names, else beside the
+// library or the tool; an installed bench looks in the settings folders
+// first, shared/SettingsLookup.h) and what it says about the bench and each board.
 // Read anew at every call, so a changed file counts from the next connect.
 
 #include <string>
@@ -12,6 +13,7 @@ namespace benchsim {
 
 struct SBenchConfig {
     std::string file;     // absolute path of the settings file
+    std::string base;     // the folder its relative paths count from
     bool exists = false;  // a missing file means a bench without boards
     int boardCount = 0;
     std::string logFile;  // absolute; empty: standard error

@@ -8,11 +8,13 @@ int CBenchGPIOModule::Check(bool live, int pin, bool valueValid) const {
     return valueValid ? KV_BB_SUCCESS : KV_BB_BAD_PARAMETER;
 }
 
-int CBenchGPIOModule::GPIOGetPinCount() {
+int CBenchGPIOModule::GPIOGetPinCount() try {
     const auto call = m_board.Begin();
     const int result = call.Live() ? static_cast<int>(CBenchPins::PIN_COUNT) : KV_BB_DEVICE_NOT_RUNNING;
     m_board.Trace(CTraceLine("GPIOCOUNT").Result(result));
     return result;
+} catch (...) {
+    return m_board.Failed("GPIOGetPinCount");
 }
 
 template <typename Value>
@@ -29,15 +31,19 @@ int CBenchGPIOModule::Query(const char* op, const char* key, int pin, int* out, 
     return result;
 }
 
-int CBenchGPIOModule::GPIOGetDirection(int pin, int* direction) {
+int CBenchGPIOModule::GPIOGetDirection(int pin, int* direction) try {
     return Query("GPIOGETDIR", "dir", pin, direction, [&] { return m_board.Pins().Driven(pin) ? 1 : 0; });
+} catch (...) {
+    return m_board.Failed("GPIOGetDirection");
 }
 
-int CBenchGPIOModule::GPIOGetLevel(int pin, int* level) {
+int CBenchGPIOModule::GPIOGetLevel(int pin, int* level) try {
     return Query("GPIOGET", "level", pin, level, [&] { return m_board.Pins().Level(pin); });
+} catch (...) {
+    return m_board.Failed("GPIOGetLevel");
 }
 
-int CBenchGPIOModule::GPIOReleaseAll() {
+int CBenchGPIOModule::GPIOReleaseAll() try {
     const auto call = m_board.Begin();
     const int result = call.Live() ? KV_BB_SUCCESS : KV_BB_DEVICE_NOT_RUNNING;
     if (result == KV_BB_SUCCESS) {
@@ -47,9 +53,11 @@ int CBenchGPIOModule::GPIOReleaseAll() {
     }
     m_board.Trace(CTraceLine("GPIORELEASE").Result(result));
     return result;
+} catch (...) {
+    return m_board.Failed("GPIOReleaseAll");
 }
 
-int CBenchGPIOModule::GPIOSetDirection(int pin, int direction) {
+int CBenchGPIOModule::GPIOSetDirection(int pin, int direction) try {
     const auto call = m_board.Begin();
     const int result = Check(call.Live(), pin, direction == 0 || direction == 1);
     if (result == KV_BB_SUCCESS) {
@@ -59,9 +67,11 @@ int CBenchGPIOModule::GPIOSetDirection(int pin, int direction) {
     }
     m_board.Trace(CTraceLine("GPIODIR").Dec("pin", pin).Dec("dir", direction).Result(result));
     return result;
+} catch (...) {
+    return m_board.Failed("GPIOSetDirection");
 }
 
-int CBenchGPIOModule::GPIOSetLevel(int pin, int level) {
+int CBenchGPIOModule::GPIOSetLevel(int pin, int level) try {
     const auto call = m_board.Begin();
     const int result = Check(call.Live(), pin, level == 0 || level == 1);
     if (result == KV_BB_SUCCESS) {
@@ -71,6 +81,8 @@ int CBenchGPIOModule::GPIOSetLevel(int pin, int level) {
     }
     m_board.Trace(CTraceLine("GPIOSET").Dec("pin", pin).Dec("level", level).Result(result));
     return result;
+} catch (...) {
+    return m_board.Failed("GPIOSetLevel");
 }
 
 }  // namespace benchsim

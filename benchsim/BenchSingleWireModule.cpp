@@ -4,7 +4,7 @@
 
 namespace benchsim {
 
-int CBenchSingleWireModule::GSOWSend(void* pattern, int flags) {
+int CBenchSingleWireModule::GSOWSend(void* pattern, int flags) try {
     const auto call = m_board.Begin();
     const auto* buffer = static_cast<const uint8_t*>(pattern);
     // The buffer's count is in 32-bit words: "01 00" sends 4 bytes, "04 00" 16.
@@ -34,9 +34,11 @@ int CBenchSingleWireModule::GSOWSend(void* pattern, int flags) {
     }
     m_board.Trace(line.Result(result));
     return result;
+} catch (...) {
+    return m_board.Failed("GSOWSend");
 }
 
-int CBenchSingleWireModule::GSOWReceive(void* buffer, int size) {
+int CBenchSingleWireModule::GSOWReceive(void* buffer, int size) try {
     const auto call = m_board.Begin();
     int result;
     if (!call.Live())
@@ -54,9 +56,11 @@ int CBenchSingleWireModule::GSOWReceive(void* buffer, int size) {
     }
     m_board.Trace(line);
     return result;
+} catch (...) {
+    return m_board.Failed("GSOWReceive");
 }
 
-int CBenchSingleWireModule::GSOWConfigure(int value, int mode) {
+int CBenchSingleWireModule::GSOWConfigure(int value, int mode) try {
     const auto call = m_board.Begin();
     int result = KV_BB_SUCCESS;
     if (!call.Live())
@@ -69,9 +73,11 @@ int CBenchSingleWireModule::GSOWConfigure(int value, int mode) {
     }
     m_board.Trace(CTraceLine("GSOWCFG").Dec("value", value).Dec("mode", mode).Result(result));
     return result;
+} catch (...) {
+    return m_board.Failed("GSOWConfigure");
 }
 
-int CBenchSingleWireModule::GSOWGetConfiguration(int* value, int* mode) {
+int CBenchSingleWireModule::GSOWGetConfiguration(int* value, int* mode) try {
     const auto call = m_board.Begin();
     int result = KV_BB_SUCCESS;
     if (!call.Live())
@@ -87,6 +93,8 @@ int CBenchSingleWireModule::GSOWGetConfiguration(int* value, int* mode) {
     }
     m_board.Trace(line);
     return result;
+} catch (...) {
+    return m_board.Failed("GSOWGetConfiguration");
 }
 
 }  // namespace benchsim

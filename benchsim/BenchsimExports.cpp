@@ -9,6 +9,7 @@
 #include "benchsim/BenchLog.h"
 #include "benchsim/chips/ChipRegistry.h"
 #include "shared/KVBoardLibrary.h"
+#include "shared/ExceptionText.h"
 #include "shared/PackedVersion.h"
 
 namespace benchsim {
@@ -48,6 +49,19 @@ CLiveBoards g_liveBoards;
 
 SBenchConfig Config() { return ReadBenchConfig(BenchHome()); }
 
+// No exception leaves an export: one that ends in one writes why to the bench's log.
+void Failed(const char* exportName) noexcept {
+    const std::string why = std::string(exportName) + " failed with " + KVExceptionText();
+    try {
+        WriteBenchLog(Config().logFile, why);
+    } catch (...) {
+        try {
+            WriteBenchLog("", why);
+        } catch (...) {
+        }
+    }
+}
+
 }  // namespace
 }  // namespace benchsim
 
@@ -55,23 +69,34 @@ using namespace benchsim;
 
 extern "C" {
 
-__attribute__((visibility("default"))) int GetBoardCount(void) { return Config().boardCount; }
+__attribute__((visibility("default"))) int GetBoardCount(void) try {
+    return Config().boardCount;
+} catch (...) {
+    Failed("GetBoardCount");
+    return 0;
+}
 
-__attribute__((visibility("default"))) BRIDGEDEVICEINFO* GetBridgeInfo(int index) {
+__attribute__((visibility("default"))) BRIDGEDEVICEINFO* GetBridgeInfo(int index) try {
     const SBenchConfig config = Config();
     if (index < 0 || index >= config.boardCount) return nullptr;
     const SBoardSettings settings = ReadBoardSettings(config, index);
     const SChipModelInfo* model = FindChipModel(settings.chip);
     return NewBoardInfo(settings, model ? model->summary : "");
+} catch (...) {
+    Failed("GetBridgeInfo");
+    return nullptr;
 }
 
-__attribute__((visibility("default"))) int ReleaseBridgeInfo(BRIDGEDEVICEINFO* info) {
+__attribute__((visibility("default"))) int ReleaseBridgeInfo(BRIDGEDEVICEINFO* info) try {
     if (!info) return 0;
     FreeBoardInfo(info);
     return 1;
+} catch (...) {
+    Failed("ReleaseBridgeInfo");
+    return 0;
 }
 
-__attribute__((visibility("default"))) IKVBridgeBoard* ConnectBridgeBoard(int index) {
+__attribute__((visibility("default"))) IKVBridgeBoard* ConnectBridgeBoard(int index) try {
     const SBenchConfig config = Config();
     if (index < 0 || index >= config.boardCount) {
         WriteBenchLog(config.logFile, "no board " + std::to_string(index) + ": " +
@@ -87,15 +112,24 @@ __attribute__((visibility("default"))) IKVBridgeBoard* ConnectBridgeBoard(int in
         return nullptr;
     }
     return g_liveBoards.Add(std::move(board));
+} catch (...) {
+    Failed("ConnectBridgeBoard");
+    return nullptr;
 }
 
-__attribute__((visibility("default"))) int DisconnectBridgeBoard(IKVBridgeBoard* board) {
+__attribute__((visibility("default"))) int DisconnectBridgeBoard(IKVBridgeBoard* board) try {
     if (!board) return 0;
     return g_liveBoards.Remove(board) ? 1 : 0;
+} catch (...) {
+    Failed("DisconnectBridgeBoard");
+    return 0;
 }
 
-__attribute__((visibility("default"))) int GetBridgeboardDllVer(void) {
+__attribute__((visibility("default"))) int GetBridgeboardDllVer(void) try {
     return static_cast<int>(KVPackVersion(OMNIBURN_FILE_VERSION));
+} catch (...) {
+    Failed("GetBridgeboardDllVer");
+    return 0;
 }
 
 __attribute__((visibility("default"))) void* GetPrivateSymbol(void) { return nullptr; }

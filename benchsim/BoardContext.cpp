@@ -3,6 +3,7 @@
 #include "benchsim/BenchLog.h"
 #include "benchsim/Bystander.h"
 #include "benchsim/chips/ChipRegistry.h"
+#include "shared/ExceptionText.h"
 
 namespace benchsim {
 namespace {
@@ -20,7 +21,8 @@ CBoardContext::~CBoardContext() {
 }
 
 void CBoardContext::TraceEvent(CTraceLine line) {
-    if (m_traceTime) line.Time(m_clock.Elapsed(), {});
+    const CWireClock::Duration at = m_clock.Event();
+    if (m_traceTime) line.Time(at, {});
     m_trace.Write(line);
 }
 
@@ -124,6 +126,15 @@ CBoardContext::CCall CBoardContext::Begin() {
 bool CBoardContext::Plugged() {
     std::lock_guard lock(m_mutex);
     return !Unplugged();
+}
+
+int CBoardContext::Failed(const char* operation) noexcept {
+    try {
+        WriteBenchLog(m_logFile, "board " + std::to_string(m_settings.index) + ": " + operation + " failed with " +
+                                     KVExceptionText() + "; it answers KV_BB_UNKNOWN_ERROR");
+    } catch (...) {
+    }
+    return KV_BB_UNKNOWN_ERROR;
 }
 
 }  // namespace benchsim

@@ -1,13 +1,16 @@
 #include "benchsim/WireClock.h"
 
+#include <algorithm>
+
 #include "shared/MonotonicSleep.h"
 
 namespace benchsim {
 namespace {
 
-// Longer than a thread's wake-up latency, far shorter than any wait a
-// plug-in makes on purpose.
-constexpr std::chrono::microseconds kSchedulingSlack{250};
+// Longer than a thread's wake-up latency on a busy machine, shorter than
+// any wait a plug-in makes on purpose (a millisecond at least), so that no
+// such wait is taken for latency.
+constexpr std::chrono::microseconds kSchedulingSlack{900};
 
 }  // namespace
 
@@ -15,6 +18,13 @@ void CWireClock::Start(bool takesTime) {
     m_takesTime = takesTime;
     m_origin = m_segmentStart = m_wireFree = Clock::now();
     m_pending = {};
+}
+
+CWireClock::Duration CWireClock::Event() {
+    const Clock::time_point now = Clock::now();
+    m_segmentStart = std::max(m_segmentStart, now);
+    m_wireFree = std::max(m_wireFree, now);
+    return m_segmentStart - m_origin;
 }
 
 void CWireClock::BeginCall() {

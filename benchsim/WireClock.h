@@ -28,8 +28,9 @@ public:
 
     // At connect: the origin of the segments, and whether calls take their time.
     void Start(bool takesTime);
-    // Since Start.
-    Duration Elapsed() const { return Clock::now() - m_origin; }
+    // An event of the board (connect, unplug, disconnect) happens now: its
+    // time since Start. What follows it starts no sooner.
+    Duration Event();
     // A module call begins.
     void BeginCall();
 

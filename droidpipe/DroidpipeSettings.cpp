@@ -3,6 +3,7 @@
 #include "droidpipe/ADBModule.h"
 #include "shared/ModulePath.h"
 #include "shared/PrivateProfile.h"
+#include "shared/SettingsLookup.h"
 #include "shared/TextConvert.h"
 
 namespace droidpipe {
@@ -20,7 +21,7 @@ unsigned Unsigned(CPrivateProfile& ini, const wchar_t* key, unsigned def) {
 
 std::string DroidpipeIniPath() {
     const std::string folder = KVModuleDirectoryOf(reinterpret_cast<const void*>(&DroidpipeIniPath));
-    return (folder.empty() ? std::string(".") : folder) + "/Droidpipe.ini";
+    return KVFindSettingsFile("Droidpipe.ini", nullptr, folder.empty() ? std::string(".") : folder).path;
 }
 
 void ReadDroidpipeSettings(const std::string& iniPath) {

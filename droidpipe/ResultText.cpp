@@ -1,12 +1,9 @@
 #include "droidpipe/ResultText.h"
 
-#include "shared/Hublane.h"
+#include "shared/KVResultNames.h"
 
 namespace droidpipe {
 
-std::string ResultName(int code) {
-    const char* name = Result2String(code);
-    return name ? name : std::to_string(code);
-}
+std::string ResultName(int code) { return KVBridgeBoardResultName(code); }
 
 }  // namespace droidpipe

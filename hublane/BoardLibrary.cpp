@@ -1,8 +1,8 @@
 #include "hublane/BoardLibrary.h"
 
 #include <filesystem>
-#include <exception>
 
+#include "shared/ExceptionText.h"
 #include "shared/PackedVersion.h"
 
 namespace hublane {
@@ -63,10 +63,8 @@ template <typename Call, typename Result>
 Result CBoardLibrary::Guarded(const char* what, Result failed, const CHublaneLog& log, Call call) {
     try {
         return call();
-    } catch (const std::exception& exception) {
-        log.Write(FileName(Path()) + ": " + what + " threw " + exception.what());
     } catch (...) {
-        log.Write(FileName(Path()) + ": " + what + " threw an exception");
+        log.Write(FileName(Path()) + ": " + what + " threw " + KVExceptionText());
     }
     return failed;
 }
@@ -97,6 +95,11 @@ IKVBridgeBoard* CBoardLibrary::Connect(int index, const CHublaneLog& log) {
                                     [&] { return m_exports.connectBridgeBoard(index); });
     if (!board) log.Write(FileName(Path()) + ": ConnectBridgeBoard(" + std::to_string(index) + ") opened no board");
     return board;
+}
+
+const BRIDGEDEVICEINFO* CBoardLibrary::Info(IKVBridgeBoard* board, const CHublaneLog& log) {
+    return Guarded("GetBridgeboardInfo", static_cast<const BRIDGEDEVICEINFO*>(nullptr), log,
+                   [&]() -> const BRIDGEDEVICEINFO* { return board->GetBridgeboardInfo(); });
 }
 
 int CBoardLibrary::Disconnect(IKVBridgeBoard* board, const CHublaneLog& log) {

@@ -27,6 +27,8 @@ public:
     std::string Describe(int index, const CHublaneLog& log);
     // ConnectBridgeBoard; null when the library opens no board.
     IKVBridgeBoard* Connect(int index, const CHublaneLog& log);
+    // The board's GetBridgeboardInfo; null when it gives none.
+    const BRIDGEDEVICEINFO* Info(IKVBridgeBoard* board, const CHublaneLog& log);
     // DisconnectBridgeBoard of a board this library created.
     int Disconnect(IKVBridgeBoard* board, const CHublaneLog& log);
 

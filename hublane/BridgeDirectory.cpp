@@ -1,6 +1,7 @@
 #include "hublane/BridgeDirectory.h"
 
 #include "hublane/HublaneConfig.h"
+#include "shared/ExceptionText.h"
 #include "shared/KVResult.h"
 
 namespace hublane {
@@ -35,7 +36,7 @@ CBridgeDirectory::SPlace CBridgeDirectory::Find(int index, int* total) {
     return {};
 }
 
-IKVBridgeBoard* CBridgeDirectory::Connect(int index) {
+IKVBridgeBoard* CBridgeDirectory::Connect(int index) try {
     std::lock_guard lock(m_mutex);
     if (index < 0) {
         m_log.Write("ConnectToBridge(" + std::to_string(index) + "): board indices start at 0");
@@ -51,13 +52,16 @@ IKVBridgeBoard* CBridgeDirectory::Connect(int index) {
     IKVBridgeBoard* board = place.library->Connect(place.index, m_log);
     if (!board) return nullptr;
     m_boards[board] = place.library;
-    const BRIDGEDEVICEINFO* info = board->GetBridgeboardInfo();
+    const BRIDGEDEVICEINFO* info = place.library->Info(board, m_log);
     m_log.Write("connected board " + std::to_string(index) + ": " +
                 (info ? DescribeBoard(*info, place.library->Path()) : place.library->Path()));
     return board;
+} catch (...) {
+    Failed("ConnectToBridge");
+    return nullptr;
 }
 
-int CBridgeDirectory::Disconnect(IKVBridgeBoard* board) {
+int CBridgeDirectory::Disconnect(IKVBridgeBoard* board) try {
     std::lock_guard lock(m_mutex);
     const auto found = board ? m_boards.find(board) : m_boards.end();
     if (found == m_boards.end()) {
@@ -68,22 +72,38 @@ int CBridgeDirectory::Disconnect(IKVBridgeBoard* board) {
     m_boards.erase(found);
     library->Disconnect(board, m_log);
     return KV_BB_SUCCESS;
+} catch (...) {
+    Failed("DisconnectBridge");
+    return KV_BB_UNKNOWN_ERROR;
 }
 
-int CBridgeDirectory::Count() {
+int CBridgeDirectory::Count() try {
     std::lock_guard lock(m_mutex);
     int total = 0;
     Find(-1, &total);
     return total;
+} catch (...) {
+    Failed("GetBridgeCount");
+    return 0;
 }
 
-const char* CBridgeDirectory::Describe(int index) {
+const char* CBridgeDirectory::Describe(int index) try {
     std::lock_guard lock(m_mutex);
     if (index < 0) return nullptr;
     const SPlace place = Find(index, nullptr);
     if (!place.library) return nullptr;
     m_description = place.library->Describe(place.index, m_log);
     return m_description.empty() ? nullptr : m_description.c_str();
+} catch (...) {
+    Failed("GetBridgeDescription");
+    return nullptr;
+}
+
+void CBridgeDirectory::Failed(const char* exportName) noexcept {
+    try {
+        m_log.Write(std::string(exportName) + " failed with " + KVExceptionText());
+    } catch (...) {
+    }
 }
 
 }  // namespace hublane

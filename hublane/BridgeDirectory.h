@@ -35,6 +35,9 @@ private:
     // libraries in order and stopping at the one that holds it.
     SPlace Find(int index, int* total);
     CBoardLibrary* Library(const std::string& path);
+    // An export that ended in an exception (no memory, a settings file that
+    // cannot be read) writes why to the log; nothing is thrown to the caller.
+    void Failed(const char* exportName) noexcept;
 
     std::mutex m_mutex;
     CHublaneLog m_log;

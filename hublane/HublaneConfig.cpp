@@ -1,11 +1,12 @@
 #include "hublane/HublaneConfig.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 
+#include "shared/InstallLayout.h"
 #include "shared/ModulePath.h"
 #include "shared/PrivateProfile.h"
+#include "shared/SettingsLookup.h"
 #include "shared/TextConvert.h"
 
 namespace hublane {
@@ -44,28 +45,28 @@ std::string HublaneHome() {
 
 SHublaneConfig ReadHublaneConfig(const std::string& home) {
     SHublaneConfig config;
-    std::string file = home + "/Hublane.ini";
-    if (const char* named = std::getenv("HUBLANE_CONFIG"); named && *named) file = named;
-
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(file, error)) {
-        if (std::getenv("HUBLANE_CONFIG") && *std::getenv("HUBLANE_CONFIG"))
-            config.problem = "the settings file " + file + " named by HUBLANE_CONFIG does not exist";
-        config.libraries = SplitLibraries(DEFAULT_BOARD_LIBRARIES, home);
+    // An installed Hublane keeps its board libraries in their own folder.
+    const SKVInstallation installation = KVInstallationOf(home);
+    const std::string boards = installation.Installed() ? installation.BoardLibraries() : home;
+    const SKVSettingsFile settings = KVFindSettingsFile("Hublane.ini", "HUBLANE_CONFIG", home);
+    if (!settings.exists) {
+        if (settings.named)
+            config.problem = "the settings file " + settings.path + " named by HUBLANE_CONFIG does not exist";
+        config.libraries = SplitLibraries(DEFAULT_BOARD_LIBRARIES, boards);
         return config;
     }
-    config.file = std::filesystem::absolute(file, error).lexically_normal().string();
+    config.file = settings.path;
 
     CPrivateProfile profile;
     profile.SetFileName(KVToWide(config.file).c_str(), 0);
     // An absent key means the default list; an empty value means no library.
     const std::string list =
         KVToNarrow(profile.GetString(L"Main", L"BoardLibraries", KVToWide(DEFAULT_BOARD_LIBRARIES).c_str()));
-    config.libraries = SplitLibraries(list, home);
+    config.libraries = SplitLibraries(list, boards);
     const std::string log = Trim(KVToNarrow(profile.GetString(L"Main", L"Log", L"")));
     if (!log.empty()) {
         std::filesystem::path path(log);
-        if (path.is_relative()) path = std::filesystem::path(KVDirectoryOf(config.file)) / path;
+        if (path.is_relative()) path = std::filesystem::path(settings.base) / path;
         config.logFile = path.lexically_normal().string();
     }
     return config;

@@ -1,6 +1,9 @@
 #pragma once
 // Hublane's settings: the board libraries in board-index order and the log
-// file, from Hublane.ini beside libHublane.so or the file HUBLANE_CONFIG names.
+// file, from the file HUBLANE_CONFIG names, else Hublane.ini beside
+// libHublane.so; an installed Hublane looks in the settings folders first
+// (shared/SettingsLookup.h) and takes its board libraries from
+// lib/omniburn/boards.
 
 #include <string>
 #include <vector>
@@ -17,8 +20,9 @@ struct SHublaneConfig {
 // The library list when no settings file exists.
 inline constexpr const char* DEFAULT_BOARD_LIBRARIES = "libDroidpipe.so";
 
-// Reads the settings as they are now. `home` is the folder of libHublane.so,
-// against which relative library names are taken.
+// Reads the settings as they are now. `home` is the folder of libHublane.so;
+// relative library names are taken there, or in the board-library folder
+// of the installation it belongs to.
 SHublaneConfig ReadHublaneConfig(const std::string& home);
 
 // The folder of libHublane.so.

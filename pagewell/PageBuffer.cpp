@@ -30,10 +30,11 @@ std::unique_ptr<uint8_t[]> BuildPageBuffer(const PageModel& model, size_t& size)
         *p++ = static_cast<uint8_t>(g);
         *p++ = static_cast<uint8_t>(bytes.size());
         for (int i = 0; i < 4; ++i) *p++ = static_cast<uint8_t>(address >> (8 * i));
-        std::memcpy(p, bytes.data(), bytes.size());
+        // A group without bytes has no storage to copy from.
+        if (!bytes.empty()) std::memcpy(p, bytes.data(), bytes.size());
         p += bytes.size();
         const std::vector<uint8_t> mask = model.FieldMask(g);
-        std::memcpy(p, mask.data(), mask.size());
+        if (!mask.empty()) std::memcpy(p, mask.data(), mask.size());
         p += mask.size();
     }
     return buffer;

@@ -58,7 +58,7 @@ void PageModel::SetByte(size_t group, size_t index, uint8_t value) {
 
 void PageModel::SetBytes(size_t group, const uint8_t* bytes) {
     const std::vector<uint8_t> before = m_bytes[group];
-    std::memcpy(m_bytes[group].data(), bytes, m_bytes[group].size());
+    if (!m_bytes[group].empty()) std::memcpy(m_bytes[group].data(), bytes, m_bytes[group].size());
     Changed(group, before);
 }
 

@@ -1,10 +1,10 @@
 #include "pagewell/PageProfile.h"
 
-#include <unistd.h>
-
 #include <cwctype>
 #include <optional>
 
+#include "shared/IniFile.h"
+#include "shared/NumberText.h"
 #include "shared/PrivateProfile.h"
 #include "shared/TextConvert.h"
 
@@ -27,21 +27,8 @@ std::wstring Lower(std::wstring text) {
 
 // Decimal, or hexadecimal after "0x"; nothing else on the text.
 std::optional<uint32_t> Number(const std::wstring& raw) {
-    const std::wstring text = Trimmed(raw);
-    const bool hex = text.size() > 2 && text[0] == L'0' && (text[1] == L'x' || text[1] == L'X');
-    const size_t begin = hex ? 2 : 0;
-    if (text.size() == begin) return std::nullopt;
     uint64_t value = 0;
-    for (size_t i = begin; i < text.size(); ++i) {
-        const wchar_t c = text[i];
-        int digit;
-        if (c >= L'0' && c <= L'9') digit = c - L'0';
-        else if (hex && c >= L'a' && c <= L'f') digit = c - L'a' + 10;
-        else if (hex && c >= L'A' && c <= L'F') digit = c - L'A' + 10;
-        else return std::nullopt;
-        value = value * (hex ? 16 : 10) + digit;
-        if (value > 0xFFFFFFFFu) return std::nullopt;
-    }
+    if (!KVParseNumber(KVToNarrow(Trimmed(raw)), 0xFFFFFFFFu, value)) return std::nullopt;
     return static_cast<uint32_t>(value);
 }
 
@@ -108,15 +95,16 @@ std::wstring ReadField(const std::wstring& text, uint32_t groupSize, FieldDescri
     return L"";
 }
 
-void ReadGroup(CPrivateProfile& profile, int index, GroupDescription& group, std::vector<std::wstring>& problems) {
+void ReadGroup(const kvini::CSnapshot& profile, int index, GroupDescription& group,
+               std::vector<std::wstring>& problems) {
     const std::wstring section = L"Group" + std::to_wstring(index);
     const std::wstring where = L"[" + section + L"] ";
-    profile.SetSection(section.c_str());
-    group.name = Trimmed(profile.GetString(L"Name", L""));
+    const wchar_t* s = section.c_str();
+    group.name = Trimmed(profile.GetString(s, L"Name", L""));
     if (group.name.empty()) group.name = L"Group " + std::to_wstring(index);
 
-    const std::wstring addressText = profile.GetString(L"Address", L"");
-    const std::wstring sizeText = profile.GetString(L"Size", L"");
+    const std::wstring addressText = profile.GetString(s, L"Address", L"");
+    const std::wstring sizeText = profile.GetString(s, L"Size", L"");
     const std::optional<uint32_t> address = Number(addressText);
     const std::optional<uint32_t> size = Number(sizeText);
     if (!address) {
@@ -135,13 +123,13 @@ void ReadGroup(CPrivateProfile& profile, int index, GroupDescription& group, std
     group.size = *size;
 
     // Fields run from Field0 to the first key that is missing.
+    const std::string narrowSection = KVToNarrow(section);
     for (int f = 0;; ++f) {
         const std::wstring key = L"Field" + std::to_wstring(f);
-        const std::wstring absent = L"\x01";
-        const std::wstring text = profile.GetString(key.c_str(), absent.c_str());
-        if (text == absent) break;
+        const std::optional<std::string>* text = profile.Value(narrowSection, KVToNarrow(key));
+        if (!text || !*text) break;
         FieldDescription field;
-        const std::wstring problem = ReadField(text, group.size, field);
+        const std::wstring problem = ReadField(KVToWide(**text), group.size, field);
         if (problem.empty())
             group.fields.push_back(std::move(field));
         else
@@ -153,11 +141,12 @@ void ReadGroup(CPrivateProfile& profile, int index, GroupDescription& group, std
 
 bool ReadPageProfile(const std::wstring& path, PageDescription& page) {
     page = PageDescription{};
-    CPrivateProfile profile;
-    profile.SetFileName(path.c_str(), 1);
-    page.profilePath = profile.FileName();
-    if (access(KVToNarrow(page.profilePath).c_str(), R_OK) != 0)
-        page.problems.push_back(L"The page profile " + page.profilePath + L" cannot be read");
+    CPrivateProfile name;
+    name.SetFileName(path.c_str(), 1);
+    page.profilePath = name.FileName();
+    // Read once: a profile of thousands of fields costs one pass over the file.
+    const kvini::CSnapshot profile(page.profilePath.c_str());
+    if (!profile.Exists()) page.problems.push_back(L"The page profile " + page.profilePath + L" cannot be read");
 
     page.title = Trimmed(profile.GetString(L"Main", L"Title", L""));
     const int count = profile.GetInt(L"Main", L"RegGroupCount", 0);

@@ -11,15 +11,23 @@
 #include "shared/TextConvert.h"
 
 namespace kvini {
-namespace {
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 constexpr std::string_view kBlanks = " \t\n\v\f\r";
 
-struct Line {
+struct SLine {
     std::string text;  // without its line ending
     std::string eol;   // "\n", "\r\n", "\r" or "" for a last line without one
 };
+
+struct SDocument {
+    bool exists = false;
+    bool bom = false;
+    std::vector<SLine> lines;
+    std::string eol = "\n";  // the file's own line ending, used for new lines
+};
+
+namespace {
 
 enum class Kind { Blank, Comment, Section, Key, Other };
 
@@ -37,13 +45,6 @@ std::string_view Trim(std::string_view s) {
 }
 
 char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
-    return true;
-}
 
 Parsed Parse(const std::string& text) {
     Parsed p;
@@ -69,15 +70,9 @@ Parsed Parse(const std::string& text) {
     return p;
 }
 
-struct Document {
-    bool exists = false;
-    bool bom = false;
-    std::vector<Line> lines;
-    std::string eol = "\n";  // the file's own line ending, used for new lines
-};
 
-Document Load(const std::string& path) {
-    Document doc;
+SDocument Load(const std::string& path) {
+    SDocument doc;
     std::ifstream in(path, std::ios::binary);
     if (!in) return doc;
     std::string content;
@@ -96,7 +91,7 @@ Document Load(const std::string& path) {
     bool eolSeen = false;
     while (!rest.empty()) {
         const size_t end = rest.find_first_of("\r\n");
-        Line line;
+        SLine line;
         if (end == std::string_view::npos) {
             line.text = rest;
             rest = {};
@@ -112,63 +107,19 @@ Document Load(const std::string& path) {
     return doc;
 }
 
-bool Save(const std::string& path, const Document& doc) {
+bool Save(const std::string& path, const SDocument& doc) {
     std::string content;
     if (doc.bom) content += kBom;
-    for (const Line& line : doc.lines) {
+    for (const SLine& line : doc.lines) {
         content += line.text;
         content += line.eol;
     }
     return KVWriteFileAtomically(path, content);
 }
 
-// Index range [begin, end) of a section's body lines; header is the header line.
-struct SectionSpan {
-    size_t header = 0;  // == begin - 1, or npos for the lines before the first header
-    size_t begin = 0;
-    size_t end = 0;
-};
-
-std::optional<SectionSpan> FindSection(const Document& doc, std::string_view name) {
-    // Lines before the first header form the section "".
-    size_t firstHeader = doc.lines.size();
-    for (size_t i = 0; i < doc.lines.size(); ++i)
-        if (Parse(doc.lines[i].text).kind == Kind::Section) { firstHeader = i; break; }
-    std::optional<SectionSpan> found;
-    if (name.empty() && firstHeader > 0) found = SectionSpan{std::string::npos, 0, firstHeader};
-    for (size_t i = firstHeader; i < doc.lines.size() && !found; ++i) {
-        const Parsed p = Parse(doc.lines[i].text);
-        if (p.kind == Kind::Section && SameName(p.name, name)) found = SectionSpan{i, i + 1, doc.lines.size()};
-    }
-    if (!found) return std::nullopt;
-    for (size_t i = found->begin; i < doc.lines.size(); ++i) {
-        if (Parse(doc.lines[i].text).kind == Kind::Section) { found->end = i; break; }
-    }
-    return found;
-}
-
-std::optional<size_t> FindKey(const Document& doc, const SectionSpan& span, std::string_view key) {
-    for (size_t i = span.begin; i < span.end; ++i) {
-        const Parsed p = Parse(doc.lines[i].text);
-        if (p.kind == Kind::Key && SameName(p.name, key)) return i;
-    }
-    return std::nullopt;
-}
-
 std::string_view Unquote(std::string_view v) {
     if (v.size() > 1 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) return v.substr(1, v.size() - 2);
     return v;
-}
-
-// The value of a key as the file holds it; nullopt when a read gives the default.
-std::optional<std::string> LookUp(const Document& doc, std::string_view section, std::string_view key) {
-    const auto span = FindSection(doc, section);
-    if (!span) return std::nullopt;
-    const auto index = FindKey(doc, *span, key);
-    if (!index) return std::nullopt;
-    const Parsed p = Parse(doc.lines[*index].text);
-    if (!p.value) return std::nullopt;
-    return std::string(Unquote(*p.value));
 }
 
 size_t CopyOut(const std::wstring& text, wchar_t* buffer, size_t size) {
@@ -188,11 +139,11 @@ size_t CopyList(const std::vector<std::string>& names, wchar_t* buffer, size_t s
     for (const std::string& name : names) {
         const std::wstring wide = KVToWide(name);
         if (used + wide.size() + 2 > size) {
-            const size_t room = size - 2 - used;
-            wide.copy(buffer + used, room);
-            used += room;
-            buffer[used] = L'\0';
-            buffer[used + 1] = L'\0';
+            // The names so far may already fill size - 1 places (used == size - 1):
+            // then nothing of this one fits, and the last terminator is already in place.
+            if (used < size - 2) wide.copy(buffer + used, size - 2 - used);
+            buffer[size - 2] = L'\0';
+            buffer[size - 1] = L'\0';
             return size - 2;
         }
         wide.copy(buffer + used, wide.size());
@@ -205,40 +156,15 @@ size_t CopyList(const std::vector<std::string>& names, wchar_t* buffer, size_t s
 
 std::string Narrow(const wchar_t* text) { return text ? KVToNarrow(text) : std::string(); }
 
-}  // namespace
-
-size_t GetString(const wchar_t* section, const wchar_t* key, const wchar_t* def,
-                 wchar_t* buffer, size_t size, const wchar_t* file) {
-    const Document doc = Load(Narrow(file));
-    if (!section) {
-        std::vector<std::string> names;
-        for (const Line& line : doc.lines) {
-            const Parsed p = Parse(line.text);
-            if (p.kind == Kind::Section) names.emplace_back(p.name);
-        }
-        return CopyList(names, buffer, size);
-    }
-    const std::string sectionName(Trim(Narrow(section)));
-    if (!key) {
-        std::vector<std::string> names;
-        if (const auto span = FindSection(doc, sectionName)) {
-            for (size_t i = span->begin; i < span->end; ++i) {
-                const Parsed p = Parse(doc.lines[i].text);
-                if (p.kind == Kind::Key) names.emplace_back(p.name);
-            }
-        }
-        return CopyList(names, buffer, size);
-    }
-    const auto value = LookUp(doc, sectionName, Trim(Narrow(key)));
-    return CopyOut(value ? KVToWide(*value) : std::wstring(def ? def : L""), buffer, size);
+std::string Folded(std::string_view name) {
+    std::string folded(name);
+    for (char& c : folded) c = FoldAscii(c);
+    return folded;
 }
 
-int GetInt(const wchar_t* section, const wchar_t* key, int def, const wchar_t* file) {
-    if (!section || !key) return def;
-    const Document doc = Load(Narrow(file));
-    const auto value = LookUp(doc, Trim(Narrow(section)), Trim(Narrow(key)));
-    if (!value || value->empty()) return def;
-    std::string_view v = *value;
+// Optional blanks, sign and "0x", then digits up to the first character
+// that is not one; 32-bit two's complement.
+int ParseInt(std::string_view v) {
     size_t i = 0;
     while (i < v.size() && kBlanks.find(v[i]) != std::string_view::npos) ++i;
     bool negative = false;
@@ -262,12 +188,95 @@ int GetInt(const wchar_t* section, const wchar_t* key, int def, const wchar_t* f
     return static_cast<int>(result);
 }
 
+}  // namespace
+
+CSnapshot::CSnapshot(const wchar_t* file) : CSnapshot(Load(Narrow(file))) {}
+
+CSnapshot::CSnapshot(const SDocument& doc) {
+    m_exists = doc.exists;
+    // Lines before the first header form the section "", which a later "[]" then cannot open again.
+    SSection* current = nullptr;
+    if (!doc.lines.empty() && Parse(doc.lines.front().text).kind != Kind::Section) {
+        current = &m_sections[""];
+        current->header = std::string::npos;
+    }
+    for (size_t i = 0; i < doc.lines.size(); ++i) {
+        const Parsed p = Parse(doc.lines[i].text);
+        if (p.kind == Kind::Section) {
+            if (current) current->end = i;
+            m_sectionNames.emplace_back(p.name);
+            const auto [it, added] = m_sections.try_emplace(Folded(p.name));
+            current = added ? &it->second : nullptr;  // a repeated section is never searched
+            if (current) {
+                current->header = i;
+                current->begin = i + 1;
+            }
+        } else if (p.kind == Kind::Key && current) {
+            current->keyNames.emplace_back(p.name);
+            current->keys.try_emplace(Folded(p.name),
+                                      SKey{p.value ? std::optional<std::string>(Unquote(*p.value)) : std::nullopt, i});
+        }
+    }
+    if (current) current->end = doc.lines.size();
+}
+
+const CSnapshot::SSection* CSnapshot::Find(std::string_view section) const {
+    const auto it = m_sections.find(Folded(Trim(section)));
+    return it == m_sections.end() ? nullptr : &it->second;
+}
+
+const std::optional<std::string>* CSnapshot::Value(std::string_view section, std::string_view key) const {
+    const SSection* found = Find(section);
+    if (!found) return nullptr;
+    const auto it = found->keys.find(Folded(Trim(key)));
+    return it == found->keys.end() ? nullptr : &it->second.value;
+}
+
+const std::vector<std::string>* CSnapshot::KeyNames(std::string_view section) const {
+    const SSection* found = Find(section);
+    return found ? &found->keyNames : nullptr;
+}
+
+std::wstring CSnapshot::GetString(const wchar_t* section, const wchar_t* key, const wchar_t* def) const {
+    const std::optional<std::string>* value = section && key ? Value(Narrow(section), Narrow(key)) : nullptr;
+    if (value && *value) return KVToWide(**value);
+    return def ? def : L"";
+}
+
+int CSnapshot::GetInt(const wchar_t* section, const wchar_t* key, int def) const {
+    const std::optional<std::string>* value = section && key ? Value(Narrow(section), Narrow(key)) : nullptr;
+    if (!value || !*value || (*value)->empty()) return def;
+    return ParseInt(**value);
+}
+
+size_t GetString(const wchar_t* section, const wchar_t* key, const wchar_t* def,
+                 wchar_t* buffer, size_t size, const wchar_t* file) {
+    const CSnapshot snapshot(file);
+    if (!section) return CopyList(snapshot.SectionNames(), buffer, size);
+    if (!key) {
+        const std::vector<std::string>* names = snapshot.KeyNames(Narrow(section));
+        return CopyList(names ? *names : std::vector<std::string>(), buffer, size);
+    }
+    return CopyOut(snapshot.GetString(section, key, def), buffer, size);
+}
+
+int GetInt(const wchar_t* section, const wchar_t* key, int def, const wchar_t* file) {
+    if (!section || !key) return def;
+    return CSnapshot(file).GetInt(section, key, def);
+}
+
 int WriteString(const wchar_t* section, const wchar_t* key, const wchar_t* value, const wchar_t* file) {
     if (!section || !file) return 0;
     const std::string path = Narrow(file);
-    Document doc = Load(path);
+    SDocument doc = Load(path);
     const std::string sectionName(Trim(Narrow(section)));
-    const auto span = FindSection(doc, sectionName);
+    const CSnapshot index(doc);
+    const CSnapshot::SSection* span = index.Find(sectionName);
+    const auto findKey = [span](const std::string& name) -> std::optional<size_t> {
+        const auto it = span->keys.find(Folded(name));
+        if (it == span->keys.end()) return std::nullopt;
+        return it->second.line;
+    };
 
     if (!key) {
         if (!span) return 1;
@@ -279,9 +288,9 @@ int WriteString(const wchar_t* section, const wchar_t* key, const wchar_t* value
     const std::string keyName(Trim(Narrow(key)));
     if (!value) {
         if (!span) return 1;
-        const auto index = FindKey(doc, *span, keyName);
-        if (!index) return 1;
-        doc.lines.erase(doc.lines.begin() + static_cast<std::ptrdiff_t>(*index));
+        const auto line = findKey(keyName);
+        if (!line) return 1;
+        doc.lines.erase(doc.lines.begin() + static_cast<std::ptrdiff_t>(*line));
         return Save(path, doc) ? 1 : 0;
     }
 
@@ -289,22 +298,22 @@ int WriteString(const wchar_t* section, const wchar_t* key, const wchar_t* value
     const size_t valueStart = narrowValue.find_first_not_of(kBlanks);
     const std::string text = keyName + "=" + (valueStart == std::string::npos ? std::string() : narrowValue.substr(valueStart));
     if (span) {
-        if (const auto index = FindKey(doc, *span, keyName)) {
-            doc.lines[*index].text = text;
+        if (const auto line = findKey(keyName)) {
+            doc.lines[*line].text = text;
         } else {
             // After the section's last line that is not blank.
             size_t at = span->end;
             while (at > span->begin && Parse(doc.lines[at - 1].text).kind == Kind::Blank) --at;
             if (at > 0 && doc.lines[at - 1].eol.empty()) doc.lines[at - 1].eol = doc.eol;
-            doc.lines.insert(doc.lines.begin() + static_cast<std::ptrdiff_t>(at), Line{text, doc.eol});
+            doc.lines.insert(doc.lines.begin() + static_cast<std::ptrdiff_t>(at), SLine{text, doc.eol});
         }
     } else {
         if (!doc.lines.empty()) {
             if (doc.lines.back().eol.empty()) doc.lines.back().eol = doc.eol;
-            if (Parse(doc.lines.back().text).kind != Kind::Blank) doc.lines.push_back(Line{"", doc.eol});
+            if (Parse(doc.lines.back().text).kind != Kind::Blank) doc.lines.push_back(SLine{"", doc.eol});
         }
-        doc.lines.push_back(Line{"[" + sectionName + "]", doc.eol});
-        doc.lines.push_back(Line{text, doc.eol});
+        doc.lines.push_back(SLine{"[" + sectionName + "]", doc.eol});
+        doc.lines.push_back(SLine{text, doc.eol});
     }
     return Save(path, doc) ? 1 : 0;
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cwchar>
 
+#include "shared/KVExport.h"
 #include "shared/KVNames.h"
 #include "shared/KVResult.h"
 
@@ -95,7 +96,7 @@ static_assert(sizeof(BRIDGEDEVICEINFO) == 7 * sizeof(char*) + 48);
 #define KV_EXT_GSOW_MODULE "KVExtGSOWModule"
 #define KV_EXT_CUSTOMIZED_COMMAND_MODULE "KVExtCustomizedCommandModule"
 
-class IKVI2CModule {
+class KV_INTERFACE IKVI2CModule {
 public:
     virtual ~IKVI2CModule() = default;
     virtual int I2CPutByteData(int bus, unsigned char slave, unsigned char reg, unsigned char value) = 0;
@@ -119,7 +120,7 @@ public:
 };
 
 // General-purpose pins. The plug-ins drive pins 32, 33 and 34.
-class IKVGPIOModule {
+class KV_INTERFACE IKVGPIOModule {
 public:
     virtual ~IKVGPIOModule() = default;
     // Number of pins the board offers; pins are numbered from 0.
@@ -137,17 +138,17 @@ public:
 };
 
 // Modules of other kinds; no part of this system uses their operations.
-class IKVSPIModule { public: virtual ~IKVSPIModule() = default; };
-class IKVGPIOExtModule { public: virtual ~IKVGPIOExtModule() = default; };
-class IKVPWMModule { public: virtual ~IKVPWMModule() = default; };
-class IKVLEDModule { public: virtual ~IKVLEDModule() = default; };
-class IKVADCModule { public: virtual ~IKVADCModule() = default; };
-class IKVDACModule { public: virtual ~IKVDACModule() = default; };
-class IKVUARTModule { public: virtual ~IKVUARTModule() = default; };
-class IKVComboCommandModule { public: virtual ~IKVComboCommandModule() = default; };
+class KV_INTERFACE IKVSPIModule { public: virtual ~IKVSPIModule() = default; };
+class KV_INTERFACE IKVGPIOExtModule { public: virtual ~IKVGPIOExtModule() = default; };
+class KV_INTERFACE IKVPWMModule { public: virtual ~IKVPWMModule() = default; };
+class KV_INTERFACE IKVLEDModule { public: virtual ~IKVLEDModule() = default; };
+class KV_INTERFACE IKVADCModule { public: virtual ~IKVADCModule() = default; };
+class KV_INTERFACE IKVDACModule { public: virtual ~IKVDACModule() = default; };
+class KV_INTERFACE IKVUARTModule { public: virtual ~IKVUARTModule() = default; };
+class KV_INTERFACE IKVComboCommandModule { public: virtual ~IKVComboCommandModule() = default; };
 
 // Base of every module fetched with IKVBridgeBoard::GetExtendedModule.
-class IKVExtendedModule {
+class KV_INTERFACE IKVExtendedModule {
 public:
     virtual ~IKVExtendedModule() = default;
     // Nonzero when name equals the module's own name exactly.
@@ -155,7 +156,7 @@ public:
 };
 
 // Android device control ("KVExtAdbCtrlModule").
-class IKVExtAdbCtrlModule : public IKVExtendedModule {
+class KV_INTERFACE IKVExtAdbCtrlModule : public IKVExtendedModule {
 public:
     ~IKVExtAdbCtrlModule() override { delete[] m_pResult; }
     int IsModule(const char* name) override { return KVSameName(name, KV_EXT_ADB_CTRL_MODULE); }
@@ -172,7 +173,7 @@ protected:
 };
 
 // Kernel register-map driver control ("KVExtRegmapModule").
-class IKVExtRegmapModule : public IKVExtendedModule {
+class KV_INTERFACE IKVExtRegmapModule : public IKVExtendedModule {
 public:
     int IsModule(const char* name) override { return KVSameName(name, KV_EXT_REGMAP_MODULE); }
     virtual int SetBlockMode(unsigned char slave, const wchar_t* mode) = 0;
@@ -196,7 +197,7 @@ public:
 enum : size_t { KV_GSOW_PATTERN_BUFFER_SIZE = 8196 };
 
 // General single-wire output ("KVExtGSOWModule").
-class IKVExtGSOWModule : public IKVExtendedModule {
+class KV_INTERFACE IKVExtGSOWModule : public IKVExtendedModule {
 public:
     int IsModule(const char* name) override { return KVSameName(name, KV_EXT_GSOW_MODULE); }
     // Sends the pattern before returning; flags 0.
@@ -218,7 +219,7 @@ struct __SKVCustomizedCommand {
 static_assert(offsetof(__SKVCustomizedCommand, data) == 8);
 
 // Board-specific commands ("KVExtCustomizedCommandModule").
-class IKVExtCustomizedCommandModule : public IKVExtendedModule {
+class KV_INTERFACE IKVExtCustomizedCommandModule : public IKVExtendedModule {
 public:
     int IsModule(const char* name) override { return KVSameName(name, KV_EXT_CUSTOMIZED_COMMAND_MODULE); }
     // Number of command codes the board understands.
@@ -231,7 +232,7 @@ public:
 };
 
 // The board.
-class IKVBridgeBoard {
+class KV_INTERFACE IKVBridgeBoard {
 public:
     virtual ~IKVBridgeBoard() = default;
     virtual IKVI2CModule* GetI2CModule() = 0;
@@ -252,7 +253,7 @@ public:
 };
 
 // Utility information interface; no board of this system implements it.
-class IKVBBUtilInfo {
+class KV_INTERFACE IKVBBUtilInfo {
 public:
     virtual ~IKVBBUtilInfo() = default;
     virtual int GetUtilInfoCount() = 0;
@@ -261,7 +262,7 @@ public:
 };
 
 // Lets a board library's resource manager destroy boards nobody released.
-class IManagedResource {
+class KV_INTERFACE IManagedResource {
 public:
     virtual ~IManagedResource() = default;
 };

@@ -6,9 +6,11 @@
 
 #include <cstdint>
 
+#include "shared/KVExport.h"
+
 class QWidget;
 
-class CKVGCUInterface {
+class KV_INTERFACE CKVGCUInterface {
 public:
     // The window that holds the page.
     virtual QWidget* GetHostWindow() = 0;

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "shared/KVExport.h"
 #include "shared/KVNames.h"
 #include "shared/KVResult.h"
 
@@ -68,13 +69,13 @@ enum : uint64_t {
 #define KV_MODULE_FILE_EDITOR "KVMemFileEditorModule"
 #define KV_MODULE_CUSTOM_PAGE "KVMemCustomPageModule"
 
-class IKVMemProgramModuleBase {
+class KV_INTERFACE IKVMemProgramModuleBase {
 public:
     virtual ~IKVMemProgramModuleBase() = default;
     virtual int IsModule(const char* /*name*/) { return 0; }
 };
 
-class IKVMemProgramModule : public IKVMemProgramModuleBase {
+class KV_INTERFACE IKVMemProgramModule : public IKVMemProgramModuleBase {
 public:
     int IsModule(const char* name) override { return KVSameName(name, KV_MODULE_PROGRAM); }
     virtual int BlankCheck() { return KV_BB_NOT_IMPLEMENTED; }
@@ -85,7 +86,7 @@ public:
     virtual int VerifyFile(const char* /*path*/) { return KV_BB_NOT_IMPLEMENTED; }
 };
 
-class IKVMemReadModule : public IKVMemProgramModuleBase {
+class KV_INTERFACE IKVMemReadModule : public IKVMemProgramModuleBase {
 public:
     int IsModule(const char* name) override { return KVSameName(name, KV_MODULE_READ); }
     virtual int Read(uint32_t /*start*/, uint32_t /*length*/, uint8_t* /*buffer*/) { return KV_BB_NOT_IMPLEMENTED; }
@@ -93,7 +94,7 @@ public:
     virtual int Dump(const char* /*path*/) { return KV_BB_NOT_IMPLEMENTED; }
 };
 
-class IKVMemFileEditorModule : public IKVMemProgramModuleBase {
+class KV_INTERFACE IKVMemFileEditorModule : public IKVMemProgramModuleBase {
 public:
     int IsModule(const char* name) override { return KVSameName(name, KV_MODULE_FILE_EDITOR); }
     virtual int BeginEdit(ProgramFile* /*file*/) { return 0; }
@@ -107,7 +108,7 @@ public:
     virtual int WriteData(uint32_t /*address*/, uint32_t /*count*/, const uint8_t* /*data*/) { return KV_BB_NOT_IMPLEMENTED; }
 };
 
-class IKVMemCustomPageModule : public IKVMemProgramModuleBase {
+class KV_INTERFACE IKVMemCustomPageModule : public IKVMemProgramModuleBase {
 public:
     int IsModule(const char* name) override { return KVSameName(name, KV_MODULE_CUSTOM_PAGE); }
     // A null-terminated array of page widgets owned by the plug-in, or null.
@@ -116,7 +117,7 @@ public:
 };
 
 // The plug-in's root object, created by CreateMemoryProgram.
-class IKVMemProgram {
+class KV_INTERFACE IKVMemProgram {
 public:
     virtual ~IKVMemProgram() = default;
     virtual int GetInterfaceVersion() { return 0x0101; }
@@ -132,7 +133,7 @@ public:
 
 // The host's callback interface. It has no virtual destructor: its first
 // slot is GetBridgeBoard, and nobody deletes a manager through it.
-class IKVMemProgramManager {
+class KV_INTERFACE IKVMemProgramManager {
 public:
     virtual IKVBridgeBoard* GetBridgeBoard() = 0;
     // The workspace folder, narrow, at most 259 characters.

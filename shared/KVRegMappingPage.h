@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "shared/KVExport.h"
+
 class CKVGCUInterface;
 class QWidget;  // a page window; the host places it over its tab control
 
@@ -27,7 +29,7 @@ static_assert(offsetof(STPageData, data) == 8);
 // What a page window answers to the page query. It has no virtual
 // destructor: slot 0 is GetPageData, and the host never deletes a page
 // through it (DestoryPage does).
-class IKVRegMappingPage {
+class KV_INTERFACE IKVRegMappingPage {
 public:
     // Fills the descriptor with the page's current contents.
     virtual int GetPageData(STPageData* page) = 0;

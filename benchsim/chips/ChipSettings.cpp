@@ -8,8 +8,14 @@
 
 namespace benchsim {
 
-CChipSettings::CChipSettings(std::string file, int board, std::string logFile, bool wireTiming)
-    : m_file(std::move(file)), m_board(board), m_logFile(std::move(logFile)), m_wireTiming(wireTiming) {}
+CChipSettings::CChipSettings(std::string file, int board, std::string logFile, bool wireTiming, std::string base)
+    : m_file(std::move(file)),
+      m_board(board),
+      m_logFile(std::move(logFile)),
+      m_wireTiming(wireTiming),
+      m_base(std::move(base)) {
+    if (m_base.empty()) m_base = std::filesystem::path(m_file).parent_path().string();
+}
 
 std::string CChipSettings::Section() const { return "Board" + std::to_string(m_board); }
 
@@ -29,7 +35,7 @@ std::string CChipSettings::GetPath(const char* key) const {
     const std::string value = GetString(key);
     if (value.empty()) return {};
     std::filesystem::path path(value);
-    if (path.is_relative()) path = std::filesystem::path(m_file).parent_path() / path;
+    if (path.is_relative()) path = std::filesystem::path(m_base) / path;
     return path.lexically_normal().string();
 }
 

@@ -9,7 +9,8 @@ namespace benchsim {
 
 class CChipSettings {
 public:
-    CChipSettings(std::string file, int board, std::string logFile, bool wireTiming = false);
+    // `base` is the folder relative paths count from; empty: the file's own.
+    CChipSettings(std::string file, int board, std::string logFile, bool wireTiming = false, std::string base = {});
 
     int Board() const { return m_board; }
     const std::string& File() const { return m_file; }
@@ -19,7 +20,7 @@ public:
     // The INI integer rules ("0x" for hexadecimal); `def` when missing or empty.
     int GetInt(const char* key, int def) const;
     std::string GetString(const char* key, const std::string& def = {}) const;
-    // A path value taken relative to the settings file; empty when missing.
+    // A path value taken relative to the base folder; empty when missing.
     std::string GetPath(const char* key) const;
 
     // [Main] Timing=wire: the bench takes real time, so a chip that is busy
@@ -34,6 +35,7 @@ private:
     int m_board;
     std::string m_logFile;
     bool m_wireTiming;
+    std::string m_base;
 };
 
 }  // namespace benchsim

@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
     app.set_version_flag("--version", std::string("benchsim ") + OMNIBURN_FILE_VERSION);
     std::string config;
     app.add_option("--config", config, "the bench's settings file (default: $BENCHSIM_CONFIG, else Benchsim.ini "
-                                       "beside this program)");
+                                       "beside this program; installed: ~/.config/omniburn, then /etc/omniburn)");
     app.require_subcommand(1);
     int board = 0;
     CLI::App* list = app.add_subcommand("list", "each board with its chip, device, state and trace files");

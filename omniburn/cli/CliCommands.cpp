@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
+#include <string_view>
 
 #include "omniburn/cli/CliView.h"
 #include "omniburn/core/BridgeConnection.h"
@@ -280,6 +282,26 @@ CommandOutput RunChipCommand(ChipCommand command, const CliOptions& options, Cli
     return output;
 }
 
+// Text from a file, safe for a terminal and unambiguous on one line: every
+// byte outside printable ASCII as \xNN, and the backslash and quote escaped.
+std::string Printable(std::string_view text) {
+    static const char kDigits[] = "0123456789ABCDEF";
+    std::string shown;
+    for (const unsigned char c : text) {
+        if (c == '\\' || c == '"') {
+            shown += '\\';
+            shown += char(c);
+        } else if (c >= 0x20 && c < 0x7F) {
+            shown += char(c);
+        } else {
+            shown += "\\x";
+            shown += kDigits[c >> 4];
+            shown += kDigits[c & 15];
+        }
+    }
+    return shown;
+}
+
 CommandOutput RunInfo(const CliOptions& options, CliView& view) {
     Session session(view);
     if (!session.Open(options)) return KVExitWith(CLI_EXIT_USAGE);
@@ -290,7 +312,7 @@ CommandOutput RunInfo(const CliOptions& options, CliView& view) {
     const std::string format = KVProgramFileFormatName(KVProgramFileFormat(options.file));
     const std::string id = KVToNarrow(KVToWide(KVFileIdText(idInfo)));
     view.PrintLine("Format: " + format);
-    view.PrintLine("Chip ID: " + id);
+    view.PrintLine("Chip ID: " + Printable(KVFileIdText(idInfo)));
     view.PrintLine("ID mask: " + MaskText(idInfo + 256));
     const int count = PF_GetBlockCount(file);
     view.PrintLine("Blocks: " + std::to_string(count));
@@ -298,10 +320,11 @@ CommandOutput RunInfo(const CliOptions& options, CliView& view) {
     KVJson blocks = KVJson::array();
     for (int i = 0; i < count; ++i) {
         const __SKVProgramBlock* block = PF_GetBlock(file, i);
-        char line[128];
-        std::snprintf(line, sizeof line, "Block %d: name \"%.32s\" start 0x%08X length 0x%08X (%u)", i, block->name,
-                      block->start, block->length, block->length);
-        view.PrintLine(line);
+        char place[96];
+        std::snprintf(place, sizeof place, "\" start 0x%08X length 0x%08X (%u)", block->start, block->length,
+                      block->length);
+        view.PrintLine("Block " + std::to_string(i) + ": name \"" +
+                      Printable(std::string_view(block->name, strnlen(block->name, sizeof block->name))) + place);
         blocks.push_back({{"name", std::string(block->name, strnlen(block->name, sizeof block->name))},
                           {"start", block->start},
                           {"length", block->length}});

@@ -7,6 +7,7 @@
 #include "omniburn/cli/CliView.h"
 #include "omniburn/core/BridgeConnection.h"
 #include "omniburn/core/ResultName.h"
+#include "shared/NumberText.h"
 
 namespace {
 
@@ -16,13 +17,10 @@ std::string HexByte(unsigned value) { return std::string("0x") + Hex(value >> 4)
 
 // "0x" hexadecimal or plain decimal, within [low, high]; false for anything else.
 bool ParseNumber(const std::string& text, unsigned long low, unsigned long high, unsigned long& value) {
-    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-    const std::string digits = hex ? text.substr(2) : text;
-    if (digits.empty() || digits.size() > 8 ||
-        digits.find_first_not_of(hex ? "0123456789abcdefABCDEF" : "0123456789") != std::string::npos)
-        return false;
-    value = std::strtoul(digits.c_str(), nullptr, hex ? 16 : 10);
-    return value >= low && value <= high;
+    uint64_t number = 0;
+    if (!KVParseNumber(text, high, number) || number < low) return false;
+    value = static_cast<unsigned long>(number);
+    return true;
 }
 
 struct SRange {

@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
 
     CliOptions options;
     CliViewMode mode;
-    app.add_option("-w,--workspace", options.workspace, "workspace folder (default: \"workspace\" beside the program)");
+    app.add_option("-w,--workspace", options.workspace, "workspace folder (default: \"workspace\" beside the program; installed: $XDG_DATA_HOME/omniburn/workspace)");
     app.add_option("--board", options.boardText,
                    "bridge board to connect (default 0); several at once as a gang: 0,2,3 or 4-7 or all");
     app.add_flag("--no-check-id", options.noCheckId, "program and verify without comparing the chip ID");

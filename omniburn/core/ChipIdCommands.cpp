@@ -46,12 +46,23 @@ bool ProgrammingHost::CheckIdThenStart(FileOperation operation) {
                    true);
     std::string deviceId;
     int result = ReadIdInto(deviceId);
-    auto start = [this, operation] {
-        return StartJob(nullptr, [this, operation]() -> std::optional<Status> {
+    const wchar_t* failure = operation == FileOperation::Program  ? L"Program failed (%s)"
+                             : operation == FileOperation::Verify ? L"Verify failed (%s)"
+                                                                  : L"Dry run failed (%s)";
+    auto start = [this, operation, failure] {
+        return StartJob(nullptr, failure, [this, operation]() -> std::optional<Status> {
             if (operation == FileOperation::DryRun) return RunDryRun();
             return RunProgramOrVerify(operation == FileOperation::Verify);
         });
     };
+    if (m_plugin.Caught()) {
+        // A plug-in that threw in its Read ID gets no Program or Verify, even
+        // without the ID check: its text, not an ID comparison.
+        m_lastResult = KV_MP_UNKNOWN_ERROR;
+        m_outcome.identityStage = true;
+        FinishOperation(KV_MP_UNKNOWN_ERROR, ReportFailure(KV_MP_UNKNOWN_ERROR, L"Check ID failed (%s)"));
+        return true;
+    }
     if (m_checkId == 0) return start();
     // The plug-in's own product check (-77) and the file's masked comparison must both pass.
     if ((result == 0 || result == KV_MP_ID_MISMATCH) && KVCompareChipId(m_idInfo, deviceId) != 0)

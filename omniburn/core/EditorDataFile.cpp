@@ -3,9 +3,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "omniburn/core/EditorCrc32.h"
 #include "omniburn/core/InputFile.h"
 #include "shared/AtomicFile.h"
+#include "shared/Crc32.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ void EditorDataImage::Append(uint32_t address, const uint8_t* data, uint32_t len
 
 std::vector<uint8_t> EditorDataImage::Sealed() const {
     std::vector<uint8_t> sealed = m_bytes;
-    PutLittleEndian(sealed, KVEditorCrc32(m_bytes.data(), m_bytes.size()), 4);
+    PutLittleEndian(sealed, KVCrc32(m_bytes.data(), m_bytes.size()), 4);
     return sealed;
 }
 
@@ -65,7 +65,7 @@ bool KVParseEditorData(const uint8_t* bytes, size_t size, std::vector<STFileRegI
         at += record.length;
         records.push_back(std::move(record));
     }
-    if (size - at != KV_EDITOR_CRC_SIZE || GetLittleEndian(bytes + at, 4) != KVEditorCrc32(bytes, at)) {
+    if (size - at != KV_EDITOR_CRC_SIZE || GetLittleEndian(bytes + at, 4) != KVCrc32(bytes, at)) {
         records.clear();
         return false;
     }
@@ -97,6 +97,6 @@ bool KVWriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes
     KVAtomicFile file;
     errno = 0;
     if (file.Open(path) && file.Write(bytes.data(), bytes.size()) && file.Commit()) return true;
-    error = SystemText(path, errno ? errno : EIO);
+    error = file.Error().empty() ? SystemText(path, errno ? errno : EIO) : file.Error();
     return false;
 }

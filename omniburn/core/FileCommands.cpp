@@ -90,6 +90,8 @@ bool ProgrammingHost::EditFile() {
         const int endResult = editor->EndEdit(m_file);
         result = editResult != 0 ? editResult : endResult;
     }
+    // The plug-in threw somewhere on the way: the edit did not succeed, whatever was answered.
+    if (m_plugin.Caught()) result = KV_MP_UNKNOWN_ERROR;
     const Status status = Outcome(result, L"Edit file successfully", L"Edit file failed (%s)");
     m_view.ShowStatus(status.text, status.colour);
     m_lastResult = result;

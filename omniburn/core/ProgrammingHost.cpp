@@ -95,7 +95,10 @@ void ProgrammingHost::SetProgress(double fraction) {
 std::wstring ProgrammingHost::LibraryPathOf(const std::wstring& productIniPath) const {
     CPrivateProfile product;
     product.SetFileName(productIniPath.c_str(), 1);
-    return m_workspaceFolder + L"/" + product.GetString(L"ProgramAlgorithm", L"Library", L"");
+    const std::wstring library = product.GetString(L"ProgramAlgorithm", L"Library", L"");
+    // An installed workspace names its plug-ins by their absolute path.
+    if (!library.empty() && library[0] == L'/') return library;
+    return m_workspaceFolder + L"/" + library;
 }
 
 bool ProgrammingHost::SelectProduct(int index) {

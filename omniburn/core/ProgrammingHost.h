@@ -165,7 +165,8 @@ private:
     void CancelOperation();
     void WriteRecord();
 
-    bool StartJob(const char* operation, std::function<std::optional<Status>()> body);
+    // The job on the worker; `failureFormat` is its status should it throw.
+    bool StartJob(const char* operation, const wchar_t* failureFormat, std::function<std::optional<Status>()> body);
     std::optional<Status> RunBlankCheck();
     std::optional<Status> RunErase();
     std::optional<Status> RunProgramOrVerify(bool verify);

@@ -5,6 +5,8 @@
 
 #include "omniburn/core/ProgrammingHost.h"
 #include "omniburn/core/ReadAllText.h"
+#include "omniburn/core/ResultName.h"
+#include "omniburn/core/TextFill.h"
 #include "shared/TextConvert.h"
 
 namespace {
@@ -15,16 +17,24 @@ const std::vector<FileFilter> kDumpFilters = {{L"All Files(*.*)", L"*.*"}};
 
 // `operation` names the operation the job runs; null when the job continues
 // one already begun (Program and Verify begin with their ID check).
-bool ProgrammingHost::StartJob(const char* operation, std::function<std::optional<Status>()> body) {
+bool ProgrammingHost::StartJob(const char* operation, const wchar_t* failureFormat,
+                               std::function<std::optional<Status>()> body) {
     if (!HasWorker()) {
         if (!operation) CancelOperation();
         return false;
     }
     if (operation) BeginOperation(operation, false);
     m_jobRunning = true;
-    const int dispatched = m_pool.Dispatch([this, body = std::move(body)] {
+    const int dispatched = m_pool.Dispatch([this, failureFormat, body = std::move(body)] {
         m_view.ApplyControls(ComputeControls(true));
-        const std::optional<Status> status = body();
+        // The plug-in's calls are guarded; this catches what the job's own code throws.
+        std::optional<Status> status;
+        try {
+            status = body();
+        } catch (...) {
+            m_lastResult = KV_MP_UNKNOWN_ERROR;
+            status = Status{KVFill(failureFormat, {KVToWide(KVResultName(KV_MP_UNKNOWN_ERROR))}), KV_STATUS_RED};
+        }
         if (status)
             FinishOperation(m_lastResult, *status);
         else
@@ -42,22 +52,22 @@ bool ProgrammingHost::StartJob(const char* operation, std::function<std::optiona
 
 bool ProgrammingHost::BlankCheck() {
     if (m_jobRunning || !ComputeControls(false).blankCheck) return false;
-    return StartJob("Blank Check", [this] { return RunBlankCheck(); });
+    return StartJob("Blank Check", L"Blank check failed (%s)", [this] { return RunBlankCheck(); });
 }
 
 bool ProgrammingHost::Erase() {
     if (m_jobRunning || !ComputeControls(false).erase) return false;
-    return StartJob("Erase", [this] { return RunErase(); });
+    return StartJob("Erase", L"Erase failed (%s)", [this] { return RunErase(); });
 }
 
 bool ProgrammingHost::Read() {
     if (m_jobRunning || !ComputeControls(false).read) return false;
-    return StartJob("Read", [this] { return RunRead(); });
+    return StartJob("Read", L"Read failed (%s)", [this] { return RunRead(); });
 }
 
 bool ProgrammingHost::Dump() {
     if (m_jobRunning || !ComputeControls(false).dump) return false;
-    return StartJob("Dump", [this] { return RunDump(); });
+    return StartJob("Dump", L"Dump failed (%s)", [this] { return RunDump(); });
 }
 
 std::optional<ProgrammingHost::Status> ProgrammingHost::RunBlankCheck() {
@@ -107,12 +117,21 @@ std::optional<ProgrammingHost::Status> ProgrammingHost::RunRead() {
     SetCounters(0, 0, 0);
     m_view.SetProgress(0);
     int result = module->ReadAll();
+    // What the plug-in threw is a failure, not a read it showed itself or an empty map.
+    if (m_plugin.Caught()) {
+        m_lastResult = KV_MP_UNKNOWN_ERROR;
+        return ReportFailure(KV_MP_UNKNOWN_ERROR, L"Read failed (%s)");
+    }
     if (result != KV_BB_NOT_IMPLEMENTED) {
         // The plug-in has shown what it read itself.
         m_lastResult = result;
         return Status{L"", KV_STATUS_BLACK};
     }
     const __SKVMemoryMapEntry* map = m_plugin.Program()->GetMemoryMap();
+    if (m_plugin.Caught()) {
+        m_lastResult = KV_MP_UNKNOWN_ERROR;
+        return ReportFailure(KV_MP_UNKNOWN_ERROR, L"Read failed (%s)");
+    }
     int count = 0;
     uint64_t total = 0;
     if (map) {

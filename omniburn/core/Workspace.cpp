@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include "shared/ModulePath.h"
 #include "shared/TextConvert.h"
 
 namespace fs = std::filesystem;
@@ -26,8 +25,6 @@ bool ListedBefore(const std::wstring& a, const std::wstring& b) {
 fs::path NativePath(const std::wstring& path) { return fs::path(KVToNarrow(path)); }
 
 }  // namespace
-
-std::wstring KVDefaultWorkspaceFolder() { return KVToWide(KVExecutableDirectory()) + L"/workspace"; }
 
 std::wstring KVProductListFolder(const std::wstring& workspace) { return workspace + L"/ProductList"; }
 

@@ -5,7 +5,10 @@
 #include <string>
 #include <vector>
 
-// "workspace" beside the running executable.
+// "workspace" beside the running executable, created when missing. An
+// installed program uses it only when it is already there and writable;
+// otherwise $XDG_DATA_HOME/omniburn/workspace, made on first use as a copy
+// of the installation's demo workspace (DefaultWorkspace.cpp).
 std::wstring KVDefaultWorkspaceFolder();
 // The workspace folder followed by "/ProductList".
 std::wstring KVProductListFolder(const std::wstring& workspace);

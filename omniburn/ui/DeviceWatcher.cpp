@@ -11,8 +11,9 @@
 
 namespace {
 
-// The Linux counterparts of the four device classes the window listens to.
-constexpr const char* kSubsystems[] = {"usb", "block", "hidraw", "net"};
+// The Linux counterparts of the four device classes the window listens to,
+// and the I2C adapters' nodes (an i2c-dev board's device path is /dev/i2c-N).
+constexpr const char* kSubsystems[] = {"usb", "block", "hidraw", "net", "i2c-dev"};
 
 QString SystemText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 

@@ -1,8 +1,8 @@
 #pragma once
 // Tells when a device goes away: udev removals of USB devices, disks, HID
-// devices and network adapters, and the removal of one watched path (the
-// connected board's device file, such as the simulated bench's). Arrivals
-// are not reported. Events arrive on the thread that owns the watcher.
+// devices, network adapters and I2C adapters' i2c-dev nodes, and the
+// removal of one watched path (the connected board's device file, such as
+// the simulated bench's). Arrivals are not reported. Events arrive on the thread that owns the watcher.
 
 #include <QObject>
 #include <QSocketNotifier>

@@ -155,9 +155,10 @@ void CKVMemFileEditorDlg::RemovePages() {
     m_current = -1;
 }
 
-// By name, as the platform searches for it: beside the program through its
-// $ORIGIN run path.
-std::string CKVMemFileEditorDlg::PageLibraryPath(int) const { return "libPagewell.so"; }
+// By its versioned name (libPagewell.so.1), as the platform searches for it:
+// beside the program, or in the installation's library folder, through the
+// program's $ORIGIN run path.
+std::string CKVMemFileEditorDlg::PageLibraryPath(int) const { return OMNIBURN_PAGE_LIBRARY; }
 
 void CKVMemFileEditorDlg::closeEvent(QCloseEvent* event) {
     if (m_initialized) m_session.WriteBack();

@@ -43,7 +43,7 @@ public:
     QWidget* GetHostWindow() override { return this; }
 
 protected:
-    // The page library for configured page `page`: libPagewell.so.
+    // The page library for configured page `page`: libPagewell.so.1.
     virtual std::string PageLibraryPath(int page) const;
     void closeEvent(QCloseEvent* event) override;
 

@@ -10,6 +10,8 @@ void KVInitImageResources() { Q_INIT_RESOURCE(Omniburn); }
 COmniburnApp::COmniburnApp(int& argc, char** argv) : QApplication(argc, argv) {
     setOrganizationName(QStringLiteral("Korvane"));
     setApplicationName(QStringLiteral("Omniburn"));
+    // The menu entry an installation puts in share/applications.
+    setDesktopFileName(QStringLiteral("omniburn"));
     KVInitImageResources();
     setWindowIcon(QIcon(QStringLiteral(":/images/omniburn.png")));
 }

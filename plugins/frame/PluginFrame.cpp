@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 
+#include "plugins/frame/Format.h"
 #include "shared/PackedVersion.h"
 #include "shared/TextConvert.h"
 
@@ -28,18 +30,129 @@ void CKVPluginFrame::SetMemoryMap(std::initializer_list<__SKVMemoryMapEntry> reg
     m_memoryMap.push_back(__SKVMemoryMapEntry{});
 }
 
+template <typename Body>
+int CKVPluginFrame::Guarded(const char* operation, Body&& body) {
+    auto lock = LockOperation();
+    m_busFailure.Clear();
+    int result;
+    try {
+        result = body();
+    } catch (const std::exception& e) {
+        m_messages.SetError(KVFormat("%s stopped: %s failed with an exception (%s)", operation, m_info.name, e.what()));
+        return KV_MP_UNKNOWN_ERROR;
+    } catch (...) {
+        m_messages.SetError(KVFormat("%s stopped: %s failed with an exception", operation, m_info.name));
+        return KV_MP_UNKNOWN_ERROR;
+    }
+    if (result < 0 && result >= KV_BB_UNKNOWN_ERROR && result == m_busFailure.Code()) {
+        const std::wstring& error = m_messages.Error();
+        if (!error.empty() && error.back() != L'\n') m_messages.AppendError("\r\n");
+        m_messages.AppendError(m_busFailure.Text());
+    }
+    return result;
+}
+
 int CKVPluginFrame::ReadID(const char** id) {
     m_messages.Clear();
-    if (!m_ready) return KV_MP_DETECT_ID_FAILED;
-    auto lock = LockOperation();
-    std::string text;
-    const int result = ReadChipID(text);
-    if (result < 0) return result;
-    const size_t n = std::min(text.size(), sizeof m_idText - 1);
-    std::memcpy(m_idText, text.data(), n);
-    m_idText[n] = '\0';
-    if (id) *id = m_idText;
-    return KVIdMatches(std::string_view(m_idText, n), m_detectId, m_idMask) ? result : KV_MP_ID_MISMATCH;
+    if (!m_ready) {
+        if (!m_notReadyReason.empty()) m_messages.SetError(m_notReadyReason);
+        return KV_MP_DETECT_ID_FAILED;
+    }
+    return Guarded("Read ID", [&]() -> int {
+        std::string text;
+        const int result = ReadChipID(text);
+        if (result < 0) return result;
+        const size_t n = std::min(text.size(), sizeof m_idText - 1);
+        std::memcpy(m_idText, text.data(), n);
+        m_idText[n] = '\0';
+        if (id) *id = m_idText;
+        return KVIdMatches(std::string_view(m_idText, n), m_detectId, m_idMask) ? result : KV_MP_ID_MISMATCH;
+    });
+}
+
+int CKVPluginFrame::BlankCheck() {
+    return Guarded("Blank Check", [&]() -> int {
+        m_messages.Clear();
+        return OnBlankCheck();
+    });
+}
+
+int CKVPluginFrame::OnBlockWalk(Operation /*operation*/) {
+    m_guard.SetSpanning(true);
+    return KV_BB_NOT_IMPLEMENTED;
+}
+
+int CKVPluginFrame::ImageOperation(Operation operation, const char* name, const CKVProgramImage& image) {
+    const bool program = operation == Operation::Program;
+    if (image.Empty()) {
+        m_messages.SetError(KVFormat("The program file holds no bytes: nothing to %s", name));
+        return program ? KV_MP_PROGRAM_FAILED : KV_MP_VERIFY_FAILED;
+    }
+    return program ? OnProgramImage(image) : OnVerifyImage(image);
+}
+
+int CKVPluginFrame::FileOffer(Operation operation) {
+    const bool program = operation == Operation::Program;
+    return Guarded(program ? "Program" : "Verify", [&]() -> int {
+        m_messages.Clear();
+        const ::ProgramFile* file = m_manager ? m_manager->GetProgramFile() : nullptr;
+        if (!file) return OnBlockWalk(operation);
+        CKVProgramImage image;
+        std::string problem;
+        if (!CKVProgramImage::FromFile(file, image, problem)) {
+            m_messages.SetError(problem);
+            return program ? KV_MP_PROGRAM_FAILED : KV_MP_VERIFY_FAILED;
+        }
+        return ImageOperation(operation, program ? "program" : "verify", image);
+    });
+}
+
+int CKVPluginFrame::ProgramFile(const char* /*path*/) { return FileOffer(Operation::Program); }
+
+int CKVPluginFrame::VerifyFile(const char* /*path*/) { return FileOffer(Operation::Verify); }
+
+int CKVPluginFrame::CompareWithRun(const SKVImageRun& run, const uint8_t* chip) {
+    const auto differs = std::mismatch(run.bytes.begin(), run.bytes.end(), chip);
+    if (differs.first == run.bytes.end()) return KV_MP_SUCCESS;
+    const size_t at = static_cast<size_t>(differs.first - run.bytes.begin());
+    m_messages.SetError(KVFormat("Byte 0x%zX reads 0x%02X, the image holds 0x%02X", run.start + at, chip[at],
+                                 run.bytes[at]));
+    return KV_MP_VERIFY_FAILED;
+}
+
+int CKVPluginFrame::NoBytes(uint32_t start, uint32_t length) {
+    m_messages.SetError(KVFormat("The host handed over no bytes for the block at 0x%X of %u bytes", start, length));
+    return KV_BB_BAD_PARAMETER;
+}
+
+// A block of the host's walk: an empty one holds nothing to do.
+int CKVPluginFrame::ProgramBlock(uint32_t start, uint32_t length, const uint8_t* data) {
+    return Guarded("Program", [&]() -> int {
+        m_messages.Clear();
+        if (length && !data) return NoBytes(start, length);
+        return length ? OnProgramImage(CKVProgramImage::OfBlock(start, length, data)) : KV_MP_SUCCESS;
+    });
+}
+
+int CKVPluginFrame::VerifyBlock(uint32_t start, uint32_t length, const uint8_t* data) {
+    return Guarded("Verify", [&]() -> int {
+        m_messages.Clear();
+        if (length && !data) return NoBytes(start, length);
+        return length ? OnVerifyImage(CKVProgramImage::OfBlock(start, length, data)) : KV_MP_SUCCESS;
+    });
+}
+
+int CKVPluginFrame::Read(uint32_t start, uint32_t length, uint8_t* buffer) {
+    return Guarded("Read", [&]() -> int {
+        m_messages.Clear();
+        if (length && !buffer) return KV_BB_BAD_PARAMETER;
+        return OnRead(start, length, buffer);
+    });
+}
+
+int CKVPluginFrame::ReadAll() {
+    m_guard.SetSpanning(true);
+    return KV_BB_NOT_IMPLEMENTED;
 }
 
 const char* CKVPluginFrame::GetErrorMessage() {
@@ -65,7 +178,16 @@ IKVMemProgramModuleBase* CKVPluginFrame::GetModule(const char* name) {
 }
 
 QWidget** CKVPluginFrame::GetPages() {
-    return m_pages.Get([this](std::vector<QWidget*>& pages) { CreatePages(pages); });
+    try {
+        return m_pages.Get([this](std::vector<QWidget*>& pages) { CreatePages(pages); });
+    } catch (...) {
+        return nullptr;  // nothing crosses the library boundary
+    }
 }
 
-void CKVPluginFrame::DestroyPages() { m_pages.Destroy(); }
+void CKVPluginFrame::DestroyPages() {
+    try {
+        m_pages.Destroy();
+    } catch (...) {
+    }
+}

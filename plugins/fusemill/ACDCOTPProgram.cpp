@@ -1,11 +1,16 @@
 #include "plugins/fusemill/ACDCOTPProgram.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 
 #include "plugins/frame/BoardModules.h"
-#include "plugins/frame/BusyWait.h"
 #include "plugins/frame/Format.h"
+#include "plugins/frame/MillisecondWait.h"
 #include "plugins/frame/UserNotice.h"
 #include "plugins/fusemill/ChipInfoDlg.h"
 #include "shared/TextConvert.h"
@@ -15,6 +20,7 @@ using namespace ac912x;
 namespace {
 
 constexpr uint64_t CAPABILITIES = KV_MP_CAP_BLANK_CHECK | KV_MP_CAP_PROGRAM | KV_MP_CAP_FILE_EDITOR | KV_MP_CAP_STANDARD;
+constexpr const char* I2C_LOG = "i2c_log.txt";
 
 // The ID text: bytes up to the last non-zero one, zeros inside shown as spaces.
 std::string IdTextOf(const uint8_t answer[ID_BYTES]) {
@@ -40,30 +46,41 @@ CKVACDCOTPProgram::CKVACDCOTPProgram(IKVMemProgramManager* manager, const char* 
 
 CKVACDCOTPProgram::~CKVACDCOTPProgram() {
     DestroyPages();
-    if (m_i2cLog) std::fclose(m_i2cLog);
+    if (m_i2cLog >= 0) close(m_i2cLog);
+}
+
+// The log is appended to and never followed through a link; a name that is
+// not a plain file (a FIFO would block the open) is told and left alone.
+void CKVACDCOTPProgram::OpenI2CLog() {
+    int fd = open(I2C_LOG, O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0644);
+    std::string problem;
+    struct stat info{};
+    if (fd < 0)
+        problem = std::strerror(errno);
+    else if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+        problem = "not a regular file";
+    if (problem.empty()) {
+        m_i2cLog = fd;
+        return;
+    }
+    if (fd >= 0) close(fd);
+    char text[KV_MESSAGE_BUFFER_SIZE];
+    KVCopyNarrow(text, sizeof text, std::string(I2C_LOG) + ": " + problem);
+    KVTellUser(text);
 }
 
 void CKVACDCOTPProgram::SetUpBoard() {
-    m_i2cLog = std::fopen("i2c_log.txt", "w");
-    if (!m_i2cLog) {
-        char text[KV_MESSAGE_BUFFER_SIZE];
-        KVCopyNarrow(text, sizeof text, std::string("i2c_log.txt: ") + std::strerror(errno));
-        KVTellUser(text);
-    }
+    OpenI2CLog();
     IKVI2CModule* i2c = Board()->GetI2CModule();
     IKVGPIOModule* gpio = Board()->GetGPIOModule();
     auto* wire = KVExtendedModuleOf<IKVExtGSOWModule>(Board(), KV_EXT_GSOW_MODULE);
     if (!i2c || !gpio || !wire) return;
-    m_link = CKVOtpChipLink(i2c, gpio, wire);
+    m_link = CKVOtpChipLink(i2c, gpio, wire, &BusFailure());
     SetReady(m_link.SetUp() == 0);
 }
 
 void CKVACDCOTPProgram::CreatePages(std::vector<QWidget*>& pages) {
     pages.push_back(new CKVChipInfoDlg(Manager(), ProductIniPath(), this));
-}
-
-void CKVACDCOTPProgram::Progress(double fraction) {
-    if (Manager()) Manager()->SetProgress(fraction);
 }
 
 bool CKVACDCOTPProgram::RefuseBlankLength() {
@@ -72,7 +89,18 @@ bool CKVACDCOTPProgram::RefuseBlankLength() {
     return true;
 }
 
-int CKVACDCOTPProgram::PowerUp(bool settle) {
+int CKVACDCOTPProgram::Refusal(CKVOtpOperation::Kind kind) {
+    if (!IsReady()) return KV_MP_DETECT_ID_FAILED;
+    // Range blank tests choose an automatic block, and Program and Blank Check always run one.
+    if ((kind != CKVOtpOperation::Kind::Verify || m_settings.Automatic()) && RefuseBlankLength())
+        return KV_BB_BAD_PARAMETER;
+    return 0;
+}
+
+int CKVACDCOTPProgram::PowerUp(bool settle, CKVExitAction& supply) {
+    m_link.ClearProblem();
+    m_detail.clear();
+    supply = CKVExitAction([this] { m_link.SupplyOff(); });
     const int r = m_link.SupplyOn();
     if (r) return r;
     if (settle) KVWaitMilliseconds(WAIT_POWER);
@@ -84,22 +112,34 @@ int CKVACDCOTPProgram::FindBlankBlock(int& block) {
     int r = 0;
     for (block = 0; block < 2; ++block) {
         r = m_link.RangeBlankTest(static_cast<int32_t>(block * BLOCK_BYTES), static_cast<uint32_t>(m_settings.blankLength));
-        if (r == 0) return 0;
+        if (r != KV_MP_VERIFY_FAILED) break;
     }
-    block = -1;
+    if (r) block = -1;
     return r;
 }
 
 int CKVACDCOTPProgram::FindProgrammedBlock(int& block) {
     for (block = 1; block >= 0; --block) {
-        if (m_link.RangeBlankTest(static_cast<int32_t>(block * BLOCK_BYTES), static_cast<uint32_t>(m_settings.blankLength)) != 0)
-            return 0;
+        const int r = m_link.RangeBlankTest(static_cast<int32_t>(block * BLOCK_BYTES),
+                                            static_cast<uint32_t>(m_settings.blankLength));
+        if (r == KV_MP_VERIFY_FAILED) return 0;
+        if (r) return r;
     }
     return RESULT_NO_PROGRAMMED_BLOCK;
 }
 
+void CKVACDCOTPProgram::AppendDetail(int result) {
+    std::string detail = m_detail.empty() ? m_link.Problem() : m_detail;
+    if (result == 0 || detail.empty()) return;
+    const std::wstring& error = Messages().Error();
+    if (!error.empty() && error.back() != L'\n') Messages().AppendError("\r\n");
+    detail[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(detail[0])));
+    Messages().AppendError(detail + "\r\n");
+}
+
 int CKVACDCOTPProgram::ReadChipID(std::string& idText) {
     m_operation.End();
+    CKVExitAction supply([this] { m_link.SupplyOff(); });
     int r = m_link.SupplyOn();
     if (r == 0) {
         uint8_t answer[ID_BYTES] = {};
@@ -110,18 +150,16 @@ int CKVACDCOTPProgram::ReadChipID(std::string& idText) {
         }
         if (r >= 0) idText = IdTextOf(answer);
     }
-    m_link.SupplyOff();
     return r;
 }
 
-int CKVACDCOTPProgram::BlankCheck() {
-    auto lock = LockOperation();
+int CKVACDCOTPProgram::OnBlankCheck() {
     m_operation.Continue(CKVOtpOperation::Kind::BlankCheck);
     Messages().SetError("IC is not blank");
     Messages().SetInfo(L"");
-    if (!IsReady()) return KV_MP_DETECT_ID_FAILED;
-    if (RefuseBlankLength()) return KV_BB_BAD_PARAMETER;
-    int r = PowerUp(false);
+    if (const int refused = Refusal(CKVOtpOperation::Kind::BlankCheck)) return refused;
+    CKVExitAction supply;
+    int r = PowerUp(false, supply);
     if (r == 0) {
         if (!m_settings.Automatic()) {
             r = m_link.RangeBlankTest(m_settings.blankStart, static_cast<uint32_t>(m_settings.blankLength));
@@ -131,15 +169,17 @@ int CKVACDCOTPProgram::BlankCheck() {
             if (r == 0) Messages().SetInfo(KVFormat("Block %d is blank", block));
         }
     }
-    m_link.SupplyOff();
+    // A chip the test could not reach is not known to be anything.
+    if (r != 0 && r != KV_MP_VERIFY_FAILED) Messages().SetError(L"");
+    AppendDetail(r);
     return r;
 }
 
 int CKVACDCOTPProgram::BlankTestBlockOne() {
     auto lock = LockOperation();
     if (!IsReady() || !m_settings.BlankLengthValid()) return KV_BB_BAD_PARAMETER;
-    int r = PowerUp(false);
+    CKVExitAction supply;
+    int r = PowerUp(false, supply);
     if (r == 0) r = m_link.RangeBlankTest(static_cast<int32_t>(BLOCK_BYTES), static_cast<uint32_t>(m_settings.blankLength));
-    m_link.SupplyOff();
     return r;
 }

@@ -4,9 +4,10 @@
 #include <cstring>
 #include <vector>
 
-#include "plugins/fusemill/OtpChecksums.h"
-#include "plugins/frame/BusyWait.h"
+#include "plugins/frame/Format.h"
 #include "plugins/frame/I2CTransfer.h"
+#include "plugins/frame/MillisecondWait.h"
+#include "plugins/fusemill/OtpChecksums.h"
 
 using namespace ac912x;
 
@@ -38,20 +39,40 @@ SRange RangeOf(int32_t start, uint32_t length) {
 
 }  // namespace
 
+int CKVOtpChipLink::Problem(int result, std::string text) {
+    m_problem = std::move(text);
+    return result;
+}
+
+int CKVOtpChipLink::SetDirection(int pin, int direction) {
+    const int r = m_gpio->GPIOSetDirection(pin, direction);
+    return m_failure ? m_failure->Note(r, KVFormat("Setting GPIO %d to %s", pin, direction ? "output" : "input")) : r;
+}
+
+int CKVOtpChipLink::SetLevel(int pin, int level) {
+    const int r = m_gpio->GPIOSetLevel(pin, level);
+    return m_failure ? m_failure->Note(r, KVFormat("Setting GPIO %d %s", pin, level ? "high" : "low")) : r;
+}
+
+int CKVOtpChipLink::Send(std::vector<uint8_t>& buffer, const char* what) {
+    const int r = m_wire->GSOWSend(buffer.data(), 0);
+    return m_failure ? m_failure->Note(r, what) : r;
+}
+
 int CKVOtpChipLink::SetUp() {
     int r = m_wire->GSOWConfigure(GSOW_TIMING, GSOW_MODE);
     if (r < 0) return r;
     const uint8_t idle[4] = {0xFF, 0xFF, 0xFF, 0xFF};
     std::vector<uint8_t> buffer = PatternBuffer(1, idle, sizeof idle);
-    if ((r = m_wire->GSOWSend(buffer.data(), 0)) < 0) return r;
-    if ((r = m_gpio->GPIOSetDirection(PIN_WIRE, 0)) < 0) return r;
+    if ((r = Send(buffer, "Sending the single-wire idle pattern")) < 0) return r;
+    if ((r = SetDirection(PIN_WIRE, 0)) < 0) return r;
     return m_i2c->I2CSetFrequency(BUS, KV_I2C_FREQUENCY_KHZ, I2C_KHZ);
 }
 
 int CKVOtpChipLink::SupplyOn() {
-    int r = m_gpio->GPIOSetDirection(PIN_SUPPLY, 1);
+    int r = SetDirection(PIN_SUPPLY, 1);
     if (r < 0) return r;
-    r = m_gpio->GPIOSetLevel(PIN_SUPPLY, 1);
+    r = SetLevel(PIN_SUPPLY, 1);
     return r < 0 ? r : 0;
 }
 
@@ -60,20 +81,20 @@ void CKVOtpChipLink::SupplyOff() {
 }
 
 void CKVOtpChipLink::ModeEntry() {
-    if (m_gpio->GPIOSetDirection(PIN_MODE, 1) < 0) return;
-    if (m_gpio->GPIOSetLevel(PIN_MODE, 1) < 0) return;
-    if (m_gpio->GPIOSetDirection(PIN_WIRE, 1) < 0) return;
+    if (SetDirection(PIN_MODE, 1) < 0) return;
+    if (SetLevel(PIN_MODE, 1) < 0) return;
+    if (SetDirection(PIN_WIRE, 1) < 0) return;
     if (m_wire->GSOWConfigure(GSOW_TIMING, GSOW_MODE) < 0) return;
     std::vector<uint8_t> buffer = PatternBuffer(4, MODE_ENTRY_PATTERN, sizeof MODE_ENTRY_PATTERN);
-    if (m_wire->GSOWSend(buffer.data(), 0) < 0) return;
-    if (m_gpio->GPIOSetDirection(PIN_WIRE, 0) < 0) return;
-    if (m_gpio->GPIOSetLevel(PIN_MODE, 0) < 0) return;
+    if (Send(buffer, "Sending the programming-mode pattern") < 0) return;
+    if (SetDirection(PIN_WIRE, 0) < 0) return;
+    if (SetLevel(PIN_MODE, 0) < 0) return;
     KVWaitMilliseconds(WAIT_MODE_ENTRY);
 }
 
 int CKVOtpChipLink::BusProbe() {
     const uint8_t probe = PROBE_BYTE;
-    return KVI2CWrite(m_i2c, BUS, SLAVE_PROBE, 0, 0, &probe, 1);
+    return KVI2CWrite(m_i2c, BUS, SLAVE_PROBE, 0, 0, &probe, 1, m_failure);
 }
 
 int CKVOtpChipLink::BusCheck() {
@@ -85,15 +106,15 @@ int CKVOtpChipLink::BusCheck() {
 int CKVOtpChipLink::WakeWrite() {
     KVWaitMilliseconds(WAIT_WAKE);
     const uint8_t wake = WAKE_BYTE;
-    return KVI2CWrite(m_i2c, BUS, SLAVE_PROBE, 0, 0, &wake, 1);
+    return KVI2CWrite(m_i2c, BUS, SLAVE_PROBE, 0, 0, &wake, 1, m_failure);
 }
 
 int CKVOtpChipLink::ReadIdAnswer(uint8_t answer[ID_BYTES]) {
-    return KVI2CRead(m_i2c, BUS, SLAVE_ID, 0, 0, answer, ID_BYTES);
+    return KVI2CRead(m_i2c, BUS, SLAVE_ID, 0, 0, answer, ID_BYTES, m_failure);
 }
 
 int CKVOtpChipLink::ReadVrr0Status(uint8_t status[2]) {
-    return KVI2CRead(m_i2c, BUS, SLAVE_VRR0, 0, 0, status, 2);
+    return KVI2CRead(m_i2c, BUS, SLAVE_VRR0, 0, 0, status, 2, m_failure);
 }
 
 int CKVOtpChipLink::SetAddress(uint32_t wordAddress) {
@@ -104,15 +125,15 @@ int CKVOtpChipLink::SetAddress(uint32_t wordAddress) {
 int CKVOtpChipLink::Command(uint8_t reg) { return WriteRegister(reg, nullptr, 0); }
 
 int CKVOtpChipLink::WriteRegister(uint8_t reg, const uint8_t* data, size_t length) {
-    return KVI2CWrite(m_i2c, BUS, SLAVE_OTP, 1, reg, data, length);
+    return KVI2CWrite(m_i2c, BUS, SLAVE_OTP, 1, reg, data, length, m_failure);
 }
 
 int CKVOtpChipLink::RawWrite(const uint8_t* data, size_t length) {
-    return KVI2CWrite(m_i2c, BUS, SLAVE_OTP, 0, 0, data, length);
+    return KVI2CWrite(m_i2c, BUS, SLAVE_OTP, 0, 0, data, length, m_failure);
 }
 
 int CKVOtpChipLink::RawRead(uint8_t* data, size_t length) {
-    return KVI2CRead(m_i2c, BUS, SLAVE_OTP, 0, 0, data, length);
+    return KVI2CRead(m_i2c, BUS, SLAVE_OTP, 0, 0, data, length, m_failure);
 }
 
 int CKVOtpChipLink::ReadStatus(uint8_t& status) {
@@ -128,11 +149,15 @@ int CKVOtpChipLink::PageRead(uint32_t wordAddress, uint8_t destination[PAGE_BYTE
     KVWaitMilliseconds(WAIT_PAGE_READ);
     uint8_t status = 0;
     if ((r = ReadStatus(status))) return r;
-    if (status & STATUS_READ_ERROR) return KV_MP_RAD_FAILED;
+    if (status & STATUS_READ_ERROR)
+        return Problem(KV_MP_RAD_FAILED, KVFormat("the chip reports a read error (status 0x%02X)", status));
     if ((r = Command(REG_PAGE_DATA)) || (r = RawRead(destination, PAGE_BYTES))) return r;
     uint8_t crc = 0;
     if ((r = Command(REG_PAGE_CRC)) || (r = RawRead(&crc, 1))) return r;
-    return crc == KVOtpCrc8(destination, PAGE_BYTES) ? 0 : KV_MP_RAD_FAILED;
+    const uint8_t expected = KVOtpCrc8(destination, PAGE_BYTES);
+    if (crc == expected) return 0;
+    return Problem(KV_MP_RAD_FAILED, KVFormat("the chip's page CRC-8 0x%02X does not match the bytes read (0x%02X)",
+                                              crc, expected));
 }
 
 int CKVOtpChipLink::PageWrite(uint32_t wordAddress, const uint8_t source[PAGE_BYTES], int writeDelay, int writeRetry) {
@@ -142,11 +167,13 @@ int CKVOtpChipLink::PageWrite(uint32_t wordAddress, const uint8_t source[PAGE_BY
     uint8_t payload[PAGE_BYTES];
     std::memcpy(payload, source + 1, PAGE_BYTES - 1);
     payload[PAGE_BYTES - 1] = KVOtpCrc8(source, PAGE_BYTES);
-    if ((r = KVI2CWrite(m_i2c, BUS, SLAVE_OTP, 2, REG_PAGE_WRITE + source[0], payload, PAGE_BYTES))) return r;
+    if ((r = KVI2CWrite(m_i2c, BUS, SLAVE_OTP, 2, REG_PAGE_WRITE + source[0], payload, PAGE_BYTES, m_failure))) return r;
     KVWaitMilliseconds(WAIT_PAGE_LOAD);
     uint8_t status = 0;
     if ((r = ReadStatus(status))) return r;
-    if (status & STATUS_NOT_READY_TO_PROGRAM) return KV_MP_PROGRAM_FAILED;
+    if (status & STATUS_NOT_READY_TO_PROGRAM)
+        return Problem(KV_MP_PROGRAM_FAILED,
+                       KVFormat("the page at word 0x%X is not ready to program (status 0x%02X)", wordAddress, status));
     const uint8_t command = CMD_PAGE_PROGRAM;
     if ((r = WriteRegister(REG_COMMAND, &command, 1))) return r;
     KVWaitMilliseconds(writeDelay >= 0 ? static_cast<unsigned>(writeDelay) : OneBits(source, PAGE_BYTES) / 2);
@@ -155,8 +182,12 @@ int CKVOtpChipLink::PageWrite(uint32_t wordAddress, const uint8_t source[PAGE_BY
         if ((r = ReadStatus(status))) return r;
         ++polls;
     } while ((status & STATUS_PROGRAM_BUSY) && polls < writeRetry);
-    if (status & STATUS_PROGRAM_BUSY) return KV_MP_PROGRAM_FAILED;
-    if (status & STATUS_VERIFY_ERROR) return KV_MP_VERIFY_FAILED;
+    if (status & STATUS_PROGRAM_BUSY)
+        return Problem(KV_MP_PROGRAM_FAILED,
+                       KVFormat("the page at word 0x%X is still busy after %d status polls", wordAddress, polls));
+    if (status & STATUS_VERIFY_ERROR)
+        return Problem(KV_MP_VERIFY_FAILED,
+                       KVFormat("the chip reports a verify error after programming the page at word 0x%X", wordAddress));
     return r;
 }
 
@@ -167,8 +198,11 @@ int CKVOtpChipLink::WordWrite(uint32_t wordAddress, const uint8_t bytes[4]) {
     KVWaitMilliseconds(OneBits(bytes, 4));
     uint8_t status = 0;
     if ((r = ReadStatus(status))) return r;
-    if (status & STATUS_WORD_BUSY) return KV_MP_PROGRAM_FAILED;
-    if (status & STATUS_VERIFY_ERROR) return KV_MP_VERIFY_FAILED;
+    if (status & STATUS_WORD_BUSY)
+        return Problem(KV_MP_PROGRAM_FAILED, KVFormat("the word 0x%X is still busy after its write", wordAddress));
+    if (status & STATUS_VERIFY_ERROR)
+        return Problem(KV_MP_VERIFY_FAILED,
+                       KVFormat("the chip reports a verify error after programming the word 0x%X", wordAddress));
     return 0;
 }
 
@@ -186,7 +220,9 @@ int CKVOtpChipLink::TrimWrite(int n, uint8_t value) {
     uint8_t back = 0;
     if (!r) r = RawRead(&back, 1);
     if (r) return r;
-    return back == value ? 0 : RESULT_TRIM_MISMATCH;
+    if (back == value) return 0;
+    return Problem(RESULT_TRIM_MISMATCH,
+                   KVFormat("trim register %d reads back 0x%02X instead of 0x%02X", n, back, value));
 }
 
 int CKVOtpChipLink::SetRange(int32_t start, uint32_t length) {

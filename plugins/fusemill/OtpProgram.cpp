@@ -1,4 +1,4 @@
-// Program and the margin verify it shares with Verify.
+// Program, and the CRC word and margin verify it shares with Verify.
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -8,37 +8,67 @@
 
 using namespace ac912x;
 
-int CKVACDCOTPProgram::ProgramFile(const char* /*path*/) { return OfferFile(CKVOtpOperation::Kind::Program); }
+namespace {
 
-int CKVACDCOTPProgram::OfferFile(CKVOtpOperation::Kind kind) {
-    auto lock = LockOperation();
-    m_operation.BeginFile(kind);
+// A range of whole words to write: the words that hold the bytes of one or
+// more runs, with the bytes no run holds left blank (0xFF).
+struct SWordRun {
+    uint32_t first = 0;  // word address on the chip
+    std::vector<uint8_t> bytes;
+
+    uint32_t Words() const { return static_cast<uint32_t>(bytes.size() / WORD_BYTES); }
+};
+
+// Runs that share a word are written as one, so that no word is written twice.
+std::vector<SWordRun> WordRunsOf(const CKVProgramImage& image, uint32_t base) {
+    std::vector<SWordRun> words;
+    for (const SKVImageRun& run : image.Runs()) {
+        const uint64_t s = uint64_t(run.start) + base;
+        const uint32_t first = static_cast<uint32_t>(s / WORD_BYTES);
+        const uint32_t last = static_cast<uint32_t>((s + run.bytes.size() - 1) / WORD_BYTES);
+        if (words.empty() || first > words.back().first + words.back().Words() - 1) words.push_back({first, {}});
+        SWordRun& into = words.back();
+        into.bytes.resize(size_t(last - into.first + 1) * WORD_BYTES, 0xFF);
+        std::memcpy(into.bytes.data() + (s - uint64_t(into.first) * WORD_BYTES), run.bytes.data(), run.bytes.size());
+    }
+    return words;
+}
+
+}  // namespace
+
+int CKVACDCOTPProgram::OnBlockWalk(Operation operation) {
+    m_operation.BeginFile(operation == Operation::Program ? CKVOtpOperation::Kind::Program
+                                                          : CKVOtpOperation::Kind::Verify);
     return KV_BB_NOT_IMPLEMENTED;
 }
 
-bool CKVACDCOTPProgram::StartBlock(CKVOtpOperation::Kind kind, uint32_t length, const uint8_t* data, int& result) {
-    m_operation.Continue(kind);
-    Messages().Clear();
-    m_notes.clear();
-    if (length > PAGE_BYTES) m_crcText.clear();
-    result = 0;
-    if (!IsReady())
-        result = KV_MP_DETECT_ID_FAILED;
-    else if (length && !data)
-        result = KV_BB_BAD_PARAMETER;
-    // Range blank tests choose an automatic block, and Program always runs one.
-    else if (length && (kind == CKVOtpOperation::Kind::Program || m_settings.Automatic()) && RefuseBlankLength())
-        result = KV_BB_BAD_PARAMETER;
-    if (result) m_operation.End();
-    return result == 0 && length > 0;
+bool CKVACDCOTPProgram::TargetOf(const CKVProgramImage& image, int block, Target& target) {
+    const uint64_t base = uint64_t(block) * BLOCK_BYTES;
+    if (base + image.End() > MEMORY_BYTES) {
+        // The chip's word address would wrap onto cells the file does not name.
+        Messages().SetError(KVFormat("Address 0x%llX-0x%llX lies outside the OTP memory",
+                                     static_cast<unsigned long long>(base + image.First()),
+                                     static_cast<unsigned long long>(base + image.End() - 1)));
+        return false;
+    }
+    target = {static_cast<uint32_t>(base), static_cast<uint32_t>(base + image.First()), block};
+    return true;
 }
 
-int CKVACDCOTPProgram::ProgramBlock(uint32_t start, uint32_t length, const uint8_t* data) {
-    auto lock = LockOperation();
-    int r = 0;
-    if (!StartBlock(CKVOtpOperation::Kind::Program, length, data, r)) return r;
+int CKVACDCOTPProgram::BeginImage(CKVOtpOperation::Kind kind, const CKVProgramImage& image) {
+    m_operation.Continue(kind);
+    m_notes.clear();
+    // The CRC lines of a long block stay for the short ones after it (a trim block).
+    if (image.Bytes() > PAGE_BYTES) m_crcText.clear();
+    const int refused = Refusal(kind);
+    if (refused) m_operation.End();
+    return refused;
+}
 
-    r = PowerUp(true);
+int CKVACDCOTPProgram::OnProgramImage(const CKVProgramImage& image) {
+    if (const int refused = BeginImage(CKVOtpOperation::Kind::Program, image)) return refused;
+    CKVExitAction supply;
+    int r = PowerUp(true, supply);
     int block = m_settings.block;
     if (r == 0 && m_settings.Automatic()) {
         block = m_operation.ChosenBlock();
@@ -46,66 +76,70 @@ int CKVACDCOTPProgram::ProgramBlock(uint32_t start, uint32_t length, const uint8
             r = FindBlankBlock(block);
             if (r == 0)
                 m_operation.Choose(block);
-            else
-                Messages().SetError("No Available Block");
+            else if (r == KV_MP_VERIFY_FAILED)
+                Messages().SetError("No Available Block: both OTP blocks are programmed");
         }
     }
-    if (r == 0) {
-        const uint64_t s = start + static_cast<uint64_t>(block) * BLOCK_BYTES;
-        if (s + length > MEMORY_BYTES) {
-            // The chip's word address would wrap onto cells the file does not name.
-            Messages().SetError(KVFormat("Address 0x%llX-0x%llX lies outside the OTP memory",
-                                         static_cast<unsigned long long>(s), static_cast<unsigned long long>(s + length - 1)));
-            r = KV_BB_BAD_PARAMETER;
-        } else {
-            r = ProgramTarget(static_cast<uint32_t>(s), length, data, block);
-        }
-    }
-    m_link.SupplyOff();
+    Target target;
+    if (r == 0) r = TargetOf(image, block, target) ? ProgramTarget(image, target) : KV_BB_BAD_PARAMETER;
+    supply.Run();
+    AppendDetail(r);
     AppendNotes();
     if (r) m_operation.End();
     return r;
 }
 
-int CKVACDCOTPProgram::ProgramTarget(uint32_t s, uint32_t length, const uint8_t* data, int block) {
+int CKVACDCOTPProgram::ProgramTarget(const CKVProgramImage& image, const Target& target) {
     const bool automatic = m_settings.Automatic();
-    const uint32_t first = s / WORD_BYTES;
-    const uint32_t words = (s + length - 1) / WORD_BYTES - first + 1;
-    // Bytes of the first and last word outside the data stay blank (0xFF),
-    // so that a neighbouring block can still program them.
-    std::vector<uint8_t> image(static_cast<size_t>(words) * WORD_BYTES, 0xFF);
-    std::memcpy(image.data() + s % WORD_BYTES, data, length);
-
     int r = 0;
-    if (!automatic && (r = m_link.RangeBlankTest(static_cast<int32_t>(s), static_cast<uint32_t>(m_settings.blankLength))))
-        return r;
+    // A fixed block must be blank where each run goes, before anything burns.
+    if (!automatic)
+        for (const SKVImageRun& run : image.Runs())
+            if ((r = m_link.RangeBlankTest(static_cast<int32_t>(run.start + target.base),
+                                           static_cast<uint32_t>(m_settings.blankLength))))
+                return r;
     if ((r = m_link.TrimWrite(0, TRIM0_NORMAL)) || (r = m_link.TrimWrite(2, TRIM2_PROGRAM))) return r;
 
-    const uint32_t pages = words / PAGE_WORDS;
-    for (uint32_t p = 0; p < pages; ++p) {
-        if ((r = m_link.PageWrite(first + PAGE_WORDS * p, image.data() + PAGE_BYTES * p, m_settings.writeDelay,
-                                  m_settings.writeRetry)))
-            return r;
-        Progress(static_cast<double>(PAGE_WORDS * (p + 1)) / words);
-    }
-    for (uint32_t w = pages * PAGE_WORDS; w < words; ++w) {
-        if ((r = m_link.WordWrite(first + w, image.data() + WORD_BYTES * w))) return r;
-        Progress(static_cast<double>(w + 1) / words);
+    const std::vector<SWordRun> runs = WordRunsOf(image, target.base);
+    const Window window = VerifyWindow(image);
+    uint64_t steps = uint64_t(MarginPasses()) * window.words.size();
+    for (const SWordRun& run : runs) steps += run.Words();
+    CKVOperationProgress progress(Manager(), steps);
+
+    for (const SWordRun& run : runs) {
+        const uint32_t words = run.Words();
+        const uint32_t pages = words / PAGE_WORDS;
+        for (uint32_t p = 0; p < pages; ++p) {
+            if ((r = m_link.PageWrite(run.first + PAGE_WORDS * p, run.bytes.data() + PAGE_BYTES * p,
+                                      m_settings.writeDelay, m_settings.writeRetry)))
+                return r;
+            progress.Advance(PAGE_WORDS);
+        }
+        for (uint32_t w = pages * PAGE_WORDS; w < words; ++w) {
+            if ((r = m_link.WordWrite(run.first + w, run.bytes.data() + WORD_BYTES * w))) return r;
+            progress.Advance();
+        }
     }
 
-    const uint32_t crcAddress = m_settings.crc32ByteAddr + (automatic ? s : 0);
-    const uint32_t offset = crcAddress - s;
-    if (CrcWordInData(offset, length)) {
-        m_crcText = KVFormat("File CRC 0x%08X\r\n", WordOf(data + offset));
-        uint8_t chip[4];
+    const uint32_t crcAddress = CrcAddress(target);
+    const uint32_t offset = crcAddress - target.s;
+    if (CrcWordInImage(image, offset)) {
+        uint8_t file[4], chip[4];
+        image.Read(uint64_t(image.First()) + offset, 4, file);
+        m_crcText = KVFormat("File CRC 0x%08X\r\n", WordOf(file));
         if ((r = m_link.WordRead(crcAddress / WORD_BYTES, chip))) return r;
         m_crcText += KVFormat("Read CRC 0x%08X\r\n", WordOf(chip));
         Messages().AppendInfo(m_crcText);
         Messages().AppendError(m_crcText);
     }
-    if ((r = MarginVerifyAll(data, VerifyWindow(length), s, offset + 4))) return r;
-    if (automatic) Messages().AppendInfo(KVFormat("Write Block %d successfully", block));
+    NoteWindow(window);
+    if ((r = MarginVerifyAll(image, window, target, offset + 4, progress))) return r;
+    if (automatic) Messages().AppendInfo(KVFormat("Write Block %d successfully", target.block));
     return 0;
+}
+
+uint32_t CKVACDCOTPProgram::CrcAddress(const Target& target) const {
+    return m_settings.crc32ByteAddr + (m_settings.Automatic() ? target.s : 0);
 }
 
 void CKVACDCOTPProgram::AppendNotes() {
@@ -115,48 +149,64 @@ void CKVACDCOTPProgram::AppendNotes() {
     Messages().AppendInfo(m_notes);
 }
 
-bool CKVACDCOTPProgram::CrcWordInData(uint32_t offset, uint32_t length) {
+bool CKVACDCOTPProgram::CrcWordInImage(const CKVProgramImage& image, uint32_t offset) {
+    const uint64_t length = image.End() - image.First();
     if (offset >= length) return false;
-    if (static_cast<uint64_t>(offset) + WORD_BYTES <= length) return true;
+    if (image.Holds(uint64_t(image.First()) + offset, WORD_BYTES)) return true;
     m_notes += KVFormat("CRC word at data offset 0x%X reaches beyond the data: CRC not checked\r\n", offset);
     return false;
 }
 
-CKVACDCOTPProgram::Window CKVACDCOTPProgram::VerifyWindow(uint32_t length) {
+CKVACDCOTPProgram::Window CKVACDCOTPProgram::VerifyWindow(const CKVProgramImage& image) {
     Window window;
     window.wanted = m_settings.readVerifySize / WORD_BYTES;
-    const uint64_t begin = m_settings.readVerifyAddr;
-    const uint64_t fits = begin < length ? (length - begin) / WORD_BYTES : 0;
-    window.words = static_cast<uint32_t>(std::min<uint64_t>(window.wanted, fits));
-    if (window.words < window.wanted)
-        m_notes += KVFormat("Verify window 0x%X-0x%llX reaches beyond the data: %u of %u words compared\r\n",
-                            m_settings.readVerifyAddr,
-                            static_cast<unsigned long long>(begin + uint64_t(window.wanted) * WORD_BYTES - 1),
-                            window.words, window.wanted);
+    for (uint32_t j = 0; j < window.wanted; ++j)
+        if (image.Holds(uint64_t(image.First()) + m_settings.readVerifyAddr + uint64_t(WORD_BYTES) * j, WORD_BYTES))
+            window.words.push_back(j);
     return window;
 }
 
-int CKVACDCOTPProgram::MarginVerifyAll(const uint8_t* data, const Window& window, uint32_t s, uint32_t rangeLength) {
+void CKVACDCOTPProgram::NoteWindow(const Window& window) {
+    if (window.words.size() < window.wanted)
+        m_notes += KVFormat("Verify window 0x%X-0x%llX reaches beyond the data: %zu of %u words compared\r\n",
+                            m_settings.readVerifyAddr,
+                            static_cast<unsigned long long>(m_settings.readVerifyAddr + uint64_t(window.wanted) * WORD_BYTES - 1),
+                            window.words.size(), window.wanted);
+}
+
+int CKVACDCOTPProgram::MarginVerifyAll(const CKVProgramImage& image, const Window& window, const Target& target,
+                                       uint32_t rangeLength, CKVOperationProgress& progress) {
     for (int i = 0; i < 3; ++i) {
         if (i == MARGIN_SKIPPABLE && m_settings.skipCrc8) continue;
-        const int r = MarginVerify(data, window, s, rangeLength, MARGIN_CONDITIONS[i]);
+        const int r = MarginVerify(image, window, target, rangeLength, MARGIN_CONDITIONS[i], progress);
         if (r) return r;
     }
     return 0;
 }
 
-int CKVACDCOTPProgram::MarginVerify(const uint8_t* data, const Window& window, uint32_t s, uint32_t rangeLength,
-                                    const MarginCondition& condition) {
+int CKVACDCOTPProgram::MarginVerify(const CKVProgramImage& image, const Window& window, const Target& target,
+                                    uint32_t rangeLength, const MarginCondition& condition,
+                                    CKVOperationProgress& progress) {
     // A chip that never settles fails the verify, yet the window is still compared.
-    const int settled = m_link.EnterMargin(static_cast<int32_t>(s), rangeLength, condition);
+    const int settled = m_link.EnterMargin(static_cast<int32_t>(target.s), rangeLength, condition);
     if (settled && settled != KV_MP_VERIFY_FAILED) return settled;
-    const uint32_t chipStart = m_settings.readVerifyAddr + (m_settings.Automatic() ? s : 0);
-    for (uint32_t j = 0; j < window.words; ++j) {
-        uint8_t chip[4];
+    const uint32_t chipStart = m_settings.readVerifyAddr + (m_settings.Automatic() ? target.s : 0);
+    for (uint32_t j : window.words) {
+        uint8_t chip[4], file[4];
         const int r = m_link.WordRead(chipStart / WORD_BYTES + j, chip);
         if (r) return r;
-        if (std::memcmp(chip, data + m_settings.readVerifyAddr + WORD_BYTES * j, WORD_BYTES) != 0)
+        image.Read(uint64_t(image.First()) + m_settings.readVerifyAddr + uint64_t(WORD_BYTES) * j, WORD_BYTES, file);
+        if (std::memcmp(chip, file, WORD_BYTES) != 0) {
+            m_detail = KVFormat("margin verify (trim 0x%02X, command 0x%02X): word 0x%X reads 0x%08X, the image "
+                                "holds 0x%08X",
+                                condition.trim0, condition.command, chipStart / WORD_BYTES + j, WordOf(chip),
+                                WordOf(file));
             return KV_MP_VERIFY_FAILED;
+        }
+        progress.Advance();
     }
+    if (settled)
+        m_detail = KVFormat("margin verify (trim 0x%02X, command 0x%02X): the chip did not settle", condition.trim0,
+                            condition.command);
     return settled;
 }

@@ -1,17 +1,13 @@
-// Verify: the CRC word and the margin verifies of the block the file went to.
+// Verify: the CRC word and the margin verifies of the block the image went to.
 #include "plugins/frame/Format.h"
 #include "plugins/fusemill/ACDCOTPProgram.h"
 
 using namespace ac912x;
 
-int CKVACDCOTPProgram::VerifyFile(const char* /*path*/) { return OfferFile(CKVOtpOperation::Kind::Verify); }
-
-int CKVACDCOTPProgram::VerifyBlock(uint32_t start, uint32_t length, const uint8_t* data) {
-    auto lock = LockOperation();
-    int r = 0;
-    if (!StartBlock(CKVOtpOperation::Kind::Verify, length, data, r)) return r;
-
-    r = PowerUp(false);
+int CKVACDCOTPProgram::OnVerifyImage(const CKVProgramImage& image) {
+    if (const int refused = BeginImage(CKVOtpOperation::Kind::Verify, image)) return refused;
+    CKVExitAction supply;
+    int r = PowerUp(false, supply);
     if (r == 0) {
         int block = m_settings.block;
         if (m_settings.Automatic()) {
@@ -26,26 +22,34 @@ int CKVACDCOTPProgram::VerifyBlock(uint32_t start, uint32_t length, const uint8_
                 Messages().AppendError(verified);
             }
         }
-        if (r == 0) r = VerifyTarget(start + static_cast<uint32_t>(block) * BLOCK_BYTES, length, data);
+        Target target;
+        if (r == 0) r = TargetOf(image, block, target) ? VerifyTarget(image, target) : KV_BB_BAD_PARAMETER;
     }
     // A chip with nothing programmed has nothing that could fail.
     if (r == 0)
         Messages().AppendInfo("Success\r\n");
-    else if (r != RESULT_NO_PROGRAMMED_BLOCK)
+    else if (r == RESULT_NO_PROGRAMMED_BLOCK)
+        Messages().SetError("No block is programmed: the chip is blank\r\n");
+    else
         Messages().AppendError("Fail\r\n");
-    m_link.SupplyOff();
+    supply.Run();
     Messages().AppendInfo(m_crcText);
     Messages().AppendError(m_crcText);
+    AppendDetail(r);
     AppendNotes();
     if (r) m_operation.End();
     return r;
 }
 
-int CKVACDCOTPProgram::VerifyTarget(uint32_t s, uint32_t length, const uint8_t* data) {
-    const uint32_t crcAddress = m_settings.crc32ByteAddr + (m_settings.Automatic() ? s : 0);
-    const uint32_t offset = crcAddress - s;
-    if (CrcWordInData(offset, length)) {
-        const uint32_t file = WordOf(data + offset);
+int CKVACDCOTPProgram::VerifyTarget(const CKVProgramImage& image, const Target& target) {
+    const uint32_t crcAddress = CrcAddress(target);
+    const uint32_t offset = crcAddress - target.s;
+    const Window window = VerifyWindow(image);
+    CKVOperationProgress progress(Manager(), uint64_t(MarginPasses()) * window.words.size() + 1);
+    if (CrcWordInImage(image, offset)) {
+        uint8_t bytes[4];
+        image.Read(uint64_t(image.First()) + offset, 4, bytes);
+        const uint32_t file = WordOf(bytes);
         m_crcText = KVFormat("File CRC 0x%08X\r\n", file);
         uint8_t chip[4];
         const int r = m_link.WordRead(crcAddress / WORD_BYTES, chip);
@@ -53,5 +57,7 @@ int CKVACDCOTPProgram::VerifyTarget(uint32_t s, uint32_t length, const uint8_t* 
         m_crcText += KVFormat("Read CRC 0x%08X\r\n", WordOf(chip));
         if (WordOf(chip) != file) return KV_MP_VERIFY_FAILED;
     }
-    return MarginVerifyAll(data, VerifyWindow(length), s, offset + 4);
+    NoteWindow(window);
+    progress.Advance();
+    return MarginVerifyAll(image, window, target, offset + 4, progress);
 }

@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "plugins/frame/BusyWait.h"
+#include "plugins/frame/MillisecondWait.h"
 #include "plugins/frame/I2CTransfer.h"
 #include "plugins/livemend/OnlineChip.h"
 #include "plugins/livemend/OnlineSettings.h"
@@ -16,15 +16,16 @@ using namespace livemend;
 
 namespace {
 
-// The addresses 1 to 127 that answered a scan, in ascending order; none
-// when the scan failed.
-std::vector<uint8_t> ScanBus(IKVI2CModule* i2c) {
+// The addresses 1 to 127 that answered a scan, in ascending order; the
+// board's code when the scan itself failed.
+int ScanBus(IKVI2CModule* i2c, std::vector<uint8_t>& present, CKVBusFailure& failure) {
     __I2CSLAVEADDR map{};
-    std::vector<uint8_t> present;
-    if (i2c->I2CScanSlaveDevice(I2C_BUS, &map) < 0) return present;
+    present.clear();
+    const int r = i2c->I2CScanSlaveDevice(I2C_BUS, &map);
+    if (r < 0) return failure.Note(r, "The I2C bus scan");
     for (unsigned address = 1; address < 128; ++address)
         if (KVSlavePresent(map, address)) present.push_back(static_cast<uint8_t>(address));
-    return present;
+    return 0;
 }
 
 bool Contains(const std::vector<uint8_t>& addresses, uint8_t address) {
@@ -35,17 +36,19 @@ bool Contains(const std::vector<uint8_t>& addresses, uint8_t address) {
 
 }  // namespace
 
-bool CKV4631OnlineUpdate::SwitchToOnlineMode() {
+int CKV4631OnlineUpdate::SwitchToOnlineMode() {
     m_slaveAddress = AddressFromSetting(Profile().GetString(ADDRESS_SECTION, SLAVE_ADDRESS_KEY, SWITCH_ADDRESS_DEFAULT));
     m_onlineAddress = AddressFromSetting(Profile().GetString(ADDRESS_SECTION, ONLINE_ADDRESS_KEY, SWITCH_ADDRESS_DEFAULT));
 
-    if (Contains(ScanBus(m_i2c), m_onlineAddress)) return true;
+    std::vector<uint8_t> present;
+    if (const int r = ScanBus(m_i2c, present, BusFailure())) return r;
+    if (Contains(present, m_onlineAddress)) return KV_MP_SUCCESS;
 
     // The chip starts afresh in its ordinary mode. The pins' answers are not
     // examined: a chip that did not restart simply does not turn up below.
     m_gpio->GPIOSetDirection(SUPPLY_PIN, 1);
     m_gpio->GPIOSetLevel(SUPPLY_PIN, 0);
-    KVWaitMilliseconds(POWER_OFF_MS, KVAfterWait::Return);
+    KVWaitMilliseconds(POWER_OFF_MS);
     m_gpio->GPIOSetLevel(SUPPLY_PIN, 1);
 
     using Clock = std::chrono::steady_clock;
@@ -53,14 +56,21 @@ bool CKV4631OnlineUpdate::SwitchToOnlineMode() {
     std::vector<uint8_t> seen;
     Messages().SetError(ScannedAddressMessage(seen));
     for (;;) {
-        for (uint8_t address : ScanBus(m_i2c)) {
+        // A board that cannot scan has no chip to find: no use waiting out the window.
+        if (const int r = ScanBus(m_i2c, present, BusFailure())) {
+            Messages().SetError(std::string());
+            return r;
+        }
+        for (uint8_t address : present) {
             if (address == m_slaveAddress) {
                 Messages().SetError(std::string());
                 Progress(1.0);
-                KVI2CWrite(m_i2c, I2C_BUS, address, 1, SWITCH_REGISTER, UPDATE_MODE_VALUE, sizeof UPDATE_MODE_VALUE);
+                // A chip that missed the switch would only show as an ID that does not match.
+                const int written = KVI2CWrite(m_i2c, I2C_BUS, address, 1, SWITCH_REGISTER, UPDATE_MODE_VALUE,
+                                               sizeof UPDATE_MODE_VALUE, &BusFailure());
+                if (written < 0) return written;
                 Profile().WriteInt(ADDRESS_SECTION, TEMP_ADDRESS_KEY, m_onlineAddress);
-                m_link.AnnounceOnlineAddress(m_onlineAddress);
-                return true;
+                return m_link.AnnounceOnlineAddress(m_onlineAddress);
             }
             if (!Contains(seen, address)) {
                 seen.push_back(address);
@@ -71,7 +81,7 @@ bool CKV4631OnlineUpdate::SwitchToOnlineMode() {
         Progress(static_cast<double>(elapsed) / SCAN_WINDOW_MS);
         if (elapsed >= SCAN_WINDOW_MS) {
             if (seen.empty()) Messages().SetError(std::string());
-            return false;
+            return KV_MP_DETECT_ID_FAILED;
         }
         // A real board's scan takes milliseconds; pacing keeps a simulated
         // bench's bus log to a readable size.

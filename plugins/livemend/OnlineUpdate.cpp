@@ -25,18 +25,26 @@ CKV4631OnlineUpdate::CKV4631OnlineUpdate(IKVMemProgramManager* manager, const ch
         m_singleWire = KVExtendedModuleOf<IKVExtGSOWModule>(board, KV_EXT_GSOW_MODULE);
         m_commands = KVExtendedModuleOf<IKVExtCustomizedCommandModule>(board, KV_EXT_CUSTOMIZED_COMMAND_MODULE);
     }
-    m_link = CKVFirmwareLink(m_commands);
+    m_link = CKVFirmwareLink(m_commands, &BusFailure());
     SetReady(m_i2c && m_gpio && m_singleWire && m_commands);
+    if (Board() && !IsReady())
+        SetNotReadyReason(KVBoardCannotCarry(Board(),
+                                             !m_i2c           ? "I2C transfers"
+                                             : !m_gpio        ? "GPIO pins"
+                                             : !m_singleWire  ? "single-wire patterns (" KV_EXT_GSOW_MODULE ")"
+                                                              : "customized commands (" KV_EXT_CUSTOMIZED_COMMAND_MODULE ")",
+                                             "the online update"));
 }
 
 int CKV4631OnlineUpdate::ReadChipID(std::string& idText) {
     m_readingId = true;
     const std::shared_ptr<void> done(nullptr, [this](void*) { m_readingId = false; });
-    if (!SwitchToOnlineMode()) return KV_MP_DETECT_ID_FAILED;
+    if (const int r = SwitchToOnlineMode()) return r;
     const int address = Profile().GetInt(ADDRESS_SECTION, TEMP_ADDRESS_KEY, TEMP_ADDRESS_DEFAULT);
-    // A read that fails leaves the zeros: an ID of "0000" and an empty name.
     uint8_t answer[KV_ID_ANSWER_SIZE] = {};
-    KVI2CRead(m_i2c, I2C_BUS, static_cast<uint8_t>(address), 1, ID_REGISTER, answer, sizeof answer);
+    const int r = KVI2CRead(m_i2c, I2C_BUS, static_cast<uint8_t>(address), 1, ID_REGISTER, answer, sizeof answer,
+                            &BusFailure());
+    if (r < 0) return r;
     idText = KVIdTextFrom20Bytes(answer);
     return KV_MP_SUCCESS;
 }
@@ -56,59 +64,47 @@ bool CKV4631OnlineUpdate::FirmwareRange(uint32_t start, uint32_t length, CKVPlug
     return true;
 }
 
-void CKV4631OnlineUpdate::Progress(double fraction) const {
-    if (Manager()) Manager()->SetProgress(fraction);
+bool CKV4631OnlineUpdate::ImageRange(const CKVProgramImage& image) {
+    for (const SKVImageRun& run : image.Runs())
+        if (!FirmwareRange(run.start, static_cast<uint32_t>(run.bytes.size()), &Messages())) return false;
+    return true;
 }
 
-int CKV4631OnlineUpdate::ProgramBlock(uint32_t start, uint32_t length, const uint8_t* data) {
-    auto lock = LockOperation();
-    Messages().Clear();
+int CKV4631OnlineUpdate::OnProgramImage(const CKVProgramImage& image) {
+    if (!ImageRange(image)) return KV_BB_BAD_PARAMETER;
+    CKVOperationProgress progress(Manager(), image.Bytes());
+    for (const SKVImageRun& run : image.Runs())
+        if (const int r = m_link.Program(run.start, static_cast<uint32_t>(run.bytes.size()), run.bytes.data(), progress))
+            return r;
+    return KV_MP_SUCCESS;
+}
+
+int CKV4631OnlineUpdate::OnRead(uint32_t start, uint32_t length, uint8_t* buffer) {
     if (!FirmwareRange(start, length, &Messages())) return KV_BB_BAD_PARAMETER;
-    m_link.Program(start, length, data, [this](double fraction) { Progress(fraction); });
+    CKVOperationProgress progress(Manager(), length);
+    return m_link.Read(start, length, buffer, progress);
+}
+
+int CKV4631OnlineUpdate::OnVerifyImage(const CKVProgramImage& image) {
+    if (!ImageRange(image)) return KV_BB_BAD_PARAMETER;
+    CKVOperationProgress progress(Manager(), image.Bytes());
+    for (const SKVImageRun& run : image.Runs()) {
+        std::vector<uint8_t> chip(run.bytes.size());
+        if (const int r = m_link.Read(run.start, static_cast<uint32_t>(chip.size()), chip.data(), progress)) return r;
+        if (const int r = CompareWithRun(run, chip.data())) return r;
+    }
     return KV_MP_SUCCESS;
-}
-
-int CKV4631OnlineUpdate::ReadFirmware(uint32_t start, uint32_t length, uint8_t* buffer, bool forHost) {
-    if (!FirmwareRange(start, length, forHost ? &Messages() : nullptr)) return KV_BB_BAD_PARAMETER;
-    CKVFirmwareLink::Progress progress;
-    if (forHost) progress = [this](double fraction) { Progress(fraction); };
-    m_link.Read(start, length, buffer, progress);
-    return KV_MP_SUCCESS;
-}
-
-int CKV4631OnlineUpdate::Read(uint32_t start, uint32_t length, uint8_t* buffer) {
-    auto lock = LockOperation();
-    Messages().Clear();
-    return ReadFirmware(start, length, buffer, true);
-}
-
-int CKV4631OnlineUpdate::VerifyBlock(uint32_t start, uint32_t length, const uint8_t* data) {
-    auto lock = LockOperation();
-    Messages().Clear();
-    std::vector<uint8_t> chip(length);
-    const int result = ReadFirmware(start, length, chip.data(), true);
-    if (result != KV_MP_SUCCESS) return result;
-    return std::equal(chip.begin(), chip.end(), data) ? KV_MP_SUCCESS : KV_MP_VERIFY_FAILED;
 }
 
 int CKV4631OnlineUpdate::ReadForPage(uint32_t start, uint32_t length, uint8_t* buffer) {
     auto lock = LockOperation();
-    return ReadFirmware(start, length, buffer, false);
+    if (!FirmwareRange(start, length, nullptr)) return KV_BB_BAD_PARAMETER;
+    CKVOperationProgress silent(nullptr, length);
+    return m_link.Read(start, length, buffer, silent);
 }
 
-int CKV4631OnlineUpdate::ProgramFile(const char* /*path*/) {
-    Guard().SetSpanning(true);
-    return KV_BB_NOT_IMPLEMENTED;
-}
-
-int CKV4631OnlineUpdate::VerifyFile(const char* /*path*/) {
-    Guard().SetSpanning(true);
-    return KV_BB_NOT_IMPLEMENTED;
-}
-
-int CKV4631OnlineUpdate::ReadAll() {
-    Guard().SetSpanning(true);
-    return KV_BB_NOT_IMPLEMENTED;
+void CKV4631OnlineUpdate::Progress(double fraction) const {
+    if (Manager()) Manager()->SetProgress(fraction);
 }
 
 void CKV4631OnlineUpdate::CreatePages(std::vector<QWidget*>& pages) {

@@ -4,23 +4,21 @@
 #include <algorithm>
 #include <cstring>
 
+#include "plugins/frame/Format.h"
+#include "plugins/frame/OperationProgress.h"
 #include "plugins/mtpwright/MtpProgram.h"
-#include "plugins/mtpwright/RangeProgress.h"
 
 using namespace mtp4631;
 
-namespace {
-
-int Execute(IKVExtCustomizedCommandModule* commands, uint32_t code, const uint8_t* data, size_t length,
-            __SKVCustomizedCommand& record) {
+int CKV4631MtpProgram::Execute(IKVExtCustomizedCommandModule* commands, uint32_t code, const uint8_t* data,
+                               size_t length, __SKVCustomizedCommand& record) {
     std::memset(&record, 0, sizeof record);
     record.code = code;
     record.length = static_cast<uint32_t>(length);
     std::memcpy(record.data, data, length);
-    return commands->ExecuteCommand(&record);
+    const int result = commands->ExecuteCommand(&record);
+    return BusFailure().Note(result, KVFormat("Command %u with %zu data byte%s", code, length, length == 1 ? "" : "s"));
 }
-
-}  // namespace
 
 int CKV4631MtpProgram::OpenArea(const SArea& area) {
     int result = 0;
@@ -31,10 +29,9 @@ int CKV4631MtpProgram::OpenArea(const SArea& area) {
 }
 
 int CKV4631MtpProgram::AreaWrite(const SArea& area, uint32_t address, uint32_t count, const uint8_t* data,
-                                 CKVRangeProgress& progress) {
-    Messages().Clear();
+                                 CKVOperationProgress& progress) {
     IKVExtCustomizedCommandModule* commands = CommandModule();
-    if (!commands) return KV_BB_NOT_IMPLEMENTED;
+    if (!commands) return NoCommandModule();
     int result = EnterMtpMode();
     if (result >= 0) result = OpenArea(area);
     if (result < 0) return result;
@@ -60,9 +57,9 @@ int CKV4631MtpProgram::AreaWrite(const SArea& area, uint32_t address, uint32_t c
 // Code 6 addresses whole words: a part that starts inside a word is read
 // from the word's first byte and the bytes before it are dropped.
 int CKV4631MtpProgram::AreaRead(const SArea& area, uint32_t address, uint32_t count, uint8_t* buffer,
-                                CKVRangeProgress& progress) {
+                                CKVOperationProgress& progress) {
     IKVExtCustomizedCommandModule* commands = CommandModule();
-    if (!commands) return KV_BB_NOT_IMPLEMENTED;
+    if (!commands) return NoCommandModule();
     int result = OpenArea(area);
     if (result < 0) return result;
 

@@ -1,7 +1,7 @@
 // MTP mode entry: a chip that does not answer at its address gets a reset
 // pulse on pin 34 and the entry pattern on the single-wire line; every
 // entry ends with pin 34 held low.
-#include "plugins/frame/BusyWait.h"
+#include "plugins/frame/MillisecondWait.h"
 #include "plugins/frame/I2CTransfer.h"
 #include "plugins/mtpwright/MtpProgram.h"
 #include "plugins/mtpwright/SingleWirePattern.h"
@@ -37,5 +37,5 @@ int CKV4631MtpProgram::HoldResetLow() {
     for (int attempt = 1; result < 0 && attempt < RESET_LOW_ATTEMPTS; ++attempt)
         result = m_gpio->GPIOSetLevel(PIN_RESET, 0);
     KVWaitMilliseconds(SETTLE_MS);
-    return result;
+    return BusFailure().Note(result, "Setting GPIO 34 low");
 }

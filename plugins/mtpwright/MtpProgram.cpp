@@ -2,7 +2,9 @@
 // "Firmware Code" region.
 #include "plugins/mtpwright/MtpProgram.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "plugins/frame/BoardModules.h"
 #include "plugins/frame/Format.h"
@@ -10,7 +12,7 @@
 #include "plugins/frame/IdText.h"
 #include "plugins/mtpwright/InfoDlg.h"
 #include "plugins/mtpwright/MtpAreaParts.h"
-#include "plugins/mtpwright/RangeProgress.h"
+#include "plugins/frame/OperationProgress.h"
 #include "plugins/mtpwright/SingleWirePattern.h"
 
 using namespace mtp4631;
@@ -39,18 +41,24 @@ IKVExtCustomizedCommandModule* CKV4631MtpProgram::CommandModule() const {
     return KVExtendedModuleOf<IKVExtCustomizedCommandModule>(Board(), KV_EXT_CUSTOMIZED_COMMAND_MODULE);
 }
 
+int CKV4631MtpProgram::NoCommandModule() {
+    Messages().SetError(KVBoardCannotCarry(Board(), "customized commands (" KV_EXT_CUSTOMIZED_COMMAND_MODULE ")",
+                                           "MTP programming"));
+    return KV_BB_NOT_IMPLEMENTED;
+}
+
 int CKV4631MtpProgram::WriteRegister(uint8_t reg, const uint8_t* data, size_t length) {
-    return KVI2CWrite(m_i2c, BUS, SLAVE, 1, reg, data, length);
+    return KVI2CWrite(m_i2c, BUS, SLAVE, 1, reg, data, length, &BusFailure());
 }
 
 // A chip that is not in MTP mode does not answer its address: enter the
 // mode and ask once more.
 int CKV4631MtpProgram::ReadChipID(std::string& idText) {
     uint8_t answer[KV_ID_ANSWER_SIZE] = {};
-    int result = KVI2CRead(m_i2c, BUS, SLAVE, 1, REG_ID, answer, sizeof answer);
+    int result = KVI2CRead(m_i2c, BUS, SLAVE, 1, REG_ID, answer, sizeof answer, &BusFailure());
     if (result != 0) {
         EnterMtpMode();
-        result = KVI2CRead(m_i2c, BUS, SLAVE, 1, REG_ID, answer, sizeof answer);
+        result = KVI2CRead(m_i2c, BUS, SLAVE, 1, REG_ID, answer, sizeof answer, &BusFailure());
         if (result < 0) return result;
     }
     idText = KVIdTextFrom20Bytes(answer);
@@ -63,30 +71,38 @@ void CKV4631MtpProgram::CreatePages(std::vector<QWidget*>& pages) {
 
 // Addresses beyond the region would reach past the Info area, where code
 // 4's shortened address wraps onto cells that hold other data.
-int CKV4631MtpProgram::CheckRange(uint32_t start, uint32_t length, const void* bytes, int failure) {
+int CKV4631MtpProgram::CheckRange(uint32_t start, uint32_t length, int failure) {
     if (uint64_t(start) + length > REGION_LENGTH) {
         Messages().SetError(KVFormat("Address 0x%X, %u bytes: outside Firmware Code (0x0000-0x%04X)", start,
                                      length, REGION_LENGTH - 1));
         return failure;
     }
-    return length && !bytes ? KV_BB_BAD_PARAMETER : 0;
+    return 0;
 }
 
-// The operation holds the chip until it returns; the pages stay away until
-// the host has fetched its result, since the host may call again.
-CKVOperationGuard::Lock CKV4631MtpProgram::BeginOperation() {
-    auto lock = LockOperation();
-    Guard().SetSpanning(true);
-    Messages().Clear();
-    return lock;
+int CKV4631MtpProgram::CheckImage(const CKVProgramImage& image, int failure) {
+    for (const SKVImageRun& run : image.Runs())
+        if (const int refused = CheckRange(run.start, static_cast<uint32_t>(run.bytes.size()), failure)) return refused;
+    return 0;
 }
 
-int CKV4631MtpProgram::ProgramBlock(uint32_t start, uint32_t length, const uint8_t* data) {
-    auto lock = BeginOperation();
-    if (const int refused = CheckRange(start, length, data, KV_MP_PROGRAM_FAILED)) return refused;
+void CKV4631MtpProgram::BeginOperation() { Guard().SetSpanning(true); }
+
+int CKV4631MtpProgram::OnProgramImage(const CKVProgramImage& image) {
+    BeginOperation();
+    if (const int refused = CheckImage(image, KV_MP_PROGRAM_FAILED)) return refused;
+    CKVOperationProgress progress(Manager(), image.Bytes());
+    int result = 0;
+    for (const SKVImageRun& run : image.Runs())
+        if ((result = WriteRange(run.start, static_cast<uint32_t>(run.bytes.size()), run.bytes.data(), progress)) < 0)
+            return result;
+    return result;
+}
+
+int CKV4631MtpProgram::WriteRange(uint32_t start, uint32_t length, const uint8_t* data,
+                                  CKVOperationProgress& progress) {
     SAreaParts parts;
     SplitIntoAreas(start, length, parts);
-    CKVRangeProgress progress(Manager(), length);
     int result = 0;
     for (size_t i = 0; i < parts.count && result >= 0; ++i) {
         const SAreaPart& p = parts.part[i];
@@ -95,21 +111,24 @@ int CKV4631MtpProgram::ProgramBlock(uint32_t start, uint32_t length, const uint8
     return result;
 }
 
-int CKV4631MtpProgram::VerifyBlock(uint32_t start, uint32_t length, const uint8_t* data) {
-    auto lock = BeginOperation();
-    if (const int refused = CheckRange(start, length, data, KV_MP_VERIFY_FAILED)) return refused;
-    std::vector<uint8_t> chip(length);
-    CKVRangeProgress progress(Manager(), length);
-    const int result = ReadRange(start, length, chip.data(), progress);
-    if (result < 0) return result;
-    if (length && std::memcmp(chip.data(), data, length) != 0) return KV_MP_VERIFY_FAILED;
+int CKV4631MtpProgram::OnVerifyImage(const CKVProgramImage& image) {
+    BeginOperation();
+    if (const int refused = CheckImage(image, KV_MP_VERIFY_FAILED)) return refused;
+    CKVOperationProgress progress(Manager(), image.Bytes());
+    int result = 0;
+    for (const SKVImageRun& run : image.Runs()) {
+        std::vector<uint8_t> chip(run.bytes.size());
+        if ((result = ReadRange(run.start, static_cast<uint32_t>(chip.size()), chip.data(), progress)) < 0)
+            return result;
+        if (const int differs = CompareWithRun(run, chip.data())) return differs;
+    }
     return result;
 }
 
-int CKV4631MtpProgram::Read(uint32_t start, uint32_t length, uint8_t* buffer) {
-    auto lock = BeginOperation();
-    if (const int refused = CheckRange(start, length, buffer, KV_MP_RAD_FAILED)) return refused;
-    CKVRangeProgress progress(Manager(), length);
+int CKV4631MtpProgram::OnRead(uint32_t start, uint32_t length, uint8_t* buffer) {
+    BeginOperation();
+    if (const int refused = CheckRange(start, length, KV_MP_RAD_FAILED)) return refused;
+    CKVOperationProgress progress(Manager(), length);
     return ReadRange(start, length, buffer, progress);
 }
 
@@ -117,16 +136,16 @@ int CKV4631MtpProgram::ReadChip(uint32_t start, uint32_t length, uint8_t* buffer
     auto lock = LockOperation();
     if (!IsReady()) return KV_MP_DETECT_ID_FAILED;
     if (uint64_t(start) + length > REGION_LENGTH) return KV_MP_RAD_FAILED;
-    CKVRangeProgress silent(nullptr, length);
+    CKVOperationProgress silent(nullptr, length);
     return ReadRange(start, length, buffer, silent);
 }
 
 // One MTP mode entry for the whole range, then each area with its own
 // register set-up.
-int CKV4631MtpProgram::ReadRange(uint32_t start, uint32_t length, uint8_t* buffer, CKVRangeProgress& progress) {
+int CKV4631MtpProgram::ReadRange(uint32_t start, uint32_t length, uint8_t* buffer, CKVOperationProgress& progress) {
     if (length == 0) return 0;
     if (!buffer) return KV_BB_BAD_PARAMETER;
-    if (!CommandModule()) return KV_BB_NOT_IMPLEMENTED;
+    if (!CommandModule()) return NoCommandModule();
     SAreaParts parts;
     SplitIntoAreas(start, length, parts);
     int result = EnterMtpMode();

@@ -11,15 +11,11 @@
 #include "plugins/frame/PluginFrame.h"
 #include "plugins/mtpwright/Mtp4631Chip.h"
 
-class CKVRangeProgress;
+class CKVOperationProgress;
 
 class CKV4631MtpProgram : public CKVPluginFrame {
 public:
     CKV4631MtpProgram(IKVMemProgramManager* manager, const char* productIniPath);
-
-    int ProgramBlock(uint32_t start, uint32_t length, const uint8_t* data) override;
-    int VerifyBlock(uint32_t start, uint32_t length, const uint8_t* data) override;
-    int Read(uint32_t start, uint32_t length, uint8_t* buffer) override;
 
     // The chip's bytes for a page: the same read as Read, but it is no host
     // operation, so it moves no progress bar and marks nothing as under way.
@@ -27,6 +23,11 @@ public:
 
 protected:
     int ReadChipID(std::string& idText) override;
+    // Each run of the image goes to its area or areas; a range beyond the
+    // region is refused before the chip is touched.
+    int OnProgramImage(const CKVProgramImage& image) override;
+    int OnVerifyImage(const CKVProgramImage& image) override;
+    int OnRead(uint32_t start, uint32_t length, uint8_t* buffer) override;
     void CreatePages(std::vector<QWidget*>& pages) override;
 
 private:
@@ -35,18 +36,26 @@ private:
     void PulseIntoMtpMode();
     int HoldResetLow();
 
-    CKVOperationGuard::Lock BeginOperation();
-    // 0; `failure` with a message when the range leaves the region; -1
-    // without bytes for a range that is not empty.
-    int CheckRange(uint32_t start, uint32_t length, const void* bytes, int failure);
-    int ReadRange(uint32_t start, uint32_t length, uint8_t* buffer, CKVRangeProgress& progress);
+    // Marks the operation as spanning: the pages stay away until the host
+    // has fetched its result, since the host may call again.
+    void BeginOperation();
+    // 0; `failure` with a message when the range leaves the region.
+    int CheckRange(uint32_t start, uint32_t length, int failure);
+    int CheckImage(const CKVProgramImage& image, int failure);
+    int WriteRange(uint32_t start, uint32_t length, const uint8_t* data, CKVOperationProgress& progress);
+    int ReadRange(uint32_t start, uint32_t length, uint8_t* buffer, CKVOperationProgress& progress);
     int AreaWrite(const mtp4631::SArea& area, uint32_t address, uint32_t count, const uint8_t* data,
-                  CKVRangeProgress& progress);
+                  CKVOperationProgress& progress);
     int AreaRead(const mtp4631::SArea& area, uint32_t address, uint32_t count, uint8_t* buffer,
-                 CKVRangeProgress& progress);
+                 CKVOperationProgress& progress);
+    // One customized command, its failure noted in words.
+    int Execute(IKVExtCustomizedCommandModule* commands, uint32_t code, const uint8_t* data, size_t length,
+                __SKVCustomizedCommand& record);
     int OpenArea(const mtp4631::SArea& area);
     int WriteRegister(uint8_t reg, const uint8_t* data, size_t length);
     IKVExtCustomizedCommandModule* CommandModule() const;
+    // KV_BB_NOT_IMPLEMENTED, with the message that the board cannot carry the commands.
+    int NoCommandModule();
 
     IKVI2CModule* m_i2c = nullptr;
     IKVGPIOModule* m_gpio = nullptr;

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,21 @@ inline __I2CTRANSACTION Transfer(unsigned char slave, unsigned alen, unsigned re
 }
 
 inline std::vector<uint8_t> Data(const __I2CTRANSACTION& t) { return {t.data, t.data + t.dataLen}; }
+
+// A trace line's time stamp (TraceTime=1) and the line without it.
+struct STraceStamp {
+    std::string line;
+    double at = -1;    // seconds since the board connected, -1 without a stamp
+    double wire = -1;  // seconds
+    std::string wireText;
+};
+
+inline STraceStamp TraceStampOf(const std::string& line) {
+    static const std::regex stamp(R"((.*) \| t=(\d+\.\d{6}) wire=(\d+\.\d{6})$)");
+    std::smatch match;
+    if (!std::regex_match(line, match, stamp)) return {line, -1, -1, ""};
+    return {match[1], std::stod(match[2]), std::stod(match[3]), match[3]};
+}
 
 class BenchTest : public ::testing::Test {
 protected:

@@ -17,6 +17,7 @@ using Events = std::vector<std::string>;
 class ChipModel : public BenchTest {
 protected:
     void Open(const std::string& keys) {
+        EchoEvents().clear();  // what an earlier test in this process left
         WriteBench("[Board0]\nChip=echo\nTrace=trace.txt\nState=state.bin\n" + keys);
         std::string error;
         m_board = benchsim::CBenchBoard::Connect(benchsim::ReadBenchConfig(""), 0, error);

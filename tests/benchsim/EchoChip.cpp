@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <new>
+#include <stdexcept>
 
 #include "benchsim/chips/ChipRegistry.h"
 #include "benchsim/chips/ChipState.h"
@@ -19,8 +21,8 @@ void Event(const std::string& event) { EchoEvents().push_back(event); }
 
 class CEchoChip : public CBenchChip {
 public:
-    CEchoChip(uint8_t address, int refuseByte, int powerPin)
-        : m_address(address), m_refuseByte(refuseByte), m_powerPin(powerPin) {}
+    CEchoChip(uint8_t address, int refuseByte, int powerPin, bool throws)
+        : m_address(address), m_refuseByte(refuseByte), m_powerPin(powerPin), m_throws(throws) {}
 
     size_t StateSize() const override { return 4; }
     uint32_t StateVersion() const override { return 3; }
@@ -33,6 +35,7 @@ public:
     void PowerChanged(bool on) override { Event(on ? "power on" : "power off"); }
 
     bool I2CStart(uint8_t address, bool read) override {
+        if (m_throws) throw std::runtime_error("the echo chip broke");
         const bool ack = address == m_address;
         Event("S" + Hex(address) + (read ? "R" : "W") + (ack ? "" : " nack"));
         m_written = 0;
@@ -73,6 +76,7 @@ private:
     uint8_t m_address;
     int m_refuseByte;
     int m_powerPin;
+    bool m_throws;
     int m_written = 0;
     CChipState* m_state = nullptr;
 };
@@ -83,8 +87,10 @@ std::unique_ptr<CBenchChip> CreateEcho(const CChipSettings& settings, std::strin
         error = "Address out of range";
         return nullptr;
     }
+    const std::string throws = settings.GetString("Throw", "");
+    if (throws == "create") throw std::bad_alloc();
     return std::make_unique<CEchoChip>(static_cast<uint8_t>(address), settings.GetInt("RefuseByte", -1),
-                                       settings.GetInt("PowerPin", -1));
+                                       settings.GetInt("PowerPin", -1), throws == "start");
 }
 
 const CChipRegistration registration({"echo", "event recorder for tests", &CreateEcho});

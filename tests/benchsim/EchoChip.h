@@ -4,7 +4,8 @@
 // 0xA1, ..., understands customized commands 6 (read data[0] bytes) and 5
 // (store up to 4 bytes in its state), and answers each single-wire pattern
 // with 0x5A and the pattern's length. Keys: Address (0x2A), RefuseByte
-// (index of the written byte it does not acknowledge, -1), PowerPin (-1).
+// (index of the written byte it does not acknowledge, -1), PowerPin (-1),
+// Throw (create: making the chip throws; start: every I2C start throws).
 
 #include <string>
 #include <vector>

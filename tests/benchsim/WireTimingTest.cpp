@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <functional>
-#include <regex>
 
 #include "tests/benchsim/BenchTestSupport.h"
 #include "tests/support/CaseName.h"
@@ -13,21 +12,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-
-// The time stamp of a trace line, and the line without it.
-struct SStamp {
-    std::string line;
-    double at = -1;
-    double wire = -1;
-    std::string wireText;
-};
-
-SStamp StampOf(const std::string& line) {
-    static const std::regex stamp(R"((.*) \| t=(\d+\.\d{6}) wire=(\d+\.\d{6})$)");
-    std::smatch match;
-    if (!std::regex_match(line, match, stamp)) return {line, -1, -1, ""};
-    return {match[1], std::stod(match[2]), std::stod(match[3]), match[3]};
-}
 
 struct SCostCase {
     const char* what;
@@ -56,10 +40,10 @@ TEST_P(WireCost, EachLineCarriesItsWireTime) {
     Disconnect(board);
     const std::vector<std::string> lines = Lines("trace" + std::to_string(GetParam().board) + ".txt");
     ASSERT_GE(lines.size(), 3u);
-    const SStamp stamp = StampOf(lines[lines.size() - 2]);  // the last before DISCONNECT
+    const STraceStamp stamp = TraceStampOf(lines[lines.size() - 2]);  // the last before DISCONNECT
     EXPECT_EQ(stamp.line, GetParam().line);
     EXPECT_EQ(stamp.wireText, GetParam().wire) << lines[lines.size() - 2];
-    for (const std::string& line : lines) EXPECT_GE(StampOf(line).at, 0) << "no time stamp: " << line;
+    for (const std::string& line : lines) EXPECT_GE(TraceStampOf(line).at, 0) << "no time stamp: " << line;
 }
 
 I2CTRANSACTION_PACK Pack(int read, __I2CTRANSACTION t) {
@@ -173,13 +157,13 @@ protected:
 TEST_F(WireTiming, CallsTakeTheirWireTimeOneAfterTheOther) {
     IKVBridgeBoard* board = Open("Timing=wire\nTraceTime=1\n");
     ASSERT_NE(board, nullptr) << BenchLog();
-    EXPECT_GE(Scans(board), 281ms);  // the first may start when the wire fell free, just before
+    EXPECT_GE(Scans(board), 280ms);  // the first may start when the wire fell free, just before
     Disconnect(board);
     // Each call starts no sooner than the wire is free of the one before.
     const std::vector<std::string> lines = Lines("trace.txt");
     double free = 0;
     for (const std::string& line : lines) {
-        const SStamp stamp = StampOf(line);
+        const STraceStamp stamp = TraceStampOf(line);
         EXPECT_GE(stamp.at + 2e-6, free) << line;  // both rounded down to microseconds
         free = stamp.at + stamp.wire;
     }

@@ -85,25 +85,28 @@ class SkippedLibraries : public HublaneTest, public ::testing::WithParamInterfac
 
 TEST_P(SkippedLibraries, AreLeftOutWithALogLine) {
     const SSkipCase& c = GetParam();
-    const std::string path = std::string(c.library).find('/') == 0 ? c.library : Fixture(c.library);
+    // A file that is no library is written for the test, so that no other test has had Hublane skip it.
+    const std::string path = std::string(c.library) == "text" ? m_folder.Write("libText.so", "not a library\n")
+                                                               : Fixture(c.library);
+    const std::string logged = *c.logged ? c.logged : "skipped board library " + path + ": ";
     UseLibraries({path, Fixture("TestBoardsA")});
     EXPECT_EQ(m_hublane.Count(), 2);
     IKVBridgeBoard* board = m_hublane.Connect(0);
     ASSERT_NE(board, nullptr);
     EXPECT_STREQ(board->GetBridgeboardInfo()->devicePath, "testboards-A-0");
     m_hublane.Disconnect(board);
-    EXPECT_THAT(Log(), HasSubstr(c.logged));
+    EXPECT_THAT(Log(), HasSubstr(logged));
     // Skipped once, and not tried again.
     m_hublane.Count();
     const std::string log = Log();
-    EXPECT_EQ(log.find(c.logged), log.rfind(c.logged)) << log;
+    EXPECT_EQ(log.find(logged), log.rfind(logged)) << log;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Hublane, SkippedLibraries,
     ::testing::Values(SSkipCase{"missing an export", "TestBoardsNoExport", "it does not export GetPrivateSymbol"},
                       SSkipCase{"absent file", "TestBoardsAbsent", "libTestBoardsAbsent.so: no such file"},
-                      SSkipCase{"not a library", "/etc/hostname", "skipped board library /etc/hostname"}),
+                      SSkipCase{"not a library", "text", ""}),
     CaseName());
 
 TEST_F(BoardLibraryProtocol, ALibraryThatOpensNothingGivesNoBoard) {
@@ -131,6 +134,26 @@ TEST_F(BoardLibraryProtocol, LoadsEachLibraryOnceAndLogsConnections) {
     EXPECT_NE(log.find(loaded), std::string::npos) << log;
     EXPECT_EQ(log.find(loaded), log.rfind(loaded));
     EXPECT_THAT(log, HasSubstr("connected board 1: Test Board A | testboards-A-1 | TestBoardsA"));
+}
+
+// A board library that throws ends no program: every call answers as a
+// failure, the log says what was thrown, and the next call works.
+TEST_F(BoardLibraryProtocol, ExceptionsOfABoardLibraryStayInHublane) {
+    UseLibraries({Fixture("TestBoardsThrow")});
+    EXPECT_EQ(m_hublane.Count(), 2);
+    EXPECT_EQ(m_hublane.Describe(0), nullptr);
+    EXPECT_THAT(Log(), HasSubstr("libTestBoardsThrow.so: GetBridgeInfo threw no description today"));
+
+    EXPECT_EQ(m_hublane.Connect(1), nullptr);
+    EXPECT_THAT(Log(), HasSubstr("libTestBoardsThrow.so: ConnectBridgeBoard threw an exception that is not a "
+                                 "std::exception"));
+
+    // Board 0 connects, though its record throws, and goes back to its library.
+    IKVBridgeBoard* board = m_hublane.Connect(0);
+    ASSERT_NE(board, nullptr);
+    EXPECT_THAT(Log(), HasSubstr("GetBridgeboardInfo threw the board lost its record"));
+    EXPECT_EQ(m_hublane.Disconnect(board), KV_BB_SUCCESS);
+    EXPECT_THAT(Journal("TestBoardsThrow"), HasSubstr("DisconnectBridgeBoard(0)"));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "tests/support/CaseName.h"
 #include "tests/support/TempDir.h"
@@ -70,6 +71,35 @@ TEST(HublaneConfig, AMissingNamedFileIsReportedAndGivesTheDefault) {
     EXPECT_EQ(config.libraries, std::vector<std::string>{home.File("libDroidpipe.so")});
     EXPECT_NE(config.problem.find(home.File("absent.ini")), std::string::npos) << config.problem;
     EXPECT_EQ(config.logFile, "");
+}
+
+// An installed libHublane.so (lib/ of a prefix with share/omniburn) takes
+// its settings from the settings folders and its board libraries from
+// lib/omniburn/boards; its log goes to the user's state folder.
+TEST(HublaneConfig, AnInstalledHublaneKeepsToTheInstallation) {
+    TempDir prefix, home;
+    for (const char* folder : {OMNIBURN_INSTALL_LIB_DIR, OMNIBURN_INSTALL_DATA_DIR})
+        std::filesystem::create_directories(prefix.Path() / folder);
+    const std::string root = std::filesystem::canonical(prefix.Path()).string();
+    const std::string lib = root + "/" OMNIBURN_INSTALL_LIB_DIR;
+    const std::string boards = root + "/" OMNIBURN_INSTALL_BOARDS_DIR;
+    unsetenv("HUBLANE_CONFIG");
+    unsetenv("XDG_CONFIG_HOME");
+    unsetenv("XDG_STATE_HOME");
+    const std::string savedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+    setenv("HOME", home.Path().c_str(), 1);
+
+    EXPECT_EQ(ReadHublaneConfig(lib).libraries, std::vector<std::string>{boards + "/libDroidpipe.so"});
+    prefix.Write("etc/omniburn/Hublane.ini", "[Main]\nBoardLibraries=libBenchsim.so;/opt/x.so\nLog=hub.log\n");
+    const SHublaneConfig config = ReadHublaneConfig(lib);
+    EXPECT_EQ(config.file, root + "/etc/omniburn/Hublane.ini");
+    EXPECT_EQ(config.libraries, (std::vector<std::string>{boards + "/libBenchsim.so", "/opt/x.so"}));
+    EXPECT_EQ(config.logFile, home.File(".local/state/omniburn/hub.log"));
+    // A Hublane.ini beside the library comes after the settings folders.
+    prefix.Write(std::string(OMNIBURN_INSTALL_LIB_DIR) + "/Hublane.ini", "[Main]\nBoardLibraries=beside.so\n");
+    EXPECT_EQ(ReadHublaneConfig(lib).libraries.size(), 2u);
+
+    setenv("HOME", savedHome.c_str(), 1);
 }
 
 }  // namespace

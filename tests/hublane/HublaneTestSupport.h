@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 #include <gmock/gmock.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -13,8 +14,16 @@
 
 class HublaneTest : public ::testing::Test {
 protected:
-    static std::string Fixture(const std::string& name) {
-        return std::string(OMNIBURN_TEST_BIN_DIR) + "/fixtures/lib" + name + ".so";
+    // A copy of the fixture library of this test's own: Hublane keeps a library
+    // loaded for the whole process, and a copy is a library the process has
+    // never loaded, so each test starts from a fresh load and an empty journal.
+    std::string Fixture(const std::string& name) const {
+        const std::string file = "lib" + name + ".so";
+        const std::string copy = m_folder.File(file);
+        std::error_code ignored;
+        std::filesystem::copy_file(std::string(OMNIBURN_TEST_BIN_DIR) + "/fixtures/" + file, copy,
+                                   std::filesystem::copy_options::skip_existing, ignored);
+        return copy;
     }
 
     // Writes the list and points Hublane at it; the next call reads it.
@@ -28,7 +37,7 @@ protected:
     std::string Log() const { return TempDir::Read(m_folder.File("hublane.log")); }
 
     // The calls a fixture library received, or "not loaded" when Hublane never loaded it.
-    static std::string Journal(const std::string& name) {
+    std::string Journal(const std::string& name) const {
         void* handle = dlopen(Fixture(name).c_str(), RTLD_NOW | RTLD_NOLOAD);
         if (!handle) return "not loaded";
         auto journal = reinterpret_cast<const char* (*)()>(dlsym(handle, "TestBoardsJournal"));

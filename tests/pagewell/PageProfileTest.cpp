@@ -2,6 +2,9 @@
 // left out with a problem the page can show.
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <string>
 
 #include "pagewell/PageProfile.h"
@@ -167,6 +170,34 @@ TEST(PageProfile, FieldsStopAtTheFirstMissingKey) {
                   "Field1=B, 1, 7:0, dec\nField3=C, 0, 1, check\n");
     ASSERT_EQ(page.groups[0].fields.size(), 2u);
     EXPECT_EQ(page.groups[0].fields[1].name, L"B");
+}
+
+// However many groups and fields, the file is opened once per load.
+TEST(PageProfile, ReadsTheFileOnce) {
+    TempDir dir;
+    std::string text = "[Main]\nTitle=T\nRegGroupCount=4\n";
+    for (int g = 0; g < 4; ++g) {
+        text += "[Group" + std::to_string(g) + "]\nName=G\nAddress=" + std::to_string(16 * g) + "\nSize=8\n";
+        for (int f = 0; f < 30; ++f) text += "Field" + std::to_string(f) + "=F" + std::to_string(f) + ", 0, 7:0, hex\n";
+    }
+    const std::string path = dir.Write("page.ini", text);
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    // Closes watched too: the kernel merges an event with an identical one still unread.
+    ASSERT_GE(inotify_add_watch(watch, path.c_str(), IN_OPEN | IN_CLOSE_NOWRITE), 0);
+
+    PageDescription page;
+    ASSERT_TRUE(ReadPageProfile(KVToWide(path), page));
+    ASSERT_EQ(page.groups.size(), 4u);
+    EXPECT_EQ(page.groups[3].fields.size(), 30u);
+
+    int opens = 0;
+    alignas(inotify_event) char events[64 * (sizeof(inotify_event) + 16)];
+    for (ssize_t n; (n = read(watch, events, sizeof events)) > 0;)
+        for (char* p = events; p < events + n; p += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(p)->len)
+            if (reinterpret_cast<inotify_event*>(p)->mask & IN_OPEN) ++opens;
+    close(watch);
+    EXPECT_EQ(opens, 1);
 }
 
 }  // namespace

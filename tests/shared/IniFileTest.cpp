@@ -84,6 +84,63 @@ TEST(IniFile, NameListsForNullKeyAndSection) {
     EXPECT_EQ(std::wstring(buffer, n), std::wstring(L"One\0Two\0", 8));
 }
 
+// Every list at every buffer size from 1 to 40: nothing is written past the
+// buffer, and the answer is the whole list when it fits, else its first
+// size - 2 characters ended by two terminators (size - 2 returned).
+struct ListCase {
+    const char* what;
+    const char* content;
+    const wchar_t* section;  // null: the section names
+    std::vector<std::wstring> names;
+};
+
+const ListCase kListCases[] = {
+    {"sections", "[a]\n[bcdefghijklmnop]\n", nullptr, {L"a", L"bcdefghijklmnop"}},
+    {"many short sections", "[a]\n[b]\n[c]\n[dd]\n[e]\n[ff]\n[g]\n[hhh]\n[i]\n[j]\n[k]\n",
+     nullptr, {L"a", L"b", L"c", L"dd", L"e", L"ff", L"g", L"hhh", L"i", L"j", L"k"}},
+    {"one long section", "[abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGH]\n", nullptr,
+     {L"abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGH"}},
+    {"no sections", "k=1\n", nullptr, {}},
+    {"keys", "[S]\nx=1\nlonger_key_name=2\ny\nz=\n", L"S", {L"x", L"longer_key_name", L"y", L"z"}},
+    {"keys of a missing section", "[S]\nx=1\n", L"T", {}},
+    {"keys of one letter", "[S]\na=1\nb=2\nc=3\nd=4\ne=5\nf=6\ng=7\nh=8\ni=9\nj=10\nk=11\nl=12\nm=13\n"
+     "n=14\no=15\np=16\nq=17\nr=18\ns=19\nt=20\nu=21\n", L"S",
+     {L"a", L"b", L"c", L"d", L"e", L"f", L"g", L"h", L"i", L"j", L"k", L"l", L"m", L"n", L"o", L"p", L"q", L"r",
+      L"s", L"t", L"u"}},
+};
+
+class IniListTest : public ::testing::TestWithParam<ListCase> {};
+
+TEST_P(IniListTest, FitsEveryBufferSize) {
+    TempDir dir;
+    const std::wstring file = KVToWide(dir.Write("a.ini", GetParam().content));
+    std::wstring whole;
+    for (const std::wstring& name : GetParam().names) whole += name + L'\0';
+    whole += L'\0';
+    constexpr size_t kGuard = 64;
+    for (size_t size = 1; size <= 40; ++size) {
+        std::vector<wchar_t> buffer(size + kGuard, L'#');
+        const size_t n = kvini::GetString(GetParam().section, nullptr, L"", buffer.data(), size, file.c_str());
+        for (size_t i = size; i < buffer.size(); ++i) ASSERT_EQ(buffer[i], L'#') << "size " << size << ", index " << i;
+        std::wstring expected;
+        size_t expectedCount;
+        if (whole.size() <= size) {
+            expected = whole;
+            expectedCount = whole.size() - 1;
+        } else if (size == 1) {
+            expected = std::wstring(1, L'\0');
+            expectedCount = 0;
+        } else {
+            expected = whole.substr(0, size - 2) + std::wstring(2, L'\0');
+            expectedCount = size - 2;
+        }
+        EXPECT_EQ(n, expectedCount) << "size " << size;
+        EXPECT_EQ(std::wstring(buffer.data(), expected.size()), expected) << "size " << size;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, IniListTest, ::testing::ValuesIn(kListCases), CaseName());
+
 struct IntCase {
     const char* value;
     int expected;

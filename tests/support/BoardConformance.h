@@ -28,6 +28,7 @@ struct SBoardUnderTest {
     unsigned firmware;          // the value FirmwareCheck stores
     std::vector<std::string> extendedModules;  // the names GetExtendedModule answers
     bool frequencyControl;      // I2CSetFrequency works (else it answers KV_BB_NOT_IMPLEMENTED)
+    unsigned fixedKHz = 0;      // without frequency control: the one frequency the bus runs at, if known
 };
 
 class BoardConformance : public ::testing::TestWithParam<SBoardUnderTest> {
@@ -166,6 +167,18 @@ TEST_P(BoardConformance, ExtendedModulesByExactName) {
 }
 
 TEST_P(BoardConformance, FrequencyControl) {
+    if (const unsigned fixed = GetParam().fixedKHz; !GetParam().frequencyControl && fixed) {
+        // A bus whose frequency is set elsewhere: the board tells it and refuses any other.
+        EXPECT_EQ(m_i2c->I2CSetFrequency(0, KV_I2C_FREQUENCY_KHZ, fixed), KV_BB_SUCCESS);
+        EXPECT_EQ(m_i2c->I2CSetFrequency(0, KV_I2C_FREQUENCY_KHZ, fixed == 400 ? 100 : 400),
+                  KV_BB_FREQUENCY_NOT_SUPPORTED);
+        __EKVI2CFrequency kind = KV_I2C_FREQUENCY_PRESET;
+        unsigned current = 0;
+        ASSERT_EQ(m_i2c->I2CGetCurrentFrequency(0, &kind, &current), KV_BB_SUCCESS);
+        EXPECT_EQ(kind, KV_I2C_FREQUENCY_KHZ);
+        EXPECT_EQ(current, fixed);
+        return;
+    }
     if (!GetParam().frequencyControl) {
         EXPECT_EQ(m_i2c->I2CSetFrequency(0, KV_I2C_FREQUENCY_KHZ, 100), KV_BB_NOT_IMPLEMENTED);
         return;

@@ -81,7 +81,7 @@ TEST_F(DemoAC912x, ASecondProgramUsesBlockOneAndAThirdFindsNone) {
     r = Cli({"program", "-p", "AC912x OTP", "-f", kSamples + "/AC912x.qmf"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "Program failed (KV_MP_VERIFY_FAILED)\n");
-    EXPECT_EQ(r.err, "message: No Available Block\n");
+    EXPECT_EQ(r.err, "message: No Available Block: both OTP blocks are programmed\n");
 }
 
 }  // namespace

@@ -30,6 +30,7 @@ void CAC912xChip::PowerChanged(bool /*on*/) {
     std::memset(m_page, BLANK, sizeof m_page);
     std::memset(m_latched, 0, sizeof m_latched);
     m_busyBits = 0;
+    m_pageRead = SIZE_MAX;
 }
 
 void CAC912xChip::Busy(uint8_t bits, std::chrono::microseconds time) {
@@ -132,6 +133,7 @@ void CAC912xChip::RunCommand(uint8_t command) {
             break;
         }
         for (size_t i = 0; i < PAGE_BYTES; ++i) m_page[i] = Sense(m_pointer * WORD_BYTES + i, NORMAL);
+        m_pageRead = m_pointer;
         m_status = 0;
         break;
     case PAGE_PROGRAM: {
@@ -185,14 +187,21 @@ uint32_t CAC912xChip::RangeCrc(Condition condition) const {
 }
 
 uint8_t CAC912xChip::ReadRegister(size_t index) {
-    if (m_register >= TRIM && m_register < TRIM + TRIM_COUNT) return m_trim[m_register - TRIM];
+    if (m_register >= TRIM && m_register < TRIM + TRIM_COUNT) {
+        const int n = m_register - TRIM;
+        return n == m_faults.trimReadback ? static_cast<uint8_t>(m_trim[n] ^ 0x01) : m_trim[n];
+    }
     switch (m_register) {
     case STATUS:
         return static_cast<uint8_t>(m_status | BusyBits());
     case PAGE_DATA:
         return index < PAGE_BYTES ? m_page[index] : BLANK;
-    case PAGE_CRC:
-        return PageCrc8(m_page, PAGE_BYTES);
+    case PAGE_CRC: {
+        const uint8_t crc = PageCrc8(m_page, PAGE_BYTES);
+        const size_t word = static_cast<size_t>(m_faults.pageCrc8Error) / WORD_BYTES;
+        const bool faulty = m_faults.pageCrc8Error >= 0 && word >= m_pageRead && word - m_pageRead < PAGE_WORDS;
+        return faulty ? static_cast<uint8_t>(crc + 1) : crc;
+    }
     case WORD_READ:
         return index < WORD_BYTES ? m_latched[index] : BLANK;
     case RANGE_RESULT:

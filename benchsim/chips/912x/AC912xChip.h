@@ -24,6 +24,8 @@ struct SAC912xFaults {
     int weakCondition = 0;  // ...under this margin condition (1..3)
     bool stuckBusy = false; // the status always reports both busy bits
     bool vrr0Error = false; // the VRR0 status reports its fault bit
+    int trimReadback = -1;  // a trim register that reads back with its bit 0 flipped, or -1
+    long pageCrc8Error = -1; // a byte address whose page reads with a wrong CRC-8, or -1
 };
 
 class CAC912xChip : public CSegmentChip {
@@ -81,6 +83,7 @@ private:
     uint8_t m_trim[ac912x::TRIM_COUNT] = {};
     Condition m_condition = NORMAL;
     uint8_t m_page[ac912x::PAGE_BYTES];
+    size_t m_pageRead = SIZE_MAX;  // word address of the page the buffer was read from
     uint8_t m_latched[ac912x::WORD_BYTES] = {};
     uint8_t m_busyBits = 0;
     std::chrono::steady_clock::time_point m_busyUntil{};

@@ -2,7 +2,9 @@
 // ID (the 20-byte ID's text, default AC9121), and the faults WeakBit (byte
 // address of a weak cell), WeakBitMask (its weak bits, default 0x01),
 // WeakBitMargin (the margin condition 1..3 under which they read blank,
-// default 3), StuckBusy=1 and Vrr0Error=1.
+// default 3), StuckBusy=1, Vrr0Error=1, TrimReadback (a trim register 0..7
+// that reads back with bit 0 flipped) and PageCrc8Error (a byte address
+// whose page reads back with a wrong CRC-8).
 #include "benchsim/chips/912x/AC912xChip.h"
 #include "benchsim/chips/ChipRegistry.h"
 
@@ -21,6 +23,16 @@ std::unique_ptr<CBenchChip> Create912x(const CChipSettings& settings, std::strin
     faults.weakCondition = settings.GetInt("WeakBitMargin", CAC912xChip::MARGIN_B_HIGH);
     faults.stuckBusy = settings.GetInt("StuckBusy", 0) != 0;
     faults.vrr0Error = settings.GetInt("Vrr0Error", 0) != 0;
+    faults.trimReadback = settings.GetInt("TrimReadback", -1);
+    faults.pageCrc8Error = settings.GetInt("PageCrc8Error", -1);
+    if (faults.trimReadback < -1 || faults.trimReadback >= ac912x::TRIM_COUNT) {
+        error = "TrimReadback=" + std::to_string(faults.trimReadback) + " is not a trim register (0 to 7)";
+        return nullptr;
+    }
+    if (faults.pageCrc8Error < -1 || faults.pageCrc8Error >= static_cast<long>(ac912x::MEMORY_BYTES)) {
+        error = "PageCrc8Error=" + std::to_string(faults.pageCrc8Error) + " lies beyond the chip's 16384 bytes";
+        return nullptr;
+    }
     if (faults.weakByte >= static_cast<long>(ac912x::MEMORY_BYTES)) {
         error = "WeakBit=" + std::to_string(faults.weakByte) + " lies beyond the chip's 16384 bytes";
         return nullptr;

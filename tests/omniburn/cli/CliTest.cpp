@@ -1,5 +1,9 @@
 // omniburn-cli end to end, as its own process, on a temporary workspace
 // whose products use the test plug-in.
+#include <sys/stat.h>
+
+#include <fstream>
+
 #include "tests/omniburn/cli/CliFixture.h"
 #include "tests/omniburn/core/TestQmf.h"
 #include "tests/support/CaseName.h"
@@ -84,6 +88,23 @@ TEST_F(CliTest, InfoDescribesAFile) {
               "Load file successfully\n");
 }
 
+// Names and IDs come from the file: nothing in them may fake a line or reach the terminal as a control.
+TEST_F(CliTest, InfoEscapesWhatIsNotPrintableAscii) {
+    QmfImage image;
+    image.id.replace(0, 10, "ID\x1b]0;x\x07\xC2\xB5");
+    image.blocks.push_back({"a\nBlock 9: \"x\\\x1b[2J\x7f", 0x10, "ab"});
+    const std::string file = dir.File("names.qmf");
+    std::ofstream(file, std::ios::binary) << WithDigest(QmfBody(image));
+    const CliResult r = Cli({"info", "-f", file});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Chip ID: ID\\x1B]0;x\\x07\\xC2\\xB5\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Block 0: name \"a\\x0ABlock 9: \\\"x\\\\\\x1B[2J\\x7F\" start 0x00000010 length "
+                         "0x00000002 (2)\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+}
+
 TEST_F(CliTest, InfoRefusesAnUpperCaseExtension) {
     const CliResult r = Cli({"info", "-f", dir.Write("FIRMWARE.QMF", "QMF")});
     EXPECT_EQ(r.status, 3) << "the program file";
@@ -109,6 +130,17 @@ TEST_F(CliTest, ConvertReportsAFailedSave) {
     EXPECT_EQ(r.status, 3) << "the program file";
     EXPECT_EQ(r.out, "Convert failed (KV_PF_SAVE_FAILED)\n");
     EXPECT_EQ(r.err, "message: Save rom file failed\n");
+}
+
+TEST_F(CliTest, ConvertNeverReplacesWhatIsNotARegularFile) {
+    const std::string fifo = dir.File("out.qmf");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    const CliResult r = Cli({"convert", "-f", dir.Write("image.bin", "ab"), "-o", fifo});
+    EXPECT_NE(r.status, 0);
+    EXPECT_EQ(r.out, "Convert failed (KV_PF_SAVE_FAILED)\n");
+    struct stat st {};
+    ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST_F(CliTest, AProductWhoseLibraryDoesNotLoadFails) {

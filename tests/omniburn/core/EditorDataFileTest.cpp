@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "omniburn/core/EditorCrc32.h"
+#include "shared/Crc32.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/TempDir.h"
 
@@ -22,7 +22,7 @@ void Put32(Bytes& out, uint32_t value) {
 
 // Appends the CRC of everything so far.
 Bytes Sealed(Bytes bytes) {
-    Put32(bytes, KVEditorCrc32(bytes.data(), bytes.size()));
+    Put32(bytes, KVCrc32(bytes.data(), bytes.size()));
     return bytes;
 }
 

@@ -5,6 +5,10 @@
 #include "tests/omniburn/core/HostFixture.h"
 #include "tests/support/CaseName.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
 
 TEST_F(HostTest, CreatesAMissingWorkspaceAndProductList) {
@@ -69,6 +73,10 @@ TEST_F(HostTest, AViewWithoutWidgetsNeverAsksForPages) {
 }
 
 TEST_F(HostTest, APluginWithoutReleaseIsOnlyUnloaded) {
+#if defined(__SANITIZE_ADDRESS__)
+    // Without ReleaseMemProgram nothing can destroy the plug-in's objects: they stay allocated on purpose.
+    __lsan::ScopedDisabler leftOnPurpose;
+#endif
     Product("P", "", "libTestPluginNoRelease.so");
     StartWith("P");
     ASSERT_TRUE(host->PluginLoaded());

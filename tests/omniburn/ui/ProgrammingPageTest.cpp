@@ -1,6 +1,7 @@
 // The programming page: the product list, the controls the host enables,
 // the commands on the GUI thread and the jobs on the worker, whose view
 // calls run on the GUI thread while the window keeps working.
+#include <algorithm>
 #include <array>
 
 #include "omniburn/ui/FileChooser.h"
@@ -154,6 +155,51 @@ TEST_F(WindowTest, AFailedJobShowsThePlugInsTextBeforeTheRedStatus) {
     EXPECT_EQ(statusDuringMessage, " / no answer from the chip");
     EXPECT_EQ(Status(), "Blank check failed (KV_BB_TIMEOUT)");
     EXPECT_EQ(StatusColour(), QColor(Qt::red));
+}
+
+TEST_F(WindowTest, APlugInThatThrowsFromProgramLeavesTheWindowRunning) {
+    Product("Chip", "ID=A1\nThrow=ProgramFile\n");
+    Open();
+    Choose("Chip");
+    Load(dir.Write("image.bin", std::string(16, '\x5A')));
+    std::string message;
+    modals.Expect([&](QWidget* dialog) {
+        message = static_cast<QMessageBox*>(dialog)->text().toStdString();
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    Click(Page().ProgramButton());
+    WaitIdle();
+    EXPECT_EQ(Status(), "Program failed (KV_MP_UNKNOWN_ERROR)");
+    EXPECT_EQ(StatusColour(), QColor(Qt::red));
+    EXPECT_EQ(message, "Program stopped: the plug-in's ProgramFile failed with an exception "
+                       "(the test plug-in's ProgramFile throws)");
+    EXPECT_TRUE(window->isVisible());
+    Click(Page().ReadIdButton());
+    EXPECT_EQ(Status(), "Read ID successfully") << "the window and the plug-in carry on";
+}
+
+TEST_F(WindowTest, TheBarMovesThroughAProgramThatTakesItsWireTime) {
+    // Fusemill on a 912x whose bench takes the time the wire would.
+    std::filesystem::create_symlink(OMNIBURN_BIN_DIR "/workspace/libFusemill.so", workspace + "/libFusemill.so");
+    dir.Write("workspace/ProductList/AC912x.ini",
+              "[ProgramAlgorithm]\nLibrary=libFusemill.so\n[Config]\nDetectID=AC9121\nWriteDelay=0\n"
+              "[BlankCheck]\nLength=8192\n[MemoryMap]\nCRC32ByteAddr=508\nReadVerifySize=512\n");
+    Bench("Timing=wire\n[Board0]\nChip=912x\nTrace=trace.txt\nDevice=devices/bench0\n");
+    Open();
+    Choose("AC912x");
+    Load(dir.Write("image.bin", std::string(512, '\x3C')));
+    modals.Expect([](QWidget* dialog) { static_cast<QDialog*>(dialog)->accept(); });  // the CRC lines
+    std::vector<int> seen;
+    Click(Page().ProgramButton());
+    ASSERT_TRUE(WaitFor([&] {
+        const int value = Page().ProgressBar()->value();
+        if (seen.empty() || seen.back() != value) seen.push_back(value);
+        return !Host().IsBusy();
+    }));
+    EXPECT_EQ(Status(), "Program successfully");
+    EXPECT_GE(seen.size(), 10u) << "the bar moved in steps the operator sees";
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_GE(seen.back(), 99);
 }
 
 TEST_F(WindowTest, ProgramAndVerifyWriteTheSimulatedChip) {

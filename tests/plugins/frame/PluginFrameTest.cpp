@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
+#include <vector>
+
+#include "tests/plugins/frame/HandMadeFile.h"
 
 #include "tests/plugins/frame/LoadedPlugin.h"
 #include "tests/plugins/frame/TestManager.h"
@@ -76,6 +80,7 @@ TEST_F(PluginFrame, StandardAnswersOfTheSlots) {
     auto* editor = plugin.ModuleAs<IKVMemFileEditorModule>(KV_MODULE_FILE_EDITOR);
     uint8_t byte = 0;
     EXPECT_EQ(program->Erase(), KV_BB_NOT_IMPLEMENTED);
+    // Without a file from the host, the file offer leaves the host to walk its blocks.
     EXPECT_EQ(program->ProgramFile("x.qmf"), KV_BB_NOT_IMPLEMENTED);
     EXPECT_EQ(program->VerifyFile("x.qmf"), KV_BB_NOT_IMPLEMENTED);
     EXPECT_EQ(read->ReadAll(), KV_BB_NOT_IMPLEMENTED);
@@ -88,6 +93,113 @@ TEST_F(PluginFrame, StandardAnswersOfTheSlots) {
     EXPECT_EQ(editor->ReadData(0, 1, &byte), KV_BB_NOT_IMPLEMENTED);
     EXPECT_EQ(editor->WriteData(0, 1, &byte), KV_BB_NOT_IMPLEMENTED);
 }
+
+struct ImageCase {
+    const char* what;
+    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> blocks;
+    int result;
+    const char* message;  // the info message (the runs), or the error message on a failure; %s the verb
+    friend void PrintTo(const ImageCase& c, std::ostream* os) { *os << c.what; }
+};
+
+class PluginFrameImage : public PluginFrame, public ::testing::WithParamInterface<ImageCase> {};
+
+TEST_P(PluginFrameImage, TheFileOfferHandsTheWholeFileOverAsRuns) {
+    LoadedPlugin plugin(kPlugin, &m_manager, Product("[Test]\nReady=1\n"));
+    auto* program = plugin.ModuleAs<IKVMemProgramModule>(KV_MODULE_PROGRAM);
+    HandMadeFile file(GetParam().blocks);
+    m_manager.SetProgramFile(file.Get());
+    for (bool verify : {false, true}) {
+        int expected = GetParam().result;
+        if (verify && expected == KV_MP_PROGRAM_FAILED) expected = KV_MP_VERIFY_FAILED;
+        EXPECT_EQ(verify ? program->VerifyFile("f") : program->ProgramFile("f"), expected) << verify;
+        const std::string message = expected ? plugin->GetErrorMessage() : plugin->GetInfoMessage();
+        std::string wanted = GetParam().message;
+        if (const size_t verb = wanted.find("%s"); verb != std::string::npos)
+            wanted.replace(verb, 2, verify ? "verify" : "program");
+        EXPECT_EQ(message, wanted) << (verify ? "Verify" : "Program");
+    }
+}
+
+std::vector<uint8_t> Bytes(size_t n) { return std::vector<uint8_t>(n, 0x5A); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PluginFrameImage,
+    ::testing::Values(
+        ImageCase{"records that touch are one run", {{0, Bytes(16)}, {16, Bytes(16)}, {32, Bytes(8)}}, 0, "0x0+40"},
+        ImageCase{"gaps are kept", {{0, Bytes(16)}, {0x20, Bytes(8)}}, 0, "0x0+16 0x20+8"},
+        ImageCase{"in address order, whatever the file's", {{0x20, Bytes(8)}, {0x10, Bytes(16)}, {0, Bytes(16)}}, 0,
+                  "0x0+40"},
+        ImageCase{"empty blocks add nothing", {{0, Bytes(4)}, {4, {}}, {4, Bytes(4)}}, 0, "0x0+8"},
+        ImageCase{"no bytes at all", {{0, {}}}, KV_MP_PROGRAM_FAILED, "The program file holds no bytes: nothing to %s"},
+        ImageCase{"no blocks", {}, KV_MP_PROGRAM_FAILED, "The program file holds no bytes: nothing to %s"},
+        ImageCase{"blocks that share an address", {{0, Bytes(16)}, {8, Bytes(16)}}, KV_MP_PROGRAM_FAILED,
+                  "Blocks share the address 0x8"},
+        ImageCase{"beyond the address space", {{0xFFFFFFF0u, Bytes(32)}}, KV_MP_PROGRAM_FAILED,
+                  "A block at 0xFFFFFFF0 of 32 bytes reaches beyond the address space"}),
+    CaseName());
+
+TEST_F(PluginFrame, WithoutAFileFromTheHostTheBlocksAreWalked) {
+    LoadedPlugin plugin(kPlugin, &m_manager, Product("[Test]\nReady=1\n"));
+    auto* program = plugin.ModuleAs<IKVMemProgramModule>(KV_MODULE_PROGRAM);
+    EXPECT_EQ(program->ProgramFile("f"), KV_BB_NOT_IMPLEMENTED);
+    const std::vector<uint8_t> data = Bytes(12);
+    EXPECT_EQ(program->ProgramBlock(0x40, 12, data.data()), 0);
+    EXPECT_STREQ(plugin->GetInfoMessage(), "0x40+12");
+    EXPECT_EQ(program->VerifyBlock(0x40, 0, nullptr), 0) << "an empty block holds nothing to do";
+    EXPECT_EQ(program->VerifyBlock(0x40, 12, nullptr), KV_BB_BAD_PARAMETER);
+    EXPECT_STREQ(plugin->GetErrorMessage(), "The host handed over no bytes for the block at 0x40 of 12 bytes");
+}
+
+enum class Slot { ReadID, BlankCheck, ProgramFile, VerifyBlock, Read };
+
+struct ThrowCase {
+    const char* what;
+    Slot slot;
+    const char* key;  // [Test] line
+    const char* message;
+    friend void PrintTo(const ThrowCase& c, std::ostream* os) { *os << c.what; }
+};
+
+class PluginFrameThrow : public PluginFrame, public ::testing::WithParamInterface<ThrowCase> {};
+
+TEST_P(PluginFrameThrow, NothingCrossesTheBoundary) {
+    LoadedPlugin plugin(kPlugin, &m_manager, Product(std::string("[Test]\nReady=1\n") + GetParam().key));
+    auto* program = plugin.ModuleAs<IKVMemProgramModule>(KV_MODULE_PROGRAM);
+    auto* read = plugin.ModuleAs<IKVMemReadModule>(KV_MODULE_READ);
+    HandMadeFile file({{0, Bytes(4)}});
+    m_manager.SetProgramFile(file.Get());
+    const char* id = nullptr;
+    uint8_t byte = 0;
+    int result = 0;
+    switch (GetParam().slot) {
+    case Slot::ReadID: result = plugin->ReadID(&id); break;
+    case Slot::BlankCheck: result = program->BlankCheck(); break;
+    case Slot::ProgramFile: result = program->ProgramFile("f"); break;
+    case Slot::VerifyBlock: result = program->VerifyBlock(0, 1, &byte); break;
+    case Slot::Read: result = read->Read(0, 1, &byte); break;
+    }
+    EXPECT_EQ(result, KV_MP_UNKNOWN_ERROR);
+    EXPECT_STREQ(plugin->GetErrorMessage(), GetParam().message);
+    if (GetParam().slot != Slot::Read) {
+        EXPECT_EQ(read->Read(0, 1, &byte), 0) << "the plug-in carries on";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PluginFrameThrow,
+    ::testing::Values(
+        ThrowCase{"Read ID", Slot::ReadID, "Throw=ReadID\n",
+                  "Read ID stopped: FrameTest failed with an exception (the fixture's ReadID throws)"},
+        ThrowCase{"Blank Check", Slot::BlankCheck, "Throw=BlankCheck\n",
+                  "Blank Check stopped: FrameTest failed with an exception (the fixture's BlankCheck throws)"},
+        ThrowCase{"Program", Slot::ProgramFile, "Throw=Program\n",
+                  "Program stopped: FrameTest failed with an exception (the fixture's Program throws)"},
+        ThrowCase{"Verify, not a std::exception", Slot::VerifyBlock, "ThrowOther=Verify\n",
+                  "Verify stopped: FrameTest failed with an exception"},
+        ThrowCase{"Read", Slot::Read, "Throw=Read\n",
+                  "Read stopped: FrameTest failed with an exception (the fixture's Read throws)"}),
+    CaseName());
 
 TEST_F(PluginFrame, ReleaseOfNullDoesNothing) {
     LoadedPlugin plugin(kPlugin, nullptr, Product(""));

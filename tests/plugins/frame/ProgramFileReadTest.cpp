@@ -7,34 +7,21 @@
 #include <string>
 #include <vector>
 
+#include "tests/plugins/frame/HandMadeFile.h"
 #include "tests/support/CaseName.h"
 
 namespace {
 
 // Blocks in the host's order, not sorted: [0x10, 0x20), [0x00, 0x10), an
 // empty block at 0x30 and [0x40, 0x48).
-class HostFile {
+class HostFile : public HandMadeFile {
 public:
-    HostFile() {
-        m_bytes = {std::string(16, 'b'), std::string(16, 'a'), std::string(), std::string(8, 'c')};
-        const uint32_t starts[] = {0x10, 0x00, 0x30, 0x40};
-        for (size_t i = 0; i < m_bytes.size(); ++i) {
-            __SKVProgramBlock block{};
-            block.start = starts[i];
-            block.length = uint32_t(m_bytes[i].size());
-            block.data = reinterpret_cast<uint8_t*>(m_bytes[i].data());
-            m_blocks.push_back(block);
-        }
-        m_file.self = &m_file;
-        m_file.blocks = m_blocks.data();
-        m_file.blockCount = m_blocks.size();
-    }
-    ProgramFile* Handle() { return &m_file; }
-
-private:
-    std::vector<std::string> m_bytes;
-    std::vector<__SKVProgramBlock> m_blocks;
-    ProgramFile m_file{};
+    HostFile()
+        : HandMadeFile({{0x10, std::vector<uint8_t>(16, 'b')},
+                        {0x00, std::vector<uint8_t>(16, 'a')},
+                        {0x30, {}},
+                        {0x40, std::vector<uint8_t>(8, 'c')}}) {}
+    ProgramFile* Handle() { return Get(); }
 };
 
 struct ReadCase {

@@ -14,6 +14,7 @@
 
 #include "plugins/fusemill/OtpChecksums.h"
 #include "tests/benchsim/BenchTestSupport.h"
+#include "tests/plugins/frame/ImageFiles.h"
 #include "tests/plugins/frame/LoadedPlugin.h"
 #include "tests/plugins/frame/TestManager.h"
 
@@ -33,10 +34,7 @@ inline std::string With(const std::string& section, const std::string& key, cons
     return product.insert(product.find(header) + header.size(), key + "=" + value + "\n");
 }
 
-struct SBlock {
-    uint32_t start;
-    std::vector<uint8_t> data;
-};
+using SBlock = SImageBlock;
 
 // What an operation left: its result and both messages.
 struct SOutcome {
@@ -58,9 +56,10 @@ protected:
         std::filesystem::current_path(m_cwd);
     }
 
-    // The bench: one board with a 912x, its state and trace files, and `chipKeys`.
-    void Bench(const std::string& chipKeys = "") {
-        WriteBench("[Board0]\nChip=912x\nState=chip.state\nTrace=trace.txt\n" + chipKeys);
+    // The bench: one board with a 912x, its state and trace files, and
+    // `chipKeys`; `main` goes into the bench's [Main].
+    void Bench(const std::string& chipKeys = "", const std::string& main = "") {
+        WriteBench("[Board0]\nChip=912x\nState=chip.state\nTrace=trace.txt\n" + chipKeys, 1, main);
     }
     // Connects board 0 and loads the plug-in for a product with these settings.
     void Load(const std::string& product = kAutomaticProduct) {
@@ -84,10 +83,14 @@ protected:
     SOutcome Finish(int result) const {
         return {result, Plugin()->GetErrorMessage(), Plugin()->GetInfoMessage()};
     }
-    // Program and Verify as the host runs them: the file offer (answered
-    // -9), then block by block until the first failure.
-    SOutcome ProgramFile(const std::vector<SBlock>& blocks) { return Walk(blocks, true); }
-    SOutcome VerifyFile(const std::vector<SBlock>& blocks) { return Walk(blocks, false); }
+    // Program and Verify as the host runs them: the file offer with the
+    // blocks as the loaded program file (a HEX file of them).
+    SOutcome ProgramFile(const std::vector<SBlock>& blocks) { return Offer(blocks, true); }
+    SOutcome VerifyFile(const std::vector<SBlock>& blocks) { return Offer(blocks, false); }
+    // As a host runs them that keeps its file to itself: the file offer,
+    // answered -9, then block by block until the first failure.
+    SOutcome ProgramWalk(const std::vector<SBlock>& blocks) { return Walk(blocks, true); }
+    SOutcome VerifyWalk(const std::vector<SBlock>& blocks) { return Walk(blocks, false); }
     SOutcome BlankCheck() { return Finish(ProgramModule()->BlankCheck()); }
     SOutcome Read(uint32_t start, std::vector<uint8_t>& bytes) {
         return Finish(ReadModule()->Read(start, static_cast<uint32_t>(bytes.size()), bytes.data()));
@@ -128,6 +131,14 @@ protected:
     std::unique_ptr<LoadedPlugin> m_plugin;
 
 private:
+    SOutcome Offer(const std::vector<SBlock>& blocks, bool program) {
+        ProgramFileHandle file = LoadImageFile(m_folder, EImageFormat::Hex, blocks);
+        m_manager->SetProgramFile(file.get());
+        IKVMemProgramModule* module = ProgramModule();
+        const int result = program ? module->ProgramFile("image.hex") : module->VerifyFile("image.hex");
+        m_manager->SetProgramFile(nullptr);
+        return Finish(result);
+    }
     SOutcome Walk(const std::vector<SBlock>& blocks, bool program) {
         IKVMemProgramModule* module = ProgramModule();
         int result = program ? module->ProgramFile("image.qmf") : module->VerifyFile("image.qmf");

@@ -2,7 +2,14 @@
 // through its results, its messages and the bus trace.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <chrono>
+#include <fstream>
+#include <functional>
+#include <stdexcept>
 
 #include "tests/plugins/fusemill/FusemillBench.h"
 #include "tests/support/CaseName.h"
@@ -84,14 +91,65 @@ TEST_F(FusemillOnBench, SetUpAtConstructionAndTheLogFile) {
     EXPECT_NE(ReadModule(), nullptr);
 }
 
-TEST_F(FusemillOnBench, ALogFileThatCannotBeMadeIsToldAndTheChipStillServed) {
-    std::filesystem::create_directory(m_folder.File("i2c_log.txt"));
+// The open flags of the descriptor the process holds on `path`, or -1.
+long OpenFlagsOf(const std::filesystem::path& path) {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        if (std::filesystem::read_symlink(entry.path(), error) != path) continue;
+        std::ifstream info("/proc/self/fdinfo/" + entry.path().filename().string());
+        for (std::string line; std::getline(info, line);)
+            if (line.rfind("flags:", 0) == 0) return std::stol(line.substr(6), nullptr, 8);
+    }
+    return -1;
+}
+
+TEST_F(FusemillOnBench, TheLogFileIsAppendedToAndNotInherited) {
+    m_folder.Write("i2c_log.txt", "kept\n");
+    Load();
+    const long flags = OpenFlagsOf(std::filesystem::canonical(m_folder.File("i2c_log.txt")));
+    ASSERT_NE(flags, -1) << "the plug-in holds the log open";
+    EXPECT_TRUE(flags & O_APPEND);
+    EXPECT_TRUE(flags & O_CLOEXEC);
+    Unload();
+    EXPECT_EQ(TempDir::Read(m_folder.File("i2c_log.txt")), "kept\n") << "not truncated";
+}
+
+struct SLogCase {
+    const char* what;
+    std::function<void(const TempDir&)> make;
+    const char* told;
+};
+void PrintTo(const SLogCase& c, std::ostream* os) { *os << c.what; }
+
+class FusemillLogFile : public FusemillOnBench, public ::testing::WithParamInterface<SLogCase> {};
+
+TEST_P(FusemillLogFile, ANameThatIsNoPlainFileIsToldAndLeftAlone) {
+    GetParam().make(m_folder);
     testing::internal::CaptureStderr();
     Load();
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "i2c_log.txt: Is a directory\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), GetParam().told);
     const char* id = nullptr;
-    EXPECT_EQ(Plugin()->ReadID(&id), 0);
+    EXPECT_EQ(Plugin()->ReadID(&id), 0) << "the chip is still served";
+    EXPECT_EQ(TempDir::Read(m_folder.File("target.txt")), "someone else's\n");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FusemillLogFile,
+    ::testing::Values(SLogCase{"a folder", [](const TempDir& d) { std::filesystem::create_directory(d.File("i2c_log.txt")); d.Write("target.txt", "someone else's\n"); },
+                               "i2c_log.txt: Is a directory\n"},
+                      SLogCase{"a symbolic link",
+                               [](const TempDir& d) {
+                                   d.Write("target.txt", "someone else's\n");
+                                   std::filesystem::create_symlink(d.File("target.txt"), d.File("i2c_log.txt"));
+                               },
+                               "i2c_log.txt: Too many levels of symbolic links\n"},
+                      SLogCase{"a FIFO nobody reads",
+                               [](const TempDir& d) {
+                                   d.Write("target.txt", "someone else's\n");
+                                   ASSERT_EQ(mkfifo(d.File("i2c_log.txt").c_str(), 0600), 0);
+                               },
+                               "i2c_log.txt: No such device or address\n"}),
+    CaseName());
 
 TEST_F(FusemillOnBench, AutomaticProgramFillsBlockZeroThenOneThenRefuses) {
     Load();
@@ -104,7 +162,7 @@ TEST_F(FusemillOnBench, AutomaticProgramFillsBlockZeroThenOneThenRefuses) {
     EXPECT_NE(outcome.info.find("Write Block 1 successfully"), std::string::npos) << outcome.info;
     outcome = ProgramFile({{0, third}});
     EXPECT_EQ(outcome.result, KV_MP_VERIFY_FAILED);
-    EXPECT_EQ(outcome.error, "No Available Block");
+    EXPECT_EQ(outcome.error, "No Available Block: both OTP blocks are programmed");
     EXPECT_EQ(Chip(0, 8192), first);
     EXPECT_EQ(Chip(8192, 8192), second);
 }
@@ -227,22 +285,22 @@ TEST_F(FusemillOnBench, UnalignedShortBlockIsWrittenWordByWord) {
     }());
 }
 
-TEST_F(FusemillOnBench, AFileOfSeveralBlocksStaysInOneOtpBlock) {
+TEST_F(FusemillOnBench, AWalkOfSeveralBlocksStaysInOneOtpBlock) {
     Load();
     const std::vector<uint8_t> image = Image(9);
     const std::vector<uint8_t> code(image.begin(), image.begin() + 8064), trim(image.begin() + 8064, image.end());
-    SOutcome outcome = ProgramFile({{0, code}, {8064, trim}});
+    SOutcome outcome = ProgramWalk({{0, code}, {8064, trim}});
     ASSERT_EQ(outcome.result, 0) << outcome.error;
     EXPECT_NE(outcome.info.find("Write Block 0 successfully"), std::string::npos) << outcome.info;
     EXPECT_EQ(Chip(0, 8192), image);
     EXPECT_EQ(Chip(8192, 8192), std::vector<uint8_t>(8192, 0xFF)) << "block 1 untouched";
-    outcome = VerifyFile({{0, code}, {8064, trim}});
+    outcome = VerifyWalk({{0, code}, {8064, trim}});
     EXPECT_EQ(outcome.result, 0) << outcome.error;
     EXPECT_EQ(outcome.info.rfind("Block 0 is verified asSuccess\r\n", 0), 0u) << outcome.info;
 
     // A second file of two blocks goes to block 1, both of its blocks.
     const std::vector<uint8_t> next = Image(10);
-    outcome = ProgramFile({{0, {next.begin(), next.begin() + 8064}}, {8064, {next.begin() + 8064, next.end()}}});
+    outcome = ProgramWalk({{0, {next.begin(), next.begin() + 8064}}, {8064, {next.begin() + 8064, next.end()}}});
     ASSERT_EQ(outcome.result, 0) << outcome.error;
     EXPECT_NE(outcome.info.find("Write Block 1 successfully"), std::string::npos) << outcome.info;
     EXPECT_EQ(Chip(8192, 8192), next);
@@ -375,12 +433,14 @@ TEST_F(FusemillBench, ABoardWithoutAChipFailsWithTheBoardsCode) {
     Load();
     const char* id = nullptr;
     EXPECT_EQ(Plugin()->ReadID(&id), KV_BB_ADDRESS_NACK);
+    // The chip is not known to be anything: the texts say which transfer failed.
+    const std::string probe = "I2C write of 1 byte to slave 0x02 failed (board code -7)";
     SOutcome outcome = BlankCheck();
     EXPECT_EQ(outcome.result, KV_BB_ADDRESS_NACK);
-    EXPECT_EQ(outcome.error, "IC is not blank");
+    EXPECT_EQ(outcome.error, probe);
     outcome = VerifyFile({{0, Image(1)}});
     EXPECT_EQ(outcome.result, KV_BB_ADDRESS_NACK);
-    EXPECT_EQ(outcome.error, "Fail\r\n");
+    EXPECT_EQ(outcome.error, "Fail\r\n" + probe);
     EXPECT_EQ(ProgramFile({{0, Image(1)}}).result, KV_BB_ADDRESS_NACK);
     std::vector<uint8_t> bytes(4);
     EXPECT_EQ(Read(0, bytes).result, KV_BB_ADDRESS_NACK);
@@ -389,6 +449,122 @@ TEST_F(FusemillBench, ABoardWithoutAChipFailsWithTheBoardsCode) {
     EXPECT_EQ(Count(trace, "GPIOSET pin=33 level=1"), Count(trace, "GPIOSET pin=33 level=0"));
     EXPECT_EQ(trace.back(), "GPIOSET pin=33 level=0 => 0");
 }
+
+TEST_F(FusemillBench, ATrimRegisterReadBackDifferentlyFailsWithItsOwnCode) {
+    Bench("TrimReadback=0\n");
+    Load();
+    SOutcome outcome = ProgramFile({{0, Image(1)}});
+    EXPECT_EQ(outcome.result, -100);
+    EXPECT_EQ(outcome.error, "Trim register 0 reads back 0x05 instead of 0x04\r\n");
+    EXPECT_EQ(Count(TraceSince(), "reg=0x4"), 0u) << "no page was loaded";
+    outcome = BlankCheck();
+    EXPECT_EQ(outcome.result, -100);
+    EXPECT_EQ(outcome.error, "Trim register 0 reads back 0x05 instead of 0x04\r\n");
+}
+
+TEST_F(FusemillBench, APageCrc8MismatchFailsTheRead) {
+    Bench("PageCrc8Error=0x104\n");
+    Load();
+    std::vector<uint8_t> bytes(1024);
+    const SOutcome outcome = Read(0, bytes);
+    EXPECT_EQ(outcome.result, KV_MP_RAD_FAILED);
+    EXPECT_EQ(outcome.error.rfind("Word address 0x40 page read failed\r\nThe chip's page CRC-8 0x", 0), 0u) << outcome.error;
+    EXPECT_EQ(TraceSince().back(), "GPIOSET pin=33 level=0 => 0");
+}
+
+TEST_F(FusemillBench, ABlankTestTheBusFailsEndsProgramAndBurnsNoSpareBlock) {
+    // Transfers count from connect: the set-up's idle pattern, the mode
+    // entry's pattern, the bus probe, then the blank test of block 0.
+    Bench("FailTransfer=4\n");
+    Load();
+    SOutcome outcome = ProgramFile({{0, Image(1)}});
+    EXPECT_EQ(outcome.result, KV_BB_TIMEOUT);
+    EXPECT_EQ(outcome.error, "I2C write of 5 bytes to slave 0x40 failed (board code -12)");
+    EXPECT_EQ(Count(TraceSince(), "alen=2"), 0u) << "nothing was programmed";
+    EXPECT_EQ(Chip(0, 16384), std::vector<uint8_t>(16384, 0xFF));
+}
+
+TEST_F(FusemillOnBench, VerifyOfABlankChipSaysNoBlockIsProgrammed) {
+    Load();
+    const SOutcome outcome = VerifyFile({{0, Image(1)}});
+    EXPECT_EQ(outcome.result, -101);
+    EXPECT_EQ(outcome.error, "No block is programmed: the chip is blank\r\n");
+}
+
+TEST_F(FusemillOnBench, ProgramAndVerifyMoveTheBarThroughTheWholeOperation) {
+    Load(With("MemoryMap", "ReadVerifySize", "8192"));
+    for (bool program : {true, false}) {
+        m_manager->progress.clear();
+        const SOutcome outcome = program ? ProgramFile({{0, Image(1)}}) : VerifyFile({{0, Image(1)}});
+        ASSERT_EQ(outcome.result, 0) << outcome.error;
+        const std::vector<double>& steps = m_manager->progress;
+        ASSERT_GE(steps.size(), 100u) << (program ? "Program" : "Verify");
+        EXPECT_TRUE(std::is_sorted(steps.begin(), steps.end()));
+        EXPECT_EQ(steps.back(), 1.0);
+        // Writing the pages is the smaller part: the margin verifies read every word three times.
+        if (program) {
+            EXPECT_LT(steps[31], 0.3) << "the bar reached its end with the pages";
+        }
+    }
+}
+
+TEST_F(FusemillOnBench, AnExceptionInTheOperationSwitchesTheSupplyOff) {
+    Load();
+    m_manager->onProgress = [](double fraction) {
+        if (fraction > 0.5) throw std::runtime_error("the host's progress bar went away");
+    };
+    const SOutcome outcome = ProgramFile({{0, Image(1)}});
+    EXPECT_EQ(outcome.result, KV_MP_UNKNOWN_ERROR);
+    EXPECT_EQ(outcome.error, "Program stopped: Fusemill failed with an exception (the host's progress bar went away)");
+    const std::vector<std::string> trace = TraceSince();
+    EXPECT_EQ(trace.back(), "GPIOSET pin=33 level=0 => 0");
+    EXPECT_EQ(Count(trace, "GPIOSET pin=33 level=1"), Count(trace, "GPIOSET pin=33 level=0"));
+}
+
+// The gap the plug-in leaves after every trace line of its Program (or its
+// Read) that holds `after`, before its next call: at least `ms`.
+struct SWaitCase {
+    const char* what;
+    const char* after;
+    double ms;
+    bool read;
+    friend void PrintTo(const SWaitCase& c, std::ostream* os) { *os << c.what; }
+};
+
+class FusemillWaits : public FusemillBench, public ::testing::WithParamInterface<SWaitCase> {};
+
+TEST_P(FusemillWaits, HoldOnTheTraceTimeStamps) {
+    Bench("", "TraceTime=1\n");
+    Load(With("Config", "WriteDelay", "3"));
+    TraceSince();
+    ASSERT_EQ(ProgramFile({{0, Image(1, 512)}}).result, 0);
+    const std::vector<std::string> program = TraceSince();
+    std::vector<uint8_t> bytes(512);
+    ASSERT_EQ(Read(0, bytes).result, 0);
+    const std::vector<std::string> read = TraceSince();
+    const std::vector<std::string>& trace = GetParam().read ? read : program;
+    size_t seen = 0;
+    for (size_t i = 0; i + 1 < trace.size(); ++i) {
+        const STraceStamp line = TraceStampOf(trace[i]), next = TraceStampOf(trace[i + 1]);
+        if (line.line.find(GetParam().after) == std::string::npos) continue;
+        ++seen;
+        // The bench takes no wire time here: a call ends as it begins.
+        EXPECT_GE(next.at - line.at + 2e-6, GetParam().ms / 1000) << trace[i] << "\n" << trace[i + 1];
+    }
+    EXPECT_GT(seen, 0u) << "no line with " << GetParam().after;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FusemillWaits,
+    ::testing::Values(SWaitCase{"settling after the supply", "GPIOSET pin=33 level=1", 10, false},
+                      SWaitCase{"after the mode entry", "GPIOSET pin=34 level=0", 10, false},
+                      SWaitCase{"after a page load", "alen=2 reg=0x40", 1, false},
+                      SWaitCase{"after a page program, WriteDelay", "reg=0x38 len=1 data=02", 3, false},
+                      SWaitCase{"after a range command", "alen=0 reg=0x0 len=2 data=3880", 10, false},
+                      SWaitCase{"after a margin command", "alen=0 reg=0x0 len=2 data=3840", 10, false},
+                      SWaitCase{"after the mode entry of a Read", "GPIOSET pin=34 level=0", 10, true},
+                      SWaitCase{"after a page read", "reg=0x38 len=1 data=01", 2, true}),
+    CaseName());
 
 struct SMarginCase {
     const char* what;

@@ -30,9 +30,10 @@ protected:
         if (m_board) Disconnect(m_board);
     }
 
-    // Board 0 with `boardKeys` (Chip=... and more), the plug-in on `product`.
-    void Open(const std::string& boardKeys, const std::string& product = kProduct) {
-        WriteBench("[Board0]\n" + boardKeys + "\nTrace=bus.trace\n");
+    // Board 0 with `boardKeys` (Chip=... and more), the plug-in on `product`;
+    // `main` goes into the bench's [Main].
+    void Open(const std::string& boardKeys, const std::string& product = kProduct, const std::string& main = "") {
+        WriteBench("[Board0]\n" + boardKeys + "\nTrace=bus.trace\n", 1, main);
         m_board = Connect();
         ASSERT_NE(m_board, nullptr) << BenchLog();
         m_ini = m_folder.Write("ProductList/PM4631 Online.ini", product);

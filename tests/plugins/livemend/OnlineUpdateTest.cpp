@@ -1,6 +1,8 @@
 // Livemend's Read ID with its switch into update mode, and Program, Verify
 // and Read through the customized commands, as the simulated bench's bus
 // trace shows them.
+#include <time.h>
+
 #include <chrono>
 #include <numeric>
 
@@ -35,6 +37,31 @@ TEST_F(LivemendBench, ReadIdSwitchesAChipInItsOrdinaryMode) {
     EXPECT_STREQ((*m_plugin)->GetErrorMessage(), "");
 }
 
+TEST_F(LivemendBench, TheSwitchSleepsThroughItsSecondWithoutSupply) {
+    Open("Chip=4631-online\n", kProduct, "TraceTime=1\n");
+    timespec before{}, after{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &before);
+    ASSERT_EQ(ReadID(), 0);
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &after);
+    const double cpu = double(after.tv_sec - before.tv_sec) + double(after.tv_nsec - before.tv_nsec) / 1e9;
+    EXPECT_LT(cpu, 0.25) << "a wait that spins takes the whole second";
+    double off = -1, on = -1;
+    for (const std::string& line : NewTrace()) {
+        if (line.rfind("GPIOSET pin=33 level=0 => 0", 0) == 0) off = TraceStampOf(line).at;
+        if (line.rfind("GPIOSET pin=33 level=1 => 0", 0) == 0) on = TraceStampOf(line).at;
+    }
+    ASSERT_GE(off, 0);
+    EXPECT_GE(on - off, 1.0);
+    EXPECT_LT(on - off, 2.0);
+}
+
+TEST_F(LivemendBench, ABusScanTheBoardFailsEndsReadIdWithItsCode) {
+    Open("Chip=4631-online\nFailOn=I2CSCAN\nFailTransfer=1\n");
+    EXPECT_EQ(ReadID(), KV_BB_TIMEOUT);
+    EXPECT_STREQ((*m_plugin)->GetErrorMessage(), "The I2C bus scan failed (board code -12)");
+    EXPECT_EQ(Count(NewTrace(), "GPIO"), 0u) << "no power cycle for a board that cannot scan";
+}
+
 TEST_F(LivemendBench, AChipAlreadyInUpdateModeIsNotSwitchedAgain) {
     Open("Chip=4631-online\n");
     ASSERT_EQ(ReadID(), 0);
@@ -47,17 +74,15 @@ TEST_F(LivemendBench, AChipAlreadyInUpdateModeIsNotSwitchedAgain) {
 
 TEST_F(LivemendBench, AChipInUpdateModeIsReadAtTempAddress) {
     // Switched by an earlier run whose product file recorded no TempAddress:
-    // the ID is read at 0x1A, where nothing answers, so the answer stays
-    // zero-filled and the ID mismatches.
+    // the ID is read at 0x1A, where nothing answers.
     Open("Chip=4631-online\n");
     ASSERT_EQ(ReadID(), 0);
     CPrivateProfile profile;
     profile.SetFileName(KVToWide(m_ini).c_str(), 0);
     profile.WriteString(L"AddressConfig", L"TempAddress", nullptr);
     NewTrace();
-    std::string id;
-    EXPECT_EQ(ReadID(&id), KV_MP_ID_MISMATCH);
-    EXPECT_EQ(id, "0000");
+    EXPECT_EQ(ReadID(), KV_BB_ADDRESS_NACK);
+    EXPECT_STREQ((*m_plugin)->GetErrorMessage(), "I2C read of 20 bytes from slave 0x1A register 0x0 failed (board code -7)");
     EXPECT_THAT(NewTrace(), ElementsAre("I2CSCAN bus=0 => 0 present=0x22",
                                         StartsWith("I2CR bus=0 slave=0x1a alen=1 reg=0x0 len=20 => -7")));
 }
@@ -150,16 +175,42 @@ TEST_F(LivemendBench, ProgramSendsAtMost256BytesPerCommand) {
     EXPECT_THAT(m_manager->progress, ElementsAre(256.0 / 600, 512.0 / 600, 1.0));
 }
 
-TEST_F(LivemendBench, ProgramSucceedsEvenWhenTheBoardRefusesEveryCommand) {
-    Open("Chip=4631-online\nFailOn=CMD\nFailTransfer=1-\nFailCode=-17\n");
+struct SRefusedCommandCase {
+    const char* what;
+    const char* failing;  // FailTransfer= of the commands
+    const char* message;
+};
+void PrintTo(const SRefusedCommandCase& c, std::ostream* os) { *os << c.what; }
+
+class LivemendRefusedCommand : public LivemendBench, public ::testing::WithParamInterface<SRefusedCommandCase> {};
+
+TEST_P(LivemendRefusedCommand, EndsProgramAndReadWithTheBoardsCode) {
+    Open(std::string("Chip=4631-online\nFailOn=CMD\nFailCode=-17\nFailTransfer=") + GetParam().failing + "\n");
+    ASSERT_EQ(ReadID(), 0);  // command 9 is the first
+    NewTrace();
     const std::vector<uint8_t> data = Pattern(600, 3);
-    EXPECT_EQ(m_program->ProgramBlock(0, 600, data.data()), 0);
+    EXPECT_EQ(m_program->ProgramBlock(0, 600, data.data()), KV_BB_COMMAND_FAILED);
+    EXPECT_EQ((*m_plugin)->GetErrorMessage(), std::string(GetParam().message) + " failed (board code -17)");
     const std::vector<std::string> trace = NewTrace();
-    EXPECT_EQ(Count(trace, "CMD code=4 len=2 data=0000 => -17"), 1u);
-    EXPECT_EQ(Count(trace, "CMD code=5 "), 3u);
-    EXPECT_EQ(Count(trace, "CMD code=7 len=1 data=00 => -17"), 1u);
-    // Verify is what tells: the refused reads leave zeros.
-    EXPECT_EQ(m_program->VerifyBlock(0, 600, data.data()), KV_MP_VERIFY_FAILED);
+    ASSERT_FALSE(trace.empty());
+    EXPECT_THAT(trace.back(), ::testing::EndsWith("=> -17")) << "nothing after the refused command";
+    std::vector<uint8_t> back(600);
+    EXPECT_EQ(m_read->Read(0, 600, back.data()), KV_BB_COMMAND_FAILED) << "every later command fails too";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LivemendRefusedCommand,
+    ::testing::Values(SRefusedCommandCase{"the start address", "2-", "Command 4 (set the word address 0x0000)"},
+                      SRefusedCommandCase{"the second chunk", "4-", "Command 5 (write 256 bytes)"},
+                      SRefusedCommandCase{"the end of the pass", "6-", "Command 7 (end of the pass)"}),
+    CaseName());
+
+TEST_F(LivemendBench, ReadFailsWithTheCodeOfARefusedRead) {
+    Open("Chip=4631-online\nFailOn=CMD\nFailCode=-12\nFailTransfer=3\n");
+    ASSERT_EQ(ReadID(), 0);
+    std::vector<uint8_t> back(600);
+    EXPECT_EQ(m_read->Read(0, 600, back.data()), KV_BB_TIMEOUT);
+    EXPECT_STREQ((*m_plugin)->GetErrorMessage(), "Command 6 (read 256 bytes at word 0x0040) failed (board code -12)");
 }
 
 TEST_F(LivemendBench, VerifyFindsOneChangedByte) {

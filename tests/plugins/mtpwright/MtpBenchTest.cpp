@@ -161,12 +161,40 @@ TEST_F(MtpwrightOnBench, ChipOfAnotherIdMismatches) {
     EXPECT_STREQ(id, "4631A1MTP4632");
 }
 
+TEST_F(MtpwrightOnBench, ModeEntryHoldsItsWaitsOnTheTraceTimeStamps) {
+    WriteBench("[Board0]\nChip=4631-mtp\nTrace=trace.txt\n", 1, "TraceTime=1\n");
+    Reload();
+    const char* id = nullptr;
+    ASSERT_EQ((*m_plugin)->ReadID(&id), 0);
+    std::vector<STraceStamp> pins;
+    for (const std::string& line : Lines("trace.txt"))
+        if (line.rfind("GPIO", 0) == 0 || line.rfind("I2CR", 0) == 0) pins.push_back(TraceStampOf(line));
+    // Reset low, 100 ms, high, 1 ms, the pattern ..., low and 10 ms to settle before the ID read.
+    struct Gap {
+        const char* from;
+        const char* to;
+        double ms;
+    } gaps[] = {{"GPIOSET pin=34 level=0", "GPIOSET pin=34 level=1", 100},
+                {"GPIOSET pin=34 level=1", "GPIODIR pin=32 dir=1", 1},
+                {"GPIOSET pin=34 level=0", "I2CR bus=0 slave=0x1a", 10}};
+    for (const Gap& gap : gaps) {
+        double from = -1, to = -1;
+        for (const STraceStamp& pin : pins) {
+            if (pin.line.rfind(gap.from, 0) == 0 && to < 0) from = pin.at;  // no wire time is taken here
+            if (pin.line.rfind(gap.to, 0) == 0 && from >= 0 && to < 0) to = pin.at;
+        }
+        ASSERT_GE(from, 0) << gap.from;
+        ASSERT_GE(to, 0) << gap.to;
+        EXPECT_GE(to - from + 2e-6, gap.ms / 1000) << gap.from << " -> " << gap.to;
+    }
+}
+
 TEST_F(MtpwrightOnBench, BoardFailuresComeBackAsTheyCame) {
     Open("FailOn=CMD\nFailTransfer=3\nFailCode=-21\n");
     const std::vector<uint8_t> data = Bytes(0x80, 0);
     EXPECT_EQ(Program()->ProgramBlock(0, 0x80, data.data()), KV_BB_USB_TRANSFER_FAILED);
     EXPECT_EQ(LinesOf("CMD").size(), 3u) << "nothing after the failing chunk";
-    EXPECT_STREQ((*m_plugin)->GetErrorMessage(), "");
+    EXPECT_STREQ((*m_plugin)->GetErrorMessage(), "Command 5 with 66 data bytes failed (board code -21)");
 }
 
 }  // namespace

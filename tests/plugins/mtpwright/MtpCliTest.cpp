@@ -76,7 +76,7 @@ TEST_F(MtpCli, VerifyAfterOneChangedByteFails) {
     const CliResult r = Cli({"verify", "-p", "PM4631 MTP", "-f", changed});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "Verify failed (KV_MP_VERIFY_FAILED)\n");
-    EXPECT_EQ(r.err, "") << "Mtpwright adds no message of its own";
+    EXPECT_EQ(r.err, "message: Byte 0x4500 reads 0x0B, the image holds 0x0A\n") << "the first byte that differs";
 }
 
 }  // namespace

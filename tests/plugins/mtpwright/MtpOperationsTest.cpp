@@ -95,6 +95,7 @@ struct FailureCase {
     const char* what;
     const char* failing;
     size_t lastCall;  // calls made, the failing one included
+    const char* message;  // the failed call in the error message
 };
 
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.what; }
@@ -107,15 +108,17 @@ TEST_P(MtpProgramFailure, EndsTheProgramWithTheBoardsCode) {
     const std::vector<uint8_t> data(0x200, 0xA5);
     EXPECT_EQ(Program()->ProgramBlock(0x3F00, 0x200, data.data()), KV_BB_COMMAND_FAILED);
     EXPECT_EQ(m_board.calls.size(), GetParam().lastCall);
-    EXPECT_STREQ((*m_plugin)->GetErrorMessage(), "");
+    EXPECT_EQ((*m_plugin)->GetErrorMessage(), std::string(GetParam().message) + " failed (board code -17)");
 }
 
 INSTANTIATE_TEST_SUITE_P(Calls, MtpProgramFailure,
-                         ::testing::Values(FailureCase{"open access", "I2CW bus=0 slave=0x1a alen=1 reg=0x2", 3},
-                                           FailureCase{"select area", "I2CW bus=0 slave=0x1a alen=1 reg=0xf5", 5},
-                                           FailureCase{"slave command", "CMD code=9", 6},
-                                           FailureCase{"start address", "CMD code=4", 7},
-                                           FailureCase{"data chunk", "CMD code=5", 8}),
+                         ::testing::Values(FailureCase{"open access", "I2CW bus=0 slave=0x1a alen=1 reg=0x2", 3,
+                                                       "I2C write of 1 byte to slave 0x1A register 0x2"},
+                                           FailureCase{"select area", "I2CW bus=0 slave=0x1a alen=1 reg=0xf5", 5,
+                                                       "I2C write of 2 bytes to slave 0x1A register 0xF5"},
+                                           FailureCase{"slave command", "CMD code=9", 6, "Command 9 with 1 data byte"},
+                                           FailureCase{"start address", "CMD code=4", 7, "Command 4 with 2 data bytes"},
+                                           FailureCase{"data chunk", "CMD code=5", 8, "Command 5 with 66 data bytes"}),
                          CaseName());
 
 TEST_F(MtpwrightOnBoard, ReadSendsSlaveCommandBeforeEveryChunkAndIgnoresItsAnswer) {

@@ -13,6 +13,16 @@ namespace {
 
 using namespace benchsim::ac912x;
 
+// The page buffer's CRC-8: polynomial 0x07, MSB first, initial 0.
+uint8_t Crc8(const std::vector<uint8_t>& bytes) {
+    uint8_t crc = 0;
+    for (uint8_t byte : bytes) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit) crc = static_cast<uint8_t>(crc & 0x80 ? crc << 1 ^ 0x07 : crc << 1);
+    }
+    return crc;
+}
+
 class AC912xChip : public BenchTest {
 protected:
     void TearDown() override {
@@ -171,11 +181,7 @@ TEST_F(AC912xChip, PagesGoThroughTheCheckedPageBuffer) {
     PowerUp();
     std::vector<uint8_t> page(PAGE_BYTES);
     for (size_t i = 0; i < page.size(); ++i) page[i] = static_cast<uint8_t>(i ^ 0xA5);
-    uint8_t crc = 0;
-    for (uint8_t byte : page) {
-        crc ^= byte;
-        for (int bit = 0; bit < 8; ++bit) crc = static_cast<uint8_t>(crc & 0x80 ? crc << 1 ^ 0x07 : crc << 1);
-    }
+    const uint8_t crc = Crc8(page);
     // A load is 0x40, the 256 bytes and their CRC-8: as I2CHLWrite sends a
     // two-byte register 0x4000 + first byte with 256 data bytes.
     auto load = [&](uint8_t check) {
@@ -273,6 +279,31 @@ TEST_F(AC912xChip, StuckBusyAndVrr0Faults) {
     EXPECT_EQ(ReadBytes(VRR0_SLAVE, 2), (std::vector<uint8_t>{0x00, VRR0_FAULT}));
 }
 
+TEST_F(AC912xChip, ATrimRegisterThatReadsBackWrong) {
+    ASSERT_TRUE(Open("TrimReadback=2\n")) << BenchLog();
+    PowerUp();
+    for (uint8_t n : {0, 2}) {
+        ASSERT_EQ(Write(OTP_SLAVE, {uint8_t(TRIM + n), 0x0C}), 0);
+        ASSERT_EQ(Write(OTP_SLAVE, {uint8_t(TRIM + n)}), 0);
+        EXPECT_EQ(ReadBytes(OTP_SLAVE, 1), std::vector<uint8_t>{uint8_t(n == 2 ? 0x0D : 0x0C)}) << int(n);
+    }
+}
+
+TEST_F(AC912xChip, APageThatReadsBackWithAWrongCrc8) {
+    ASSERT_TRUE(Open("PageCrc8Error=0x104\n")) << BenchLog();
+    PowerUp();
+    // The page from word 0x41 holds byte 0x104; the page from word 0x42 does not.
+    for (uint16_t word : {0x41, 0x42}) {
+        Point(word);
+        ASSERT_EQ(Write(OTP_SLAVE, {COMMAND, PAGE_READ}), 0);
+        ASSERT_EQ(Write(OTP_SLAVE, {PAGE_DATA}), 0);
+        const std::vector<uint8_t> page = ReadBytes(OTP_SLAVE, PAGE_BYTES);
+        ASSERT_EQ(Write(OTP_SLAVE, {PAGE_CRC}), 0);
+        const uint8_t crc = Crc8(page);
+        EXPECT_EQ(ReadBytes(OTP_SLAVE, 1), std::vector<uint8_t>{uint8_t(word == 0x41 ? crc + 1 : crc)}) << word;
+    }
+}
+
 TEST_F(AC912xChip, UnderWireTimingAPageProgramIsBusyForItsTime) {
     ASSERT_TRUE(Open("", "Timing=wire\n")) << BenchLog();
     PowerUp();
@@ -294,7 +325,8 @@ TEST_F(AC912xChip, UnderWireTimingAPageProgramIsBusyForItsTime) {
 }
 
 TEST_F(AC912xChip, KeysItCannotHonourKeepTheBoardAway) {
-    for (const char* keys : {"WeakBitMargin=4\n", "WeakBit=16384\n", "ID=ABCDEFGHIJKLMNOPQRSTU\n"}) {
+    for (const char* keys : {"WeakBitMargin=4\n", "WeakBit=16384\n", "ID=ABCDEFGHIJKLMNOPQRSTU\n", "TrimReadback=8\n",
+                             "PageCrc8Error=16384\n"}) {
         EXPECT_FALSE(Open(keys)) << keys;
         EXPECT_NE(BenchLog().find(std::string(keys).substr(0, std::string(keys).find('='))), std::string::npos) << BenchLog();
     }

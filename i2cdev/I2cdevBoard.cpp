@@ -1,0 +1,142 @@
+#include "i2cdev/I2cdevBoard.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "i2cdev/AdapterDirectory.h"
+#include "shared/PackedVersion.h"
+
+namespace i2cdev {
+namespace {
+
+constexpr uint32_t kBoardType = 1027;
+const char kConsumer[] = "omniburn";
+
+char* Copy(const std::string& text) { return strdup(text.c_str()); }
+
+std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+
+}  // namespace
+
+SBoardAdapter FindAdapter(const SBoardSettings& settings) {
+    SBoardAdapter found;
+    if (!settings.problem.empty()) {
+        found.problem = settings.problem;
+        return found;
+    }
+    if (!settings.bus.empty()) {
+        found.node = settings.bus;
+        ParseBusNode(settings.bus, found.bus);
+        if (!AdapterName(found.bus, found.name)) {
+            found.problem = "there is no I2C adapter i2c-" + std::to_string(found.bus) + " (" + settings.bus +
+                            "): is it plugged in?";
+            found.bus = -1;
+        }
+        return found;
+    }
+    std::string present;
+    for (const SAdapter& adapter : ListAdapters()) {
+        present += (present.empty() ? "" : ", ") + Quoted(adapter.name) + " (i2c-" + std::to_string(adapter.bus) + ")";
+        if (adapter.name != settings.adapter) continue;
+        if (found.bus >= 0) {
+            found.problem = "two adapters are named " + Quoted(settings.adapter) + ": i2c-" + std::to_string(found.bus) +
+                            " and i2c-" + std::to_string(adapter.bus) + "; name one with Bus=";
+            found.bus = -1;
+            return found;
+        }
+        found.bus = adapter.bus;
+        found.name = adapter.name;
+        found.node = "/dev/i2c-" + std::to_string(adapter.bus);
+    }
+    if (found.bus < 0)
+        found.problem = "no I2C adapter is named " + Quoted(settings.adapter) +
+                        (present.empty() ? "; the kernel knows none" : "; present: " + present);
+    return found;
+}
+
+BRIDGEDEVICEINFO* NewBoardInfo(const SBoardSettings& settings, const SBoardAdapter& adapter) {
+    auto* info = new BRIDGEDEVICEINFO{};
+    std::string description;
+    if (adapter.bus >= 0)
+        description = adapter.name + " (i2c-" + std::to_string(adapter.bus) + ")";
+    else
+        description = (settings.adapter.empty() ? settings.bus : Quoted(settings.adapter)) + ", not present";
+    info->vendor = Copy("Korvane Technology Corporation");
+    info->boardName = Copy("Linux I2C Adapter");
+    info->libraryName = Copy("I2cdev");
+    info->reserved = Copy("");
+    info->versionText = Copy(KVVersionText(KVPackVersion(OMNIBURN_FILE_VERSION)));
+    info->devicePath = Copy(!adapter.node.empty() ? adapter.node : "i2c adapter " + Quoted(settings.adapter));
+    info->description = Copy(description);
+    info->index = settings.index;
+    info->boardType = kBoardType;
+    info->flag = 1;
+    return info;
+}
+
+void FreeBoardInfo(BRIDGEDEVICEINFO* info) {
+    if (!info) return;
+    for (char* text : KVBridgeInfoTexts(*info)) std::free(text);
+    delete info;
+}
+
+CI2cdevBoard::CI2cdevBoard(const SBoardAdapter& adapter, const SSettings& config, unsigned kHz)
+    : m_state(adapter.node, config.logFile), m_i2c(m_state, m_adapter, kHz), m_gpio(m_state, m_pins) {}
+
+std::unique_ptr<CI2cdevBoard> CI2cdevBoard::Connect(const SSettings& config, int index, std::string& error) {
+    const SBoardSettings settings = ReadBoardSettings(config, index);
+    const SBoardAdapter adapter = FindAdapter(settings);
+    if (adapter.bus < 0) {
+        error = adapter.problem;
+        return nullptr;
+    }
+    // The kernel's word on the frequency wins over the settings'.
+    const unsigned told = AdapterFrequencyKHz(adapter.bus);
+    std::unique_ptr<CI2cdevBoard> board(new CI2cdevBoard(adapter, config, told ? told : settings.frequencyKHz));
+    if (told && settings.frequencyKHz && told != settings.frequencyKHz)
+        board->m_state.Log(adapter.node + ": Frequency=" + std::to_string(settings.frequencyKHz) +
+                           " is not the " + std::to_string(told) + " kHz the kernel gives the bus; using " +
+                           std::to_string(told) + " kHz");
+    if (!board->m_adapter.Open(adapter.node, error)) return nullptr;
+    if (!board->m_pins.Open(settings, kConsumer, error)) return nullptr;
+    if (settings.wirePin >= 0)
+        board->m_singleWire = std::make_unique<CI2cdevSingleWireModule>(board->m_state, board->m_pins, settings.wirePin);
+    board->m_info = NewBoardInfo(settings, adapter);
+    return board;
+}
+
+// The lines are the host's: they are released also when the adapter has
+// gone, so that no line keeps a chip's supply switched on.
+CI2cdevBoard::~CI2cdevBoard() {
+    {
+        const auto lock = m_state.Lock();
+        m_pins.ReleaseAll();
+    }
+    FreeBoardInfo(m_info);
+}
+
+IKVI2CModule* CI2cdevBoard::GetI2CModule() {
+    const auto lock = m_state.Lock();
+    return m_state.Gone() ? nullptr : &m_i2c;
+}
+
+IKVGPIOModule* CI2cdevBoard::GetGPIOModule() {
+    const auto lock = m_state.Lock();
+    return m_state.Gone() || m_pins.Empty() ? nullptr : &m_gpio;
+}
+
+IKVExtendedModule* CI2cdevBoard::GetExtendedModule(const char* name) {
+    const auto lock = m_state.Lock();
+    if (m_state.Gone() || !m_singleWire) return nullptr;
+    return m_singleWire->IsModule(name) ? m_singleWire.get() : nullptr;
+}
+
+int CI2cdevBoard::FirmwareCheck(unsigned int* required, unsigned int* current) {
+    const auto lock = m_state.Lock();
+    if (current) *current = FIRMWARE;
+    if (m_state.Gone()) return KV_BB_DEVICE_NOT_RUNNING;
+    if (!required) return KV_BB_BAD_PARAMETER;
+    return *required <= FIRMWARE ? 1 : 0;
+}
+
+}  // namespace i2cdev

@@ -1,0 +1,9 @@
+#include "plugins/frame/MillisecondWait.h"
+
+#include <chrono>
+
+#include "shared/MonotonicSleep.h"
+
+void KVWaitMilliseconds(unsigned milliseconds) {
+    KVSleepUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds));
+}

@@ -1,0 +1,97 @@
+// The installed plug-in SDK: a plug-in built outside this tree, once with
+// find_package(Omniburn) and once with pkg-config, loaded by the installed
+// host and driving the simulated bench's register-map chip (board 3, 0x50).
+#include <filesystem>
+
+#include "tests/packaging/Exports.h"
+#include "tests/packaging/InstalledTree.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class PluginSdk : public InstalledTree {
+protected:
+    // A workspace with one product on the plug-in at `library`.
+    std::string Workspace(const std::string& library, const std::string& detectId) {
+        const std::string workspace = dir.File("workspace");
+        fs::create_directories(workspace + "/ProductList");
+        fs::copy_file(library, workspace + "/libSdkSample.so", fs::copy_options::overwrite_existing);
+        dir.Write("workspace/ProductList/SDK Sample.ini",
+                  "[ProgramAlgorithm]\nLibrary=libSdkSample.so\n[Config]\nDetectID=" + detectId +
+                      "\n[Sample]\nSlave=0x50\nIdLength=4\n");
+        return workspace;
+    }
+
+    // The chip's first registers, written through the installed CLI.
+    void WriteRegisters() {
+        const RunResult write = Cli({"--board", "3", "reg-write", "0x50", "0x00", "0x12", "0x34", "0xab", "0xcd"});
+        ASSERT_EQ(write.status, 0) << write.err;
+    }
+
+    // The plug-in loads, reads the ID through the board, passes the product's
+    // ID check, and its read module is down-cast by the host.
+    void ExpectThePluginWorks(const std::string& library) {
+        ASSERT_TRUE(fs::is_regular_file(library));
+        WriteRegisters();
+        const std::string workspace = Workspace(library, "1234ABCD");
+        const RunResult id = Cli({"-w", workspace, "--board", "3", "read-id", "-p", "SDK Sample"});
+        EXPECT_EQ(id.status, 0) << id.err;
+        EXPECT_EQ(id.out, "Read ID successfully\n1234ABCD\n") << id.err;
+
+        const RunResult read = Cli({"-w", workspace, "--board", "3", "read", "-p", "SDK Sample"});
+        EXPECT_EQ(read.status, 0) << read.err;
+        EXPECT_NE(read.out.find("0x00000000  12 34 AB CD 00"), std::string::npos) << read.out;
+        EXPECT_NE(read.out.find("Read successfully"), std::string::npos) << read.out;
+
+        // The frame's product check runs in the plug-in: another chip is refused.
+        const std::string other = Workspace(library, "4631A1");
+        const RunResult mismatch = Cli({"-w", other, "--board", "3", "read-id", "-p", "SDK Sample"});
+        EXPECT_NE(mismatch.status, 0);
+        EXPECT_NE(mismatch.out.find("KV_MP_ID_MISMATCH"), std::string::npos) << mismatch.out;
+    }
+
+    // The plug-in exports its two entry points and no class of the frame.
+    void ExpectOnlyTheContractExported(const std::string& library) {
+        const std::vector<std::string> wrong = ExportsBeyondContract(library, {"CreateMemoryProgram", "ReleaseMemProgram"});
+        std::string listed;
+        for (const std::string& symbol : wrong) listed += "  " + symbol + "\n";
+        EXPECT_TRUE(wrong.empty()) << listed;
+    }
+};
+
+TEST_F(PluginSdk, FindPackageBuildsAPluginTheHostLoads) {
+    const std::string build = dir.File("sdk-build");
+    Environment env = InheritedEnvironment();
+    const RunResult configure = RunProgram({CMAKE_COMMAND, "-S", OMNIBURN_SOURCE_DIR "/tests/packaging/sdk-plugin", "-B",
+                                            build, "-G", "Ninja", "-DCMAKE_PREFIX_PATH=" + prefix},
+                                           env);
+    ASSERT_EQ(configure.status, 0) << configure.out << configure.err;
+    const RunResult compile = RunProgram({CMAKE_COMMAND, "--build", build}, env);
+    ASSERT_EQ(compile.status, 0) << compile.out << compile.err;
+    ExpectThePluginWorks(build + "/libSdkSample.so");
+    ExpectOnlyTheContractExported(build + "/libSdkSample.so");
+}
+
+TEST_F(PluginSdk, PkgConfigBuildsTheSamePlugin) {
+    Environment env = InheritedEnvironment();
+    env["PKG_CONFIG_PATH"] = prefix + "/lib/pkgconfig";
+    const RunResult flags = RunProgram({"pkg-config", "--cflags", "--libs", "omniburn-plugin"}, env);
+    ASSERT_EQ(flags.status, 0) << flags.err;
+    // The file finds the installation from its own place (${pcfiledir}).
+    const std::string include = flags.out.substr(2, flags.out.find(' ') - 2);
+    EXPECT_EQ(fs::weakly_canonical(include), fs::path(prefix + "/include/omniburn")) << flags.out;
+
+    const std::string library = dir.File("libSdkSample.so");
+    const std::string command = "c++ -std=c++20 -shared -fPIC -fvisibility=hidden -fvisibility-inlines-hidden "
+                                "-Wl,--no-undefined -Wl,--version-script=$(pkg-config --variable=version_script omniburn-plugin) "
+                                "-DOMNIBURN_FILE_VERSION='\"1.2.3.4\"' -o '" + library + "' '"
+                                OMNIBURN_SOURCE_DIR "/tests/packaging/sdk-plugin/SdkSample.cpp' "
+                                "$(pkg-config --cflags --libs omniburn-plugin)";
+    const RunResult compile = RunProgram({"/bin/sh", "-c", command}, env);
+    ASSERT_EQ(compile.status, 0) << compile.out << compile.err;
+    ExpectThePluginWorks(library);
+    ExpectOnlyTheContractExported(library);
+}
+
+}  // namespace
