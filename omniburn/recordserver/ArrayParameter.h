@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "omniburn/recordserver/BinaryForm.h"
 #include "omniburn/recordserver/PgSession.h"
 
 class ArrayParameter {
@@ -14,19 +15,12 @@ public:
 
     explicit ArrayParameter(Element element) : m_element(element) {}
 
-    void AddText(const std::string& text);  // for Text, made fit for the server (ServerText.h)
-    void AddText(const std::string& text, bool emptyIsNull);  // an empty text as NULL
-    void AddInt(int64_t value);             // for Int4 and Int8
-    void AddNull();
-
+    // The elements, of the array's element type.
+    BinaryFields& Elements() { return m_elements; }
     // The parameter, typed as the array of its element.
     PgParam Param() const;
 
 private:
-    void Length(int32_t length);
-
     Element m_element;
-    std::string m_elements;
-    int32_t m_count = 0;
-    bool m_hasNull = false;
+    BinaryFields m_elements;
 };

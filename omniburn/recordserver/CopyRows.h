@@ -6,24 +6,21 @@
 #include <cstdint>
 #include <string>
 
+#include "omniburn/recordserver/BinaryForm.h"
+
 class CopyRows {
 public:
     CopyRows();
 
-    void Row(int16_t fields);
-    void Text(const std::string& text);  // text, made fit for the server (ServerText.h)
-    void Text(const std::string& text, bool emptyIsNull);
-    void Int4(int32_t value);
-    void Int8(int64_t value);
+    // Starts a row of `fields` values, given through Fields() and the two below.
+    void Row(int16_t fields) { m_fields.Raw(static_cast<uint16_t>(fields), 2); }
+    BinaryFields& Fields() { return m_fields; }
     void Timestamp(int64_t unixMs);       // timestamptz
     void Jsonb(const std::string& json);  // valid JSON text
-    void Null();
 
-    // The stream with its trailer.
+    // The stream: its header, the rows, its trailer.
     std::string Finish() const;
 
 private:
-    void Length(int32_t length);
-
-    std::string m_data;
+    BinaryFields m_fields;
 };

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "omniburn/records/RecordListing.h"
+
 namespace {
 
 int RemainingMs(PgSession::Clock::time_point deadline) {
@@ -30,25 +32,19 @@ std::string PgRow::Text(int column) const {
 }
 
 std::string KVServerMessageLine(const std::string& text) {
-    static const char kHex[] = "0123456789abcdef";
+    // Runs of white space (libpq's lines, tabs) become one blank.
     std::string line;
     bool space = false;
-    for (unsigned char c : text) {
+    for (char c : text) {
         if (c == '\n' || c == '\r' || c == '\t' || c == ' ') {
             space = !line.empty();
             continue;
         }
         if (space) line += ' ';
         space = false;
-        if (c < 0x20 || c == 0x7F) {
-            line += "\\x";
-            line += kHex[c >> 4];
-            line += kHex[c & 15];
-        } else {
-            line += static_cast<char>(c);
-        }
+        line += c;
     }
-    return line;
+    return KVVisibleText(line);
 }
 
 void PgSession::Close() {

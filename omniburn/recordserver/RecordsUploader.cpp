@@ -46,75 +46,87 @@ std::string ServerMessages(const ProductionRecord& r) {
     return KVRecordMessagesText(messages);
 }
 
+// A record's values in the order of the columns the statements name, handed
+// to `put`, which writes them as COPY fields or array elements.
+template <typename Put>
+void PutRecord(const ProductionRecord& r, Put& put) {
+    put.Text(r.uid);
+    put.Time(r.time);
+    put.Text(r.station);
+    put.Text(r.osUser);
+    put.Text(r.frontEnd);
+    put.Text(r.product, true);
+    put.Text(r.pluginLibrary, true);
+    put.Text(r.pluginVersion, true);
+    if (r.boardIndex >= 0)
+        put.Int4(r.boardIndex);
+    else
+        put.Null();
+    put.Text(r.board, true);
+    put.Text(r.chipId, true);
+    put.Text(r.filePath, true);
+    put.Text(r.fileSha256, true);
+    put.Text(r.operation);
+    put.Int4(r.result);
+    put.Text(r.resultName);
+    put.Text(r.status);
+    put.Json(ServerMessages(r));
+    put.Int8(r.durationMs);
+    put.Int8(r.id);
+}
+constexpr int16_t kFields = 20;
+
+// Into one COPY row: the time as timestamptz, the messages as jsonb.
+struct CopyPut {
+    CopyRows& rows;
+    bool ok = true;  // false when a record's time is no time
+    void Text(const std::string& text, bool emptyIsNull = false) { rows.Fields().Text(text, emptyIsNull); }
+    void Int4(int32_t value) { rows.Fields().Int4(value); }
+    void Int8(int64_t value) { rows.Fields().Int8(value); }
+    void Null() { rows.Fields().Null(); }
+    void Json(const std::string& json) { rows.Jsonb(json); }
+    void Time(const std::string& time) {
+        int64_t ms = 0;
+        ok = ok && KVParseRecordTime(time, 0, ms);
+        rows.Timestamp(ms);
+    }
+};
+
+// Into the next element of each column's array; the statement casts the texts.
+struct ArrayPut {
+    std::vector<ArrayParameter>& columns;
+    size_t at = 0;
+    BinaryFields& Next() { return columns[at++ % columns.size()].Elements(); }
+    void Text(const std::string& text, bool emptyIsNull = false) { Next().Text(text, emptyIsNull); }
+    void Int4(int32_t value) { Next().Int4(value); }
+    void Int8(int64_t value) { Next().Int8(value); }
+    void Null() { Next().Null(); }
+    void Json(const std::string& json) { Next().Text(json); }
+    void Time(const std::string& time) { Next().Text(time); }
+};
+
 // The batch as COPY rows; false when a record's time is no time (kInsert lets the server say why).
 bool BatchRows(const std::vector<ProductionRecord>& batch, std::string& data) {
     CopyRows rows;
+    CopyPut put{rows};
     for (const ProductionRecord& r : batch) {
-        int64_t ms = 0;
-        if (!KVParseRecordTime(r.time, 0, ms)) return false;
-        rows.Row(20);
-        rows.Text(r.uid);
-        rows.Timestamp(ms);
-        rows.Text(r.station);
-        rows.Text(r.osUser);
-        rows.Text(r.frontEnd);
-        rows.Text(r.product, true);
-        rows.Text(r.pluginLibrary, true);
-        rows.Text(r.pluginVersion, true);
-        if (r.boardIndex >= 0)
-            rows.Int4(r.boardIndex);
-        else
-            rows.Null();
-        rows.Text(r.board, true);
-        rows.Text(r.chipId, true);
-        rows.Text(r.filePath, true);
-        rows.Text(r.fileSha256, true);
-        rows.Text(r.operation);
-        rows.Int4(r.result);
-        rows.Text(r.resultName);
-        rows.Text(r.status);
-        rows.Jsonb(ServerMessages(r));
-        rows.Int8(r.durationMs);
-        rows.Int8(r.id);
+        rows.Row(kFields);
+        PutRecord(r, put);
     }
+    if (!put.ok) return false;
     data = rows.Finish();
     return true;
 }
 
 std::vector<PgParam> BatchParams(const std::vector<ProductionRecord>& batch) {
     using A = ArrayParameter;
-    std::vector<A> c(20, A(A::Text));
-    c[8] = A(A::Int4);
-    c[14] = A(A::Int4);
-    c[18] = A(A::Int8);
-    c[19] = A(A::Int8);
-    for (const ProductionRecord& r : batch) {
-        c[0].AddText(r.uid);
-        c[1].AddText(r.time);
-        c[2].AddText(r.station);
-        c[3].AddText(r.osUser);
-        c[4].AddText(r.frontEnd);
-        c[5].AddText(r.product, true);
-        c[6].AddText(r.pluginLibrary, true);
-        c[7].AddText(r.pluginVersion, true);
-        if (r.boardIndex >= 0)
-            c[8].AddInt(r.boardIndex);
-        else
-            c[8].AddNull();
-        c[9].AddText(r.board, true);
-        c[10].AddText(r.chipId, true);
-        c[11].AddText(r.filePath, true);
-        c[12].AddText(r.fileSha256, true);
-        c[13].AddText(r.operation);
-        c[14].AddInt(r.result);
-        c[15].AddText(r.resultName);
-        c[16].AddText(r.status);
-        c[17].AddText(ServerMessages(r));
-        c[18].AddInt(r.durationMs);
-        c[19].AddInt(r.id);
-    }
+    std::vector<A> columns(kFields, A(A::Text));
+    columns[8] = columns[14] = A(A::Int4);
+    columns[18] = columns[19] = A(A::Int8);
+    ArrayPut put{columns};
+    for (const ProductionRecord& r : batch) PutRecord(r, put);
     std::vector<PgParam> params;
-    for (const A& column : c) params.push_back(column.Param());
+    for (const A& column : columns) params.push_back(column.Param());
     return params;
 }
 

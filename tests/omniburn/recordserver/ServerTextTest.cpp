@@ -2,6 +2,7 @@
 // plug-in or a board put into a record.
 #include <gtest/gtest.h>
 
+#include "omniburn/recordserver/PgSession.h"
 #include "omniburn/recordserver/ServerText.h"
 #include "tests/support/CaseName.h"
 
@@ -32,5 +33,28 @@ INSTANTIATE_TEST_SUITE_P(Cases, ServerText, ::testing::Values(
     TextCase{"a surrogate", "\xED\xA0\x80", kReplacement + kReplacement + kReplacement},
     TextCase{"beyond U+10FFFF", "\xF4\x90\x80\x80", kReplacement + kReplacement + kReplacement + kReplacement}),
     CaseName());
+
+}  // namespace
+
+namespace {
+
+// A server's reason as the tool prints it: one line, nothing that steers a terminal.
+struct LineCase {
+    const char* what;
+    std::string in;
+    std::string out;
+};
+
+void PrintTo(const LineCase& c, std::ostream* out) { *out << c.what; }
+
+class ServerMessageLine : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(ServerMessageLine, IsOneVisibleLine) { EXPECT_EQ(KVServerMessageLine(GetParam().in), GetParam().out); }
+
+INSTANTIATE_TEST_SUITE_P(Cases, ServerMessageLine, ::testing::Values(
+    LineCase{"libpq's lines joined", "connection to server failed: No such file or directory\n\tIs the server running?\n",
+             "connection to server failed: No such file or directory Is the server running?"},
+    LineCase{"escape sequences shown, not run", "FATAL: \x1b]0;owned\x07\x1b[2J", "FATAL: \\x1b]0;owned\\x07\\x1b[2J"},
+    LineCase{"carriage returns cannot overwrite the line", "ok\rFAKE", "ok FAKE"}), CaseName());
 
 }  // namespace
