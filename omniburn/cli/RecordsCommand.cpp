@@ -138,7 +138,9 @@ CommandOutput Pending(const ServerAddress& server, const std::string& file, cons
     if (!ok) return Failed(view, output, CLI_EXIT_RECORDS, store.Error());
     view.Note(waiting ? Count(waiting) + (waiting == 1 ? " waits" : " wait") + " for " + server.shown
                       : "nothing waits for " + server.shown);
-    if (!mark.error.empty()) view.Note("the last try, " + mark.tried + ", failed: " + mark.error);
+    // As the file holds them, which any writer of the file may have put there.
+    if (!mark.error.empty())
+        view.Note("the last try, " + KVVisibleText(mark.tried) + ", failed: " + KVVisibleText(mark.error));
     return output;
 }
 

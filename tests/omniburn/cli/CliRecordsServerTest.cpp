@@ -91,6 +91,15 @@ TEST_F(CliRecordsServer, TheWorkspaceSettingNamesTheServerButMayNotHoldItsPasswo
         << r.err;
     EXPECT_EQ((r.out + r.err).find("right-s3cret"), std::string::npos);
     EXPECT_EQ(server->Sql("SELECT count(*) FROM omniburn.records", "line"), "1") << "nothing sent";
+
+    // The environment may carry the password; the station's file never does.
+    environment["OMNIBURN_RECORDS_SERVER"] = server->Url("line", "station", "password=right-s3cret");
+    r = Cli({"records", "sync"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ((r.out + r.err).find("right-s3cret"), std::string::npos) << r.out << r.err;
+    for (const char* end : {"", "-wal"})
+        EXPECT_EQ(TempDir::Read(workspace + "/records.sqlite" + end).find("right-s3cret"), std::string::npos) << end;
+    EXPECT_EQ(server->Sql("SELECT count(*) FROM omniburn.records", "line"), "2");
 }
 
 // Whatever the server does, an operation runs and is recorded as ever; the
