@@ -42,7 +42,7 @@ public:
     explicit PostgresServer(Options options) : m_options(options) {
         if (m_options.tls) m_options.tcp = true;
         m_bin = BinFolder();
-        std::string pattern = (std::filesystem::temp_directory_path() / "omniburn-pg-XXXXXX").string();
+        std::string pattern = (ServerTemp() / "omniburn-pg-XXXXXX").string();
         if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
         m_dir = pattern;
         if (geteuid() == 0) {
@@ -161,6 +161,20 @@ private:
             return version(a) < version(b);
         });
         return folders.back();
+    }
+
+    // The temporary folder, unless the server's user could not reach it or
+    // its socket's path would be too long there: then /tmp.
+    static std::filesystem::path ServerTemp() {
+        const std::filesystem::path temp = std::filesystem::temp_directory_path();
+        if (temp.string().size() > 60) return "/tmp";
+        if (geteuid() != 0) return temp;
+        for (std::filesystem::path p = temp; !p.empty(); p = p.parent_path()) {
+            struct stat info{};
+            if (stat(p.c_str(), &info) != 0 || !(info.st_mode & S_IXOTH)) return "/tmp";
+            if (p == p.parent_path()) break;
+        }
+        return temp;
     }
 
     static int FreePort() {
