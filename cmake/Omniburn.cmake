@@ -64,7 +64,8 @@ endfunction()
 # One GoogleTest executable registered with CTest, tests listed one by one.
 function(omniburn_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
-  add_executable(${name} ${T_SOURCES})
+  # Droidpipe's shared objects of every test in the build tree, not /dev/shm.
+  add_executable(${name} ${T_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/SharedObjectsInBuildTree.cpp)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   # Tests look inside what they test: the whole source tree is theirs.

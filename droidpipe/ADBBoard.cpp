@@ -1,9 +1,9 @@
 #include "droidpipe/ADBBoard.h"
 
-#include <thread>
-
 #include "droidpipe/BridgeInfo.h"
 #include "droidpipe/DroidpipeSettings.h"
+#include "droidpipe/GuardedThread.h"
+#include "droidpipe/ResultText.h"
 #include "shared/TextConvert.h"
 
 namespace droidpipe {
@@ -11,18 +11,25 @@ namespace droidpipe {
 CADBBoard::CADBBoard(BRIDGEDEVICEINFO* info) : m_info(info) {
     ReadDroidpipeSettings(DroidpipeIniPath());
     if (!m_info) return;
-    // Three shell start-ups at once cost about as long as one.
+    // Three shell start-ups at once cost about as long as one. A module
+    // whose thread cannot start, or whose set-up throws, stays missing.
     const std::wstring serial = Serial();
-    std::thread i2c([&] { m_i2c = std::make_unique<CADBI2CModule>(serial.c_str()); });
-    std::thread ext([&] { m_ext = std::make_unique<CADBExtModule>(serial.c_str()); });
-    std::thread regmap([&] { m_regmap = std::make_unique<CRegmapModule>(serial.c_str()); });
-    i2c.join();
-    ext.join();
-    regmap.join();
-    if (!IsRunning() || IsADBError()) return;
+    {
+        CGuardedThread i2c([&] { m_i2c = std::make_unique<CADBI2CModule>(serial.c_str()); });
+        CGuardedThread ext([&] { m_ext = std::make_unique<CADBExtModule>(serial.c_str()); });
+        CGuardedThread regmap([&] { m_regmap = std::make_unique<CRegmapModule>(serial.c_str()); });
+    }
+    if (!IsRunning() || IsADBError()) {
+        m_problem = ModuleProblem();
+        return;
+    }
     // Linux sleeps are fine-grained already: there is no timer resolution
     // to raise for the 1 ms pauses of the shells.
-    if (!DiscoverSlaves() || !JoinConnectionCount()) MarkFailed();
+    if (!DiscoverSlaves()) {
+        MarkFailed(m_i2c->Problem().empty() ? "the slave discovery failed" : "I2C module: " + KVToNarrow(m_i2c->Problem()));
+    } else if (!JoinConnectionCount()) {
+        MarkFailed("the device's connection count failed:" + KVToNarrow(m_countProblem));
+    }
 }
 
 CADBBoard::~CADBBoard() {
@@ -39,7 +46,21 @@ void CADBBoard::LogError(const std::wstring& message) {
     if (m_i2c) m_i2c->LogMsg(message, true);
 }
 
-void CADBBoard::MarkFailed() {
+std::string CADBBoard::ModuleProblem() {
+    const std::pair<const char*, CADBModule*> modules[] = {
+        {"I2C module", m_i2c.get()}, {"device-control module", m_ext.get()}, {"regmap module", m_regmap.get()}};
+    for (const auto& [name, module] : modules) {
+        if (!module) return std::string(name) + ": its shell could not be set up (no thread)";
+        if (module->IsADBError())
+            return std::string(name) + ": " + (module->Problem().empty() ? "its set-up failed" : KVToNarrow(module->Problem()));
+    }
+    for (const auto& [name, module] : modules)
+        if (!module->IsRunning()) return std::string(name) + ": its shell ended";
+    return {};
+}
+
+void CADBBoard::MarkFailed(const std::string& problem) {
+    m_problem = problem;
     for (CADBModule* module : {static_cast<CADBModule*>(m_i2c.get()), static_cast<CADBModule*>(m_ext.get()),
                                static_cast<CADBModule*>(m_regmap.get())})
         if (module) module->SetADBError();
@@ -56,8 +77,18 @@ bool CADBBoard::DiscoverSlaves() {
 
 bool CADBBoard::JoinConnectionCount() {
     m_count = std::make_unique<CConnectionCount>(Serial());
-    return m_count->Join([this] { return m_regmap->ForceDisableCache(); },
-                         [this](const std::wstring& message) { LogError(message); }) == 1;
+    return m_count->Join(
+                         [this] {
+                             const int result = m_regmap->ForceDisableCache();
+                             if (result != KV_BB_SUCCESS)
+                                 m_countProblem = L" switching the register cache off failed (" +
+                                                  KVToWide(ResultName(result)) + L")";
+                             return result;
+                         },
+                         [this](const std::wstring& message) {
+                             m_countProblem += message;
+                             LogError(message);
+                         }) == 1;
 }
 
 void CADBBoard::LeaveConnectionCount() {

@@ -46,6 +46,9 @@ public:
     int IsRunning();
     // 0 only when all three modules exist and none is failed.
     int IsADBError() const;
+    // Why the board could not be set up ("I2C module: Switching to root
+    // failed"); empty when it was.
+    const std::string& Problem() const { return m_problem; }
 
 private:
     std::wstring Serial() const;
@@ -54,7 +57,9 @@ private:
     bool DiscoverSlaves();
     bool JoinConnectionCount();
     void LeaveConnectionCount();
-    void MarkFailed();
+    void MarkFailed(const std::string& problem);
+    // The first module that is missing or failed, and its reason.
+    std::string ModuleProblem();
     void LogError(const std::wstring& message);
 
     std::unique_ptr<CADBI2CModule> m_i2c;
@@ -62,6 +67,8 @@ private:
     std::unique_ptr<CRegmapModule> m_regmap;
     BRIDGEDEVICEINFO* m_info;
     std::unique_ptr<CConnectionCount> m_count;
+    std::string m_problem;
+    std::wstring m_countProblem;  // what the connection count logged
 };
 
 }  // namespace droidpipe

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "droidpipe/ProcessChannel.h"
 #include "droidpipe/ReplyText.h"
 #include "droidpipe/ResultText.h"
 #include "droidpipe/ShellQuote.h"

@@ -42,7 +42,7 @@ __I2CTRANSACTION Shorthand(unsigned char slave, unsigned char reg, uint16_t leng
 
 }  // namespace
 
-CADBI2CModule::CADBI2CModule(const wchar_t* serial) : CADBModule(serial) {
+CADBI2CModule::CADBI2CModule(const wchar_t* serial) : CADBModule(serial), m_deviceLock(Serial()) {
     if (IS_LOG) CreateLogFile(L"I2C");
     if (!RunADB() || !CheckADBStatus() || !ChangeDir()) SetADBError();
     m_present = {};
@@ -80,6 +80,25 @@ int CADBI2CModule::Transfer(bool write, __I2CTRANSACTION* t) {
         LogTransfer("KV_BB_SLAVE_DEVICE_NOT_FOUND", write, *t);
         return KV_BB_SLAVE_DEVICE_NOT_FOUND;
     }
+    // One transfer at a time on the device, over all processes.
+    switch (m_deviceLock.Acquire()) {
+    case CDeviceLock::Result::Held:
+        break;
+    case CDeviceLock::Result::Busy:
+        LogTransfer("KV_BB_BUS_BUSY: another process held the device for " + std::to_string(CDeviceLock::WAIT_MS) + " ms",
+                    write, *t);
+        return KV_BB_BUS_BUSY;
+    case CDeviceLock::Result::Unavailable:
+        LogTransfer("KV_BB_DEVICE_OPEN_FAILED: the device's lock " + m_deviceLock.Path() + " cannot be opened", write, *t);
+        return KV_BB_DEVICE_OPEN_FAILED;
+    }
+    // The lock stays taken while a late reply is out: its command may still be at the driver's files.
+    struct Unlock {
+        CADBI2CModule& module;
+        ~Unlock() {
+            if (!module.IsTimeout()) module.m_deviceLock.Release();
+        }
+    } unlock{*this};
     if (IsTimeout() && !ClrOutput()) return KV_BB_NO_RESPONSE;
 
     std::wstring command = EchoInto(t->regAddr, Path(directory, L"reg_addr")) + L"; " +
@@ -96,9 +115,12 @@ int CADBI2CModule::Transfer(bool write, __I2CTRANSACTION* t) {
     } else {
         command += L"cat " + Path(directory, L"data") + L"\n";
     }
-    RunCmd(command);
     std::wstring reply;
-    const int result = GetRetString(reply);
+    if (!IsTypable(command)) {
+        LogTransfer(ResultName(KV_BB_BAD_PARAMETER) + ": the folder name holds a control character", write, *t);
+        return KV_BB_BAD_PARAMETER;
+    }
+    const int result = RunCmd(command) ? GetRetString(reply) : KV_BB_DEVICE_NOT_RUNNING;
     if (result != KV_BB_SUCCESS) {
         LogTransfer(ResultName(result), write, *t);
         return result;
@@ -195,21 +217,22 @@ int CADBI2CModule::I2CGetBusCount() { return 1; }
 
 int CADBI2CModule::ScanSlaveDevices() {
     std::wstring reply;
-    RunCmd(L"ls");
-    int result = GetRetString(reply);
+    const std::wstring list = L"ls -1";
+    int result = RunCmd(list) ? GetRetString(reply) : KV_BB_DEVICE_NOT_RUNNING;
     if (result != KV_BB_SUCCESS) {
-        LogMsg(L" Scan slave device failed", true);
+        Fail(L" Scan slave device failed (" + KVToWide(ResultName(result)) + L")");
         return result;
     }
-    // Only the echo is skipped: a device folder may well have "ls" in its
-    // name. The prompt is the last line, the one without a line end.
-    for (const std::wstring& directory : CompleteLines(WithoutEcho(reply, L"ls"))) {
-        if (IsRootPromptLine(directory)) break;
+    for (const std::wstring& directory : ListedNames(reply, list)) {
+        if (!IsTypable(directory)) {
+            LogMsg(L" Scan slave device: skipped folder \"" + Escaped(directory) + L"\": its name holds a control character",
+                   false);
+            continue;
+        }
         const std::wstring command = L"cat " + Path(directory, L"slave_addr");
-        RunCmd(command);
-        result = GetRetString(reply);
+        result = RunCmd(command) ? GetRetString(reply) : KV_BB_DEVICE_NOT_RUNNING;
         if (result != KV_BB_SUCCESS) {
-            LogMsg(L" Scan slave device failed", true);
+            Fail(L" Scan slave device failed (" + KVToWide(ResultName(result)) + L")");
             return result;
         }
         std::wstring digits;
@@ -217,7 +240,7 @@ int CADBI2CModule::ScanSlaveDevices() {
         char* end = nullptr;
         const unsigned long address = hex.empty() ? 128 : strtoul(hex.c_str(), &end, 16);
         if (hex.empty() || end == hex.c_str() || address > 127) {
-            LogMsg(L" Scan slave device failed: " + directory + L"/slave_addr holds no 7-bit address", true);
+            Fail(L" Scan slave device failed: " + directory + L"/slave_addr holds no 7-bit address");
             return KV_BB_BAD_PARAMETER;
         }
         KVSetSlavePresent(m_present, static_cast<unsigned>(address));

@@ -2,12 +2,14 @@
 // I2C over adb: register reads and writes on the chips of an Android
 // device, typed as `echo` and `cat` commands on the register-map driver's
 // debug files into this module's own root shell, one command line and one
-// reply per transfer. It also discovers the slave devices of the driver.
+// reply per transfer, each under the device's lock (CDeviceLock) that all
+// processes share. It also discovers the slave devices of the driver.
 
 #include <mutex>
 #include <string>
 
 #include "droidpipe/ADBModule.h"
+#include "droidpipe/DeviceLock.h"
 #include "shared/KVBridgeBoard.h"
 
 namespace droidpipe {
@@ -35,10 +37,11 @@ public:
     int I2CScanSlaveDevice(int bus, __I2CSLAVEADDR* map) override;
     int I2CGetBusCount() override;
 
-    // Lists the driver's folder and reads each device's "slave_addr",
-    // filling the present map and this module's slave directory map.
-    // 0, a failure code of the shell, or -1 for an address that is not
-    // "0x" hexadecimal up to 127.
+    // Lists the driver's folder (`ls -1`: one name per line, whatever the
+    // terminal) and reads each device's "slave_addr", filling the present
+    // map and this module's slave directory map. A name with a control
+    // character is skipped with a log line. 0, a failure code of the
+    // shell, or -1 for an address that is not "0x" hexadecimal up to 127.
     int ScanSlaveDevices();
     const __I2CSLAVEADDR& PresentMap() const { return m_present; }
 
@@ -49,6 +52,9 @@ private:
 
     __I2CSLAVEADDR m_present{};
     std::mutex m_transferLock;
+    // Held from a transfer's first command until its reply is complete,
+    // and so past a reply that came late, until it has drained.
+    CDeviceLock m_deviceLock;
 };
 
 }  // namespace droidpipe

@@ -41,6 +41,8 @@ CADBModule::~CADBModule() {
         leave = false;
     }
     if (leave) {
+        // The root shell goes first: its reply is the prompt of the shell su was typed into.
+        if (m_root) m_prompt = m_userPrompt;
         std::wstring reply;
         RunCmd(L"exit\n");
         if (GetRetString(reply) != KV_BB_SUCCESS) {
@@ -56,6 +58,11 @@ CADBModule::~CADBModule() {
 }
 
 bool CADBModule::ChannelEnded() { return !m_channel.IsRunning(); }
+
+void CADBModule::HangUp() {
+    m_channel.Close();
+    m_alive = 0;
+}
 
 int CADBModule::IsRunning() {
     if (ChannelEnded()) m_alive = 0;
@@ -79,18 +86,53 @@ void CADBModule::LogResult(bool success, const std::string& errorText, const std
     m_log.Result(success, errorText, operation);
 }
 
+void CADBModule::Fail(const std::wstring& reason) {
+    LogMsg(reason, true);
+    const size_t text = reason.find_first_not_of(L' ');
+    if (m_problem.empty()) m_problem = text == std::wstring::npos ? reason : reason.substr(text);
+}
+
 bool CADBModule::HasPrompt(const std::wstring& reply) {
     const wchar_t prompts[] = {ROOT_PROMPT, USER_PROMPT, L'\0'};
     const size_t at = reply.find_last_of(prompts);
     return at != std::wstring::npos && at > 0;
 }
 
-void CADBModule::RunCmd(const std::wstring& command) {
-    std::wstring line = command;
-    if (line.find(L'\n') == std::wstring::npos) line += L'\n';
-    std::this_thread::sleep_for(std::chrono::milliseconds(CMD_DELAY_TIME.load()));
+bool CADBModule::Complete(const std::wstring& reply) const {
+    if (m_prompt.empty()) return HasPrompt(reply);
+    return reply.size() >= m_prompt.size() && reply.compare(reply.size() - m_prompt.size(), m_prompt.size(), m_prompt) == 0;
+}
+
+bool CADBModule::IsTypable(const std::wstring& text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        const wchar_t c = text[i];
+        if (c == L'\n' && i + 1 == text.size()) continue;
+        if (c < 0x20 || c == 0x7F) return false;
+    }
+    return true;
+}
+
+unsigned CADBModule::ReplyBudgetMs() const {
+    // The budget of MAX_RETRY_COUNT polls of RETRY_DELAY_TIME each, as time.
+    const unsigned long long delay = RETRY_DELAY_TIME.load() > 0 ? RETRY_DELAY_TIME.load() : 1;
+    const unsigned long long budget = delay * MAX_RETRY_COUNT.load();
+    return budget > 0x7fffffffull ? 0x7fffffffu : static_cast<unsigned>(budget);
+}
+
+namespace {
+
+std::wstring Line(const std::wstring& command) {
+    return command.find(L'\n') == std::wstring::npos ? command + L'\n' : command;
+}
+
+}  // namespace
+
+int CADBModule::RunCmd(const std::wstring& command) {
+    const std::wstring line = Line(command);
+    if (!IsTypable(line)) return 0;
+    if (m_pauseAlways) std::this_thread::sleep_for(std::chrono::milliseconds(CMD_DELAY_TIME.load()));
     m_channel.Read();
-    m_channel.Write(line);
+    return m_channel.Write(line) ? 1 : 0;
 }
 
 int CADBModule::GetRetString(std::wstring& reply) {
@@ -99,40 +141,32 @@ int CADBModule::GetRetString(std::wstring& reply) {
         return KV_BB_DEVICE_NOT_RUNNING;
     }
     reply.clear();
-    // A poll waits for output at most RETRY_DELAY_TIME and returns as soon
-    // as some arrives, so a reply costs its round trip. Only polls that saw
-    // nothing count against MAX_RETRY_COUNT: the echo of a long line may
-    // come in pieces, and they must not use up the budget.
-    unsigned idle = 0;
-    while (idle < MAX_RETRY_COUNT) {
+    // A deadline, however much output streams: a command that keeps
+    // printing without ever prompting again still ends in -14.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ReplyBudgetMs());
+    for (;;) {
         const std::wstring piece = m_channel.Read();
         if (!piece.empty()) {
             reply += piece;
-            if (HasPrompt(reply)) {
+            if (Complete(reply)) {
                 m_timeout = 0;
                 return KV_BB_SUCCESS;
             }
-            continue;
         }
-        switch (m_channel.WaitForOutput(RETRY_DELAY_TIME)) {
-        case CProcessChannel::Wait::Output:
-            break;
-        case CProcessChannel::Wait::Timeout:
-            ++idle;
-            break;
-        case CProcessChannel::Wait::Ended: {
-            const std::wstring rest = m_channel.Read();
-            reply += rest;
-            if (HasPrompt(reply)) {
-                m_timeout = 0;
-                return KV_BB_SUCCESS;
-            }
-            if (rest.empty()) {
-                m_alive = 0;
-                return KV_BB_DEVICE_NOT_RUNNING;
-            }
-            break;
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0) break;
+        if (!piece.empty()) continue;
+        if (m_channel.WaitForOutput(static_cast<unsigned>(left)) != CShellChannel::Wait::Ended) continue;
+        const std::wstring rest = m_channel.Read();
+        reply += rest;
+        if (Complete(reply)) {
+            m_timeout = 0;
+            return KV_BB_SUCCESS;
         }
+        if (rest.empty()) {
+            m_alive = 0;
+            return KV_BB_DEVICE_NOT_RUNNING;
         }
     }
     m_timeout = 1;
@@ -140,7 +174,15 @@ int CADBModule::GetRetString(std::wstring& reply) {
 }
 
 int CADBModule::Exchange(const std::wstring& command, const std::string& operation, std::wstring& reply) {
-    RunCmd(command);
+    if (!IsTypable(Line(command))) {
+        LogResult(false, ResultName(KV_BB_BAD_PARAMETER) + ": the command holds a control character", operation);
+        return KV_BB_BAD_PARAMETER;
+    }
+    if (!RunCmd(command)) {
+        m_alive = 0;
+        LogResult(false, ResultName(KV_BB_DEVICE_NOT_RUNNING), operation);
+        return KV_BB_DEVICE_NOT_RUNNING;
+    }
     const int result = GetRetString(reply);
     if (result != KV_BB_SUCCESS) LogResult(false, ResultName(result), operation);
     return result;
@@ -148,31 +190,60 @@ int CADBModule::Exchange(const std::wstring& command, const std::string& operati
 
 int CADBModule::ClrOutput() {
     std::wstring seen;
-    unsigned idle = 0;
-    while (idle < MAX_RETRY_COUNT) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ReplyBudgetMs());
+    for (;;) {
         const std::wstring piece = m_channel.Read();
         if (!piece.empty()) {
             seen += piece;
             const size_t at = seen.find_last_of(ROOT_PROMPT);
-            if (at != std::wstring::npos && at > 0) return 1;
+            if (m_prompt.empty() ? at != std::wstring::npos && at > 0 : Complete(seen)) {
+                m_timeout = 0;
+                return 1;
+            }
             continue;
         }
-        const CProcessChannel::Wait wait = m_channel.WaitForOutput(RETRY_DELAY_TIME);
-        if (wait == CProcessChannel::Wait::Timeout) ++idle;
-        if (wait == CProcessChannel::Wait::Ended && m_channel.Read().empty()) return 0;
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0) return 0;
+        if (m_channel.WaitForOutput(static_cast<unsigned>(left)) == CShellChannel::Wait::Ended && m_channel.Read().empty())
+            return 0;
     }
-    return 0;
+}
+
+bool CADBModule::SetMarker(const wchar_t* marker) {
+    // The echo of the line holds the marker cut in two, never whole.
+    const std::wstring text = marker;
+    const std::wstring command = L"PS1='" + text.substr(0, text.size() - 2) + L"''" + text.substr(text.size() - 2) + L"'";
+    const std::wstring previous = m_prompt;
+    m_prompt = marker;
+    std::wstring reply;
+    if (RunCmd(command) && GetRetString(reply) == KV_BB_SUCCESS) return true;
+    m_prompt = previous;
+    return false;
 }
 
 int CADBModule::RunADB() {
-    // Without adb's escape character ("-e none") every typed text reaches
-    // the device as it is: "~." at the start of a line would hang up.
-    const std::vector<std::wstring> argv = {L"adb", L"-s", m_serial, L"shell", L"-e", L"none", L"-tt"};
-    if (!m_channel.Start(argv)) return 0;
-    std::wstring reply;
-    if (GetRetString(reply) != KV_BB_SUCCESS) {
-        LogMsg(L"adb -s " + m_serial + L" shell -e none -tt failed!", true);
+    if (!m_channel.Start(m_serial)) {
+        Fail(L"adb -s " + m_serial + L" shell failed! (" + KVToWide(m_channel.Error()) + L")");
         return 0;
+    }
+    std::wstring reply;
+    m_prompt.clear();
+    if (GetRetString(reply) != KV_BB_SUCCESS) {
+        Fail(L"adb -s " + m_serial + L" shell failed!");
+        return 0;
+    }
+    // With su ahead, su's reply is the only one of this shell (and leaving
+    // root, the last): they end at its own prompt. Without su, every reply
+    // is this shell's, and ends at the marker. A shell that keeps its own
+    // prompt is read by the prompt's last character.
+    if (!ADB_CHECK_FLAG[0] && !SetMarker(USER_MARKER)) {
+        if (!IsRunning()) {
+            Fail(L"adb -s " + m_serial + L" shell failed!");
+            return 0;
+        }
+        m_pauseAlways = true;
+        LogMsg(L" The shell keeps its own prompt", false);
     }
     LogMsg(L" Start ADB Shell", false);
     return 1;
@@ -181,31 +252,45 @@ int CADBModule::RunADB() {
 int CADBModule::CheckADBStatus() {
     std::wstring reply;
     if (ADB_CHECK_FLAG[0]) {
-        RunCmd(ADB_CMD[0]);
-        if (GetRetString(reply) != KV_BB_SUCCESS) {
-            LogMsg(L" Command \"su\" is not responding", true);
+        // su starts a new shell, with its own prompt.
+        m_userPrompt = m_prompt;
+        m_prompt.clear();
+        if (!RunCmd(ADB_CMD[0]) || GetRetString(reply) != KV_BB_SUCCESS) {
+            Fail(L" Command \"su\" is not responding");
             return 0;
         }
-        if (WithoutEcho(reply, ADB_CMD[0]).find(ROOT_PROMPT) == std::wstring::npos) {
-            LogMsg(L" Switching to root failed", true);
+        const std::wstring output = WithoutEcho(reply, ADB_CMD[0]);
+        const bool userPromptAgain = !m_userPrompt.empty() && output.size() >= m_userPrompt.size() &&
+                                     output.compare(output.size() - m_userPrompt.size(), m_userPrompt.size(), m_userPrompt) == 0;
+        if (userPromptAgain || output.find(ROOT_PROMPT) == std::wstring::npos) {
+            m_prompt = m_userPrompt;
+            Fail(L" Switching to root failed");
             return 0;
+        }
+        m_root = true;
+        if (!SetMarker(ROOT_MARKER)) {
+            if (!IsRunning()) {
+                Fail(L" Command \"su\" is not responding");
+                return 0;
+            }
+            m_pauseAlways = true;
+            LogMsg(L" The root shell keeps its own prompt", false);
         }
         LogMsg(L" Switch to root", false);
     }
     if (!ADB_CHECK_FLAG[1]) return 1;
-    RunCmd(ADB_CMD[1]);
-    if (GetRetString(reply) != KV_BB_SUCCESS) {
+    if (!RunCmd(ADB_CMD[1]) || GetRetString(reply) != KV_BB_SUCCESS) {
         LogMsg(L" Command \"mount\" is not responding", false);
+        if (m_problem.empty()) m_problem = L"Command \"mount\" is not responding";
         return 0;
     }
     if (WithoutEcho(reply, ADB_CMD[1]).find(L"/sys/kernel/debug") != std::wstring::npos) return 1;
     if (!ADB_CHECK_FLAG[2]) {
-        LogMsg(L" Debugfs not found", true);
+        Fail(L" Debugfs not found");
         return 0;
     }
-    RunCmd(ADB_CMD[2]);
-    if (GetRetString(reply) != KV_BB_SUCCESS) {
-        LogMsg(L" Command \"mount\" is not responding", true);
+    if (!RunCmd(ADB_CMD[2]) || GetRetString(reply) != KV_BB_SUCCESS) {
+        Fail(L" Command \"mount\" is not responding");
         return 0;
     }
     LogMsg(L" Mount debugfs", false);
@@ -215,13 +300,12 @@ int CADBModule::CheckADBStatus() {
 int CADBModule::ChangeDir() {
     if (!ADB_CHECK_FLAG[3]) return 1;
     std::wstring reply;
-    RunCmd(ADB_CMD[3]);
-    if (GetRetString(reply) != KV_BB_SUCCESS) {
-        LogMsg(L" Command \"cd\" is not responding", true);
+    if (!RunCmd(ADB_CMD[3]) || GetRetString(reply) != KV_BB_SUCCESS) {
+        Fail(L" Command \"cd\" is not responding");
         return 0;
     }
     if (WithoutEcho(reply, ADB_CMD[3]).find(L"No such file") != std::wstring::npos) {
-        LogMsg(L" Changing directory failed", true);
+        Fail(L" Changing directory failed");
         return 0;
     }
     LogMsg(L" Change Directory", false);

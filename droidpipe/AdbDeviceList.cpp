@@ -1,9 +1,9 @@
 #include "droidpipe/AdbDeviceList.h"
 
 #include <algorithm>
-#include <thread>
 
 #include "droidpipe/DeviceProbes.h"
+#include "droidpipe/GuardedThread.h"
 
 namespace droidpipe {
 
@@ -21,9 +21,12 @@ int CAdbDeviceList::Rebuild(const std::vector<SListedDevice>& listed) {
         info->connection = CKVAdbInfo::ConnectionOf(device.serial);
         records.push_back(std::move(info));
     }
-    std::vector<std::thread> probes;
-    for (auto& info : records) probes.emplace_back([record = info.get()] { ProbeDevice(*record); });
-    for (std::thread& probe : probes) probe.join();
+    {
+        // A record whose thread cannot start stays unprobed, so unusable.
+        std::vector<CGuardedThread> probes;
+        probes.reserve(records.size());
+        for (auto& info : records) probes.emplace_back([record = info.get()] { ProbeDevice(*record); });
+    }
     for (auto& info : records) {
         if (!info->usable) continue;
         info->Describe();

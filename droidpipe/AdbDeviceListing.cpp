@@ -1,7 +1,10 @@
 #include "droidpipe/AdbDeviceListing.h"
 
-#include "droidpipe/ProcessChannel.h"
-#include "droidpipe/ReplyText.h"
+#include <unistd.h>
+
+#include "droidpipe/AdbServerStart.h"
+#include "shared/AdbServer.h"
+#include "shared/TextConvert.h"
 
 namespace droidpipe {
 
@@ -11,24 +14,19 @@ constexpr unsigned LIST_WAIT_MS = 4000;
 
 }  // namespace
 
-std::vector<SListedDevice> ParseAdbDevices(const std::wstring& output) {
-    std::vector<SListedDevice> devices;
-    bool listing = false;
-    for (const std::wstring& line : OutputLines(output)) {
-        if (!listing) {
-            listing = line.find(L"List of devices attached") != std::wstring::npos;
-            continue;
-        }
-        const size_t tab = line.find(L'\t');
-        devices.push_back({line.substr(0, tab), tab == std::wstring::npos ? std::wstring() : line.substr(tab + 1)});
-    }
-    return devices;
-}
-
 std::vector<SListedDevice> ListAdbDevices() {
-    CProcessChannel adb;
-    if (!adb.Start({L"adb", L"devices"}) || !adb.WaitForEnd(LIST_WAIT_MS)) return {};
-    return ParseAdbDevices(adb.Read());
+    std::string error;
+    const int socket = ConnectAdbServerStarting(error);
+    if (socket < 0) return {};
+    // The lines `adb devices` prints after its header: "serial<TAB>state".
+    std::string lines;
+    const bool listed = KVAdbRequest(socket, "host:devices", LIST_WAIT_MS, error) &&
+                        KVReadAdbText(socket, LIST_WAIT_MS, lines, error);
+    close(socket);
+    std::vector<SListedDevice> devices;
+    if (!listed) return devices;
+    for (const auto& [serial, state] : KVParseAdbDeviceLines(lines)) devices.push_back({KVToWide(serial), KVToWide(state)});
+    return devices;
 }
 
 }  // namespace droidpipe

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "droidpipe/ProcessIdentity.h"
+#include "droidpipe/ProcessShares.h"
 
 namespace droidpipe {
 
@@ -10,43 +10,17 @@ namespace {
 
 // The shared memory: the total (kept for readers from outside), then one
 // entry per process that has the device connected.
-struct SShare {
-    int32_t pid;
-    uint32_t count;
-    uint64_t startTime;
-};
 struct SCountArea {
     uint32_t total;
     uint32_t entries;
-    SShare shares[CConnectionCount::MAX_PROCESSES];
+    SProcessShare shares[CConnectionCount::MAX_PROCESSES];
 };
 
 std::wstring BaseName(const std::wstring& serial) { return L"Droidpipe-" + serial; }
 
-// Drops the shares of processes that are gone; answers the live total.
-uint32_t Prune(SCountArea& area) {
-    uint32_t kept = 0, total = 0;
-    const uint32_t entries = area.entries <= CConnectionCount::MAX_PROCESSES ? area.entries : 0;
-    for (uint32_t i = 0; i < entries; ++i) {
-        const SShare share = area.shares[i];
-        if (share.count == 0 || !IsAlive({share.pid, share.startTime})) continue;
-        area.shares[kept++] = share;
-        total += share.count;
-    }
-    std::memset(area.shares + kept, 0, sizeof(SShare) * (CConnectionCount::MAX_PROCESSES - kept));
-    area.entries = kept;
-    area.total = total;
-    return total;
-}
-
-SShare* OwnShare(SCountArea& area, bool add) {
-    const SProcessIdentity self = ThisProcess();
-    for (uint32_t i = 0; i < area.entries; ++i)
-        if (area.shares[i].pid == self.pid && area.shares[i].startTime == self.startTime) return &area.shares[i];
-    if (!add || area.entries >= CConnectionCount::MAX_PROCESSES) return nullptr;
-    SShare* share = &area.shares[area.entries++];
-    *share = {self.pid, 0, self.startTime};
-    return share;
+uint32_t PruneArea(SCountArea& area) {
+    area.total = PruneShares(area.shares, area.entries, CConnectionCount::MAX_PROCESSES);
+    return area.total;
 }
 
 }  // namespace
@@ -73,8 +47,8 @@ int CConnectionCount::Join(const std::function<int()>& first, const std::functio
         return 0;
     }
     SCountArea& area = *reinterpret_cast<SCountArea*>(bytes);
-    const bool existed = Prune(area) > 0;
-    SShare* own = OwnShare(area, true);
+    const bool existed = PruneArea(area) > 0;
+    SProcessShare* own = OwnShare(area.shares, area.entries, MAX_PROCESSES, true);
     int result = 1;
     if (!own) {
         logError(L" Map shared memory Failed");
@@ -85,7 +59,7 @@ int CConnectionCount::Join(const std::function<int()>& first, const std::functio
         ++own->count;
         ++area.total;
     }
-    if (result == 0) Prune(area);
+    if (result == 0) PruneArea(area);
     const bool unused = area.entries == 0;
     m_memory.Unmap();
     if (unused) m_memory.Remove();
@@ -101,14 +75,14 @@ void CConnectionCount::Leave(const std::function<void()>& last) {
         return;
     }
     SCountArea& area = *reinterpret_cast<SCountArea*>(bytes);
-    const uint32_t before = Prune(area);
-    SShare* own = OwnShare(area, false);
+    const uint32_t before = PruneArea(area);
+    SProcessShare* own = OwnShare(area.shares, area.entries, MAX_PROCESSES, false);
     if (own && own->count > 0) {
         --own->count;
         --area.total;
         if (before == 1) last();
     }
-    Prune(area);
+    PruneArea(area);
     const bool unused = area.entries == 0;
     m_memory.Unmap();
     if (unused) m_memory.Remove();
@@ -133,7 +107,7 @@ int CConnectionCount::Peek(const std::wstring& serial) {
     if (bytes) std::memcpy(&area, bytes, sizeof area);
     memory.Unmap();
     mutex.Release(!current);
-    return static_cast<int>(Prune(area));
+    return static_cast<int>(PruneArea(area));
 }
 
 }  // namespace droidpipe

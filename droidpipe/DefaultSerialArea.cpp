@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "droidpipe/ProcessShares.h"
+
 namespace droidpipe {
 
 namespace {
@@ -10,43 +12,85 @@ namespace {
 const wchar_t* const MEMORY_NAME = L"KORVANE_DEFAULT_ANDROID_SERIAL-MapFile";
 const wchar_t* const MUTEX_NAME = L"KORVANE_DEFAULT_ANDROID_SERIAL-Mutex";
 
-// Stores the text, NUL-terminated and cut to the area, into the open area.
-bool Store(CNamedSharedMemory& memory, CNamedMutex& mutex, const std::string& text) {
-    if (!mutex.Wait(CNamedMutex::NO_LIMIT)) return false;
-    uint8_t* bytes = memory.Map();
-    if (bytes) {
-        std::memset(bytes, 0, CDefaultSerialArea::SIZE);
-        std::memcpy(bytes, text.data(), std::min(text.size(), CDefaultSerialArea::SIZE - 1));
-    }
-    memory.Unmap();
-    mutex.Release();
-    return bytes != nullptr;
+struct SArea {
+    char serial[CDefaultSerialArea::SIZE];
+    uint32_t entries;
+    uint32_t reserved;
+    SProcessShare users[CDefaultSerialArea::MAX_USERS];
+};
+
+// Stores the text, NUL-terminated and cut to the area, into the mapped area.
+void Store(SArea& area, const std::string& text) {
+    std::memset(area.serial, 0, sizeof area.serial);
+    std::memcpy(area.serial, text.data(), std::min(text.size(), CDefaultSerialArea::SIZE - 1));
 }
 
 }  // namespace
 
-CDefaultSerialArea::CDefaultSerialArea() : m_memory(MEMORY_NAME, SIZE), m_mutex(MUTEX_NAME) {}
+CDefaultSerialArea::CDefaultSerialArea()
+    : m_memory(MEMORY_NAME, sizeof(SArea), ESharedBy::User), m_mutex(MUTEX_NAME, ESharedBy::User) {}
 
 bool CDefaultSerialArea::Open() {
+    m_tried = true;
     if (CNamedSharedMemory::Failed(m_memory.Open())) return false;
-    return Store(m_memory, m_mutex, "");
+    if (!m_mutex.Wait(CNamedMutex::NO_LIMIT)) {
+        m_memory.Close();
+        return false;
+    }
+    // Its last user may have removed it meanwhile: ours is the one named now.
+    auto* area = m_memory.Refresh() ? reinterpret_cast<SArea*>(m_memory.Map()) : nullptr;
+    SProcessShare* self = nullptr;
+    if (area) {
+        PruneShares(area->users, area->entries, MAX_USERS);
+        self = OwnShare(area->users, area->entries, MAX_USERS, true);
+    }
+    if (self) {
+        self->count = 1;
+        Store(*area, "");
+    }
+    m_memory.Unmap();
+    m_mutex.Release();
+    if (!self) m_memory.Close();
+    return self != nullptr;
 }
 
 std::string CDefaultSerialArea::Read() {
-    if (!m_memory.IsOpen()) return {};
+    if (!m_memory.IsOpen() && (m_tried || !Open())) return {};
     if (!m_mutex.Wait(CNamedMutex::NO_LIMIT)) return {};
-    const uint8_t* bytes = m_memory.Map();
+    const auto* area = reinterpret_cast<const SArea*>(m_memory.Map());
     std::string serial;
-    if (bytes) serial.assign(reinterpret_cast<const char*>(bytes), strnlen(reinterpret_cast<const char*>(bytes), SIZE - 1));
+    if (area) serial.assign(area->serial, strnlen(area->serial, SIZE - 1));
     m_memory.Unmap();
     m_mutex.Release();
     return serial;
 }
 
+void CDefaultSerialArea::Leave() {
+    if (!m_memory.IsOpen()) return;
+    if (m_mutex.Wait(CNamedMutex::NO_LIMIT)) {
+        bool unused = false;
+        if (m_memory.IsCurrent()) {
+            if (auto* area = reinterpret_cast<SArea*>(m_memory.Map())) {
+                if (SProcessShare* self = OwnShare(area->users, area->entries, MAX_USERS, false)) self->count = 0;
+                unused = PruneShares(area->users, area->entries, MAX_USERS) == 0;
+            }
+            m_memory.Unmap();
+            if (unused) m_memory.Remove();
+        }
+        m_mutex.Release(unused);
+    }
+    m_memory.Close();
+}
+
 bool CDefaultSerialArea::Write(const std::string& serial) {
-    CNamedSharedMemory memory(MEMORY_NAME, SIZE);
-    CNamedMutex mutex(MUTEX_NAME);
-    return !CNamedSharedMemory::Failed(memory.Open()) && Store(memory, mutex, serial);
+    CNamedSharedMemory memory(MEMORY_NAME, sizeof(SArea), ESharedBy::User);
+    CNamedMutex mutex(MUTEX_NAME, ESharedBy::User);
+    if (CNamedSharedMemory::Failed(memory.Open()) || !mutex.Wait(CNamedMutex::NO_LIMIT)) return false;
+    auto* area = memory.Refresh() ? reinterpret_cast<SArea*>(memory.Map()) : nullptr;
+    if (area) Store(*area, serial);
+    memory.Unmap();
+    mutex.Release();
+    return area != nullptr;
 }
 
 }  // namespace droidpipe

@@ -1,60 +1,96 @@
 #include "droidpipe/DeviceProbes.h"
 
-#include <functional>
-#include <future>
-#include <thread>
+#include <chrono>
 #include <vector>
 
 #include "droidpipe/ADBModule.h"
-#include "droidpipe/ProcessChannel.h"
+#include "droidpipe/GuardedThread.h"
 #include "droidpipe/ReplyText.h"
+#include "droidpipe/ShellChannel.h"
 
 namespace droidpipe {
 
 namespace {
 
-// `adb -s SERIAL shell WORDS…`, waited for at most PROBE_WAIT_MS; false
-// when it cannot start or does not end in time.
-bool Ask(const std::wstring& serial, const std::vector<std::wstring>& words, std::wstring& output) {
-    std::vector<std::wstring> argv = {L"adb", L"-s", serial, L"shell"};
-    argv.insert(argv.end(), words.begin(), words.end());
-    CProcessChannel adb;
-    if (!adb.Start(argv) || !adb.WaitForEnd(PROBE_WAIT_MS)) return false;
-    output = adb.Read();
-    return true;
-}
-
-void Query(const CKVAdbInfo& info, const std::vector<std::wstring>& words, std::wstring& field) {
-    if (info.state != ADB_STATE_DEVICE) return;
+// One query of a device: its command and, once it ended, its output.
+struct SQuery {
+    std::wstring command;
     std::wstring output;
-    if (Ask(info.serial, words, output)) field = FirstLine(output);
+    bool answered = false;
+};
+
+const wchar_t* const PART_END = L"@droidpipe-query-end@";
+
+// Asks every query on one connection to the adb server (with eight devices
+// that is eight connections through the one server, where a connection per
+// query would be thirty-two), each ended by a line of ours. Each query has
+// PROBE_WAIT_MS from the end of the one before; the first that does not end
+// in time is left unanswered, and those after it are asked again, each on a
+// connection of its own, so that one query that hangs costs only its own answer.
+void AskAll(const std::wstring& serial, std::vector<SQuery>& queries) {
+    std::wstring line;
+    for (const SQuery& q : queries) line += (line.empty() ? L"" : L"; ") + q.command + L" 2>&1; echo " + PART_END;
+    CShellChannel shell;
+    if (!shell.Start(serial, line)) return;
+    const std::wstring end = std::wstring(PART_END) + L"\n";
+    std::wstring pending;
+    size_t next = 0;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(PROBE_WAIT_MS);
+    while (next < queries.size()) {
+        pending += shell.Read();
+        const size_t at = pending.find(end);
+        if (at != std::wstring::npos && (at == 0 || pending[at - 1] == L'\n')) {
+            queries[next].output = pending.substr(0, at);
+            queries[next].answered = true;
+            pending.erase(0, at + end.size());
+            ++next;
+            deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(PROBE_WAIT_MS);
+            continue;
+        }
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0 || shell.WaitForOutput(static_cast<unsigned>(left)) == CShellChannel::Wait::Ended) break;
+    }
+    shell.Close();
+    if (next >= queries.size()) return;
+    std::vector<CGuardedThread> again;
+    for (size_t i = next + 1; i < queries.size(); ++i)
+        again.emplace_back([&serial, &q = queries[i]] { q.answered = RunDeviceCommand(serial, q.command, PROBE_WAIT_MS, q.output); });
 }
 
-// `connection` is the kind from the serial: the network probe may change
-// it meanwhile, but only from Network, which does not matter here.
-void SerialNumber(CKVAdbInfo& info, int connection) {
+// `cat /proc/version`, `ifconfig wlan0`, `ifconfig eth0` and `getprop`
+// (which lists every property: the four the record wants from one query).
+// `connection` is the kind from the serial.
+void Queries(CKVAdbInfo& info, int connection) {
     if (info.state == ADB_STATE_DEVICE) {
-        Query(info, {L"getprop", L"ro.serialno"}, info.serialNumber);
+        std::vector<SQuery> queries(4);
+        queries[0].command = L"cat /proc/version";
+        queries[1].command = L"ifconfig wlan0";
+        queries[2].command = L"ifconfig eth0";
+        queries[3].command = L"getprop";
+        AskAll(info.serial, queries);
+        const SQuery &kernel = queries[0], &wlan = queries[1], &eth = queries[2], &properties = queries[3];
+        if (kernel.answered) info.kernel = FirstLine(kernel.output);
+        // Without either answer the address and the kind stay as they are.
+        if (wlan.answered && eth.answered)
+            ChooseAddress(info, ExamineIfconfig(wlan.output, L"wlan0"), ExamineIfconfig(eth.output, L"eth0"));
+        if (properties.answered) {
+            info.model = PropertyValue(properties.output, L"ro.product.model");
+            info.build = PropertyValue(properties.output, L"ro.build.description");
+            info.manufacturer = PropertyValue(properties.output, L"ro.product.manufacturer");
+            info.serialNumber = PropertyValue(properties.output, L"ro.serialno");
+        }
         if (info.serialNumber.empty() && connection == ADB_CONN_EMU) info.serialNumber = info.serial;
     } else if (connection == ADB_CONN_USB) {
         info.serialNumber = info.serial;
     }
 }
 
-void Network(CKVAdbInfo& info) {
-    if (info.state != ADB_STATE_DEVICE) return;
-    std::wstring wlan, eth;
-    if (!Ask(info.serial, {L"ifconfig", L"wlan0"}, wlan) || !Ask(info.serial, {L"ifconfig", L"eth0"}, eth)) return;
-    ChooseAddress(info, ExamineIfconfig(wlan, L"wlan0"), ExamineIfconfig(eth, L"eth0"));
-}
-
-// A shell set up as a board's module would be, left again at once; no
-// log. `started` is told once the shell has answered (or failed to).
-void Usability(CKVAdbInfo& info, std::promise<void>& started) {
+// A shell set up as a board's module would be, hung up at once; no log.
+void Usability(CKVAdbInfo& info) {
     CADBModule shell(info.serial.c_str());
-    const bool running = shell.RunADB();
-    started.set_value();
-    info.usable = running && shell.CheckADBStatus() && shell.ChangeDir();
+    info.usable = shell.RunADB() && shell.CheckADBStatus() && shell.ChangeDir();
+    shell.HangUp();
 }
 
 bool Holds(const std::wstring& serial, const std::wstring& address) {
@@ -62,6 +98,18 @@ bool Holds(const std::wstring& serial, const std::wstring& address) {
 }
 
 }  // namespace
+
+std::wstring PropertyValue(const std::wstring& listing, const std::wstring& name) {
+    const std::wstring head = L"[" + name + L"]: [";
+    for (const std::wstring& line : OutputLines(listing)) {
+        if (line.compare(0, head.size(), head) != 0) continue;
+        std::wstring value = line.substr(head.size());
+        // A value on one line closes there; one that goes on gives its first line.
+        if (!value.empty() && value.back() == L']') value.pop_back();
+        return value;
+    }
+    return {};
+}
 
 SIfconfigResult ExamineIfconfig(const std::wstring& output, const std::wstring& name) {
     SIfconfigResult r;
@@ -106,29 +154,11 @@ void ChooseAddress(CKVAdbInfo& info, const SIfconfigResult& wlan, const SIfconfi
 
 void ProbeDevice(CKVAdbInfo& info) {
     const int connection = info.connection;
-    // The shell's set-up is the longest probe, a few replies long. It goes
-    // first; the six short adb commands follow once its shell answers, so
-    // that their process start-ups (six per device, all devices at once)
-    // never hold up the shell's own start. They still end well before it.
-    std::promise<void> started;
-    const std::shared_future<void> shellUp = started.get_future().share();
-    std::thread usability([&] { Usability(info, started); });
-    const std::vector<std::function<void()>> probes = {
-        [&] { Query(info, {L"getprop", L"ro.product.model"}, info.model); },
-        [&] { Query(info, {L"cat", L"/proc/version"}, info.kernel); },
-        [&] { Query(info, {L"getprop", L"ro.build.description"}, info.build); },
-        [&] { Query(info, {L"getprop", L"ro.product.manufacturer"}, info.manufacturer); },
-        [&] { SerialNumber(info, connection); },
-        [&] { Network(info); },
-    };
-    std::vector<std::thread> threads;
-    for (const auto& probe : probes)
-        threads.emplace_back([&shellUp, probe] {
-            shellUp.wait();
-            probe();
-        });
-    for (std::thread& t : threads) t.join();
-    usability.join();
+    // The shell and the queries at once, each on a connection to the adb
+    // server of its own. A probe whose thread cannot start, or that throws,
+    // finds nothing: a device whose shell probe did not run is not usable.
+    CGuardedThread usability([&] { Usability(info); });
+    CGuardedThread queries([&] { Queries(info, connection); });
 }
 
 }  // namespace droidpipe

@@ -1,9 +1,11 @@
 #pragma once
-// What the enumeration asks of one device, each on a thread of its own:
-// whether a root shell reaches the register-map driver's folder, and, once
-// that shell has answered, five properties (each a short `adb -s SERIAL
-// shell …` of at most 800 ms) and the network address from `ifconfig
-// wlan0` and `ifconfig eth0`.
+// What the enumeration asks of one device, two things at once: whether a
+// root shell reaches the register-map driver's folder; and, of a device in
+// state "device", its kernel (`cat /proc/version`), its network address
+// (`ifconfig wlan0` and `ifconfig eth0`) and four properties (from one
+// `getprop`, which lists them all), asked one after the other on one
+// connection, each within 800 ms; one that does not answer in time leaves
+// its fields empty and the rest are asked each on a connection of its own.
 
 #include <string>
 
@@ -13,8 +15,12 @@ namespace droidpipe {
 
 constexpr unsigned PROBE_WAIT_MS = 800;
 
-// Runs the seven probes of the record in parallel and returns when all ended.
+// Runs the probes of the record in parallel and returns when all ended.
 void ProbeDevice(CKVAdbInfo& info);
+
+// The value that the listing of `getprop` gives for `name` (its line
+// "[name]: [value]"; the first line of a value of several), or empty.
+std::wstring PropertyValue(const std::wstring& listing, const std::wstring& name);
 
 // What the output of `ifconfig NAME` says: 0 no such device, 1 no
 // address, 2 an address (the text), 3 nothing recognisable.

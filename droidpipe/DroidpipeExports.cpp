@@ -1,8 +1,11 @@
-// The seven board-library exports of libDroidpipe.so (shared/KVBoardLibrary.h)
+// The board-library exports of libDroidpipe.so (shared/KVBoardLibrary.h)
 // and what they share across the library: the device list, the boards
 // handed out and the default-serial area. The exports must not be called
-// concurrently.
+// concurrently; the reason of a failed connection is kept per thread.
 #include <cstdio>
+#include <exception>
+#include <memory>
+#include <string>
 
 #include "droidpipe/ADBBoard.h"
 #include "droidpipe/AdbDeviceList.h"
@@ -17,24 +20,39 @@ using namespace droidpipe;
 
 namespace {
 
-// Made when the library is loaded, which clears the area. A library that
-// cannot have it offers no boards (a Linux library cannot refuse to load).
+// Nothing is made, nor even named, when the library is loaded: the
+// default-serial area is named and joined on its first use (which clears
+// it), in the shared-object folder of that moment, and left when the
+// library goes.
 class CLibraryState {
 public:
-    CLibraryState() {
-        if (!m_defaultSerial.Open())
-            std::fprintf(stderr, "Droidpipe: cannot open the shared memory %s; no Android device is offered\n",
-                         m_defaultSerial.Path().c_str());
+    // The serial another program of this user wants listed first, or empty.
+    std::string DefaultSerial() {
+        if (!m_defaultSerial) m_defaultSerial = std::make_unique<CDefaultSerialArea>();
+        const std::string serial = m_defaultSerial->Read();
+        if (!m_defaultSerial->IsOpen() && !m_told) {
+            m_told = true;
+            std::fprintf(stderr, "Droidpipe: cannot open the shared memory %s; no device is listed first\n",
+                         m_defaultSerial->Path().c_str());
+        }
+        return serial;
     }
-    CDefaultSerialArea& DefaultSerial() { return m_defaultSerial; }
     CAdbDeviceList& Devices() { return m_devices; }
 
 private:
-    CDefaultSerialArea m_defaultSerial;
+    std::unique_ptr<CDefaultSerialArea> m_defaultSerial;
     CAdbDeviceList m_devices;
+    bool m_told = false;
 };
 
 CLibraryState g_library;
+
+// Why this thread's last ConnectBridgeBoard answered null. A plain buffer:
+// a thread_local with a destructor would keep dlclose from unloading the
+// library, and with it from releasing the boards nobody released.
+thread_local char t_lastError[512];
+
+void SetLastError(const std::string& text) { KVCopyNarrow(t_lastError, sizeof t_lastError, text); }
 
 // Made on the first connection, so that it goes first when the library is
 // unloaded, while everything the boards need to leave is still there.
@@ -46,7 +64,6 @@ CResourceManager& Resources() {
 }  // namespace
 
 int GetBoardCount(void) {
-    if (!g_library.DefaultSerial().IsOpen()) return 0;
     try {
         return g_library.Devices().Rebuild();
     } catch (...) {
@@ -57,7 +74,7 @@ int GetBoardCount(void) {
 BRIDGEDEVICEINFO* GetBridgeInfo(int index) {
     try {
         CAdbDeviceList& devices = g_library.Devices();
-        devices.PreferFirst(KVToWide(g_library.DefaultSerial().Read()));
+        devices.PreferFirst(KVToWide(g_library.DefaultSerial()));
         const CKVAdbInfo* record = devices.Record(index);
         return record ? NewBridgeInfo(KVToNarrow(record->serial), index) : nullptr;
     } catch (...) {
@@ -72,16 +89,27 @@ int ReleaseBridgeInfo(BRIDGEDEVICEINFO* info) {
 }
 
 IKVBridgeBoard* ConnectBridgeBoard(int index) {
+    SetLastError("");
+    std::string device = "Android device " + std::to_string(index);
     try {
         BRIDGEDEVICEINFO* info = GetBridgeInfo(index);
-        if (!info) return nullptr;
+        if (!info) {
+            SetLastError("no " + device + ": the last listing found " + std::to_string(g_library.Devices().Count()) +
+                         " usable");
+            return nullptr;
+        }
+        device = "Android device " + std::string(info->devicePath ? info->devicePath : "");
         auto* board = new CADBBoard(info);
         if (board->IsRunning() && !board->IsADBError()) {
             Resources().Add(board);
             return board;
         }
+        SetLastError(device + ": " + (board->Problem().empty() ? "its shells ended" : board->Problem()));
         delete board;
+    } catch (const std::exception& e) {
+        SetLastError(device + ": " + e.what());
     } catch (...) {
+        SetLastError(device + ": the connection failed");
     }
     return nullptr;
 }
@@ -98,3 +126,5 @@ int GetBridgeboardDllVer(void) {
 }
 
 void* GetPrivateSymbol(void) { return nullptr; }
+
+const char* GetLastBridgeError(void) { return t_lastError; }

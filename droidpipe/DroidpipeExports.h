@@ -22,3 +22,7 @@ DROIDPIPE_EXPORT int DisconnectBridgeBoard(IKVBridgeBoard* board);
 DROIDPIPE_EXPORT int GetBridgeboardDllVer(void);
 // Always null.
 DROIDPIPE_EXPORT void* GetPrivateSymbol(void);
+// Why the calling thread's last ConnectBridgeBoard answered null ("Android
+// device 127.0.0.1:5555: I2C module: Switching to root failed"); "" after
+// one that succeeded. Valid until that thread's next ConnectBridgeBoard.
+DROIDPIPE_EXPORT const char* GetLastBridgeError(void);

@@ -52,23 +52,25 @@ bool CModuleLog::Open(const std::string& moduleName, const std::string& serial) 
         if (now - st.st_mtime > KEEP_SECONDS) fs::remove(entry.path(), error);
     }
     m_path = folder + "/" + FileName(moduleName, serial, now);
-    m_file.open(m_path, std::ios::out | std::ios::app | std::ios::binary);
-    if (!m_file.is_open()) return false;
+    // "e": O_CLOEXEC.
+    m_file = std::fopen(m_path.c_str(), "abe");
+    if (!m_file) return false;
     Entry("\n" + TimeStamp() + " Open Log File");
     return true;
 }
 
 void CModuleLog::Close() {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (!m_file.is_open()) return;
+    if (!m_file) return;
     Entry("\n" + TimeStamp() + " Close Log File");
-    m_file.close();
+    std::fclose(m_file);
+    m_file = nullptr;
 }
 
 void CModuleLog::Entry(const std::string& text) {
-    if (!m_file.is_open()) return;
-    m_file << text;
-    m_file.flush();
+    if (!m_file) return;
+    std::fwrite(text.data(), 1, text.size(), m_file);
+    std::fflush(m_file);
 }
 
 void CModuleLog::Message(const std::string& text, bool isError) {

@@ -2,10 +2,12 @@
 // The log file of one module: "<module>_<serial>_<YYYY_MM_DD>.log" in the
 // folder "%MYDOCUMENT%/Korvane/Droidpipe", appended to all day, written as
 // UTF-8 and flushed after every entry. Opening it first deletes the files
-// of the folder that were last written more than seven days ago.
+// of the folder that were last written more than seven days ago. The file
+// is opened close-on-exec: no adb child (nor an adb server one of them
+// starts, which lives on) keeps it open.
 
+#include <cstdio>
 #include <ctime>
-#include <fstream>
 #include <mutex>
 #include <string>
 
@@ -19,7 +21,8 @@ public:
     // Opens (or creates) today's file of the module for the serial; false
     // when the folder cannot be made or the file cannot be opened.
     bool Open(const std::string& moduleName, const std::string& serial);
-    bool IsOpen() const { return m_file.is_open(); }
+    ~CModuleLog() { Close(); }
+    bool IsOpen() const { return m_file != nullptr; }
     // " Close Log File", then closes.
     void Close();
 
@@ -44,7 +47,7 @@ private:
     void Entry(const std::string& text);
 
     std::mutex m_mutex;
-    std::ofstream m_file;
+    std::FILE* m_file = nullptr;
     std::string m_path;
 };
 

@@ -1,6 +1,5 @@
 #include "droidpipe/NamedMutex.h"
 
-#include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -13,7 +12,7 @@
 
 namespace droidpipe {
 
-CNamedMutex::CNamedMutex(const std::wstring& name) : m_path(SharedObjectPath(name)) {}
+CNamedMutex::CNamedMutex(const std::wstring& name, ESharedBy by) : m_path(SharedObjectPath(name, by)), m_by(by) {}
 
 bool CNamedMutex::Wait(unsigned timeoutMs) {
     if (m_fd >= 0) return true;
@@ -21,8 +20,7 @@ bool CNamedMutex::Wait(unsigned timeoutMs) {
     int fd = -1;
     for (;;) {
         if (fd < 0) {
-            // No following links: the folder is shared by every user.
-            fd = open(m_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+            fd = OpenSharedObject(m_path, m_by, true);
             if (fd < 0) return false;
         }
         if (flock(fd, LOCK_EX | LOCK_NB) == 0) {

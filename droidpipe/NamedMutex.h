@@ -5,13 +5,15 @@
 
 #include <string>
 
+#include "droidpipe/SharedObjectFolder.h"
+
 namespace droidpipe {
 
 class CNamedMutex {
 public:
     static constexpr unsigned NO_LIMIT = ~0u;
 
-    explicit CNamedMutex(const std::wstring& name);
+    explicit CNamedMutex(const std::wstring& name, ESharedBy by = ESharedBy::EveryUser);
     ~CNamedMutex() { Release(); }
     CNamedMutex(const CNamedMutex&) = delete;
     CNamedMutex& operator=(const CNamedMutex&) = delete;
@@ -26,6 +28,7 @@ public:
 
 private:
     std::string m_path;
+    ESharedBy m_by;
     int m_fd = -1;
 };
 

@@ -11,33 +11,20 @@
 
 namespace droidpipe {
 
-namespace {
-
-// No following links: the folder is shared by every user.
-constexpr int OPEN_FLAGS = O_RDWR | O_CLOEXEC | O_NOFOLLOW;
-
-}  // namespace
-
-CNamedSharedMemory::CNamedSharedMemory(const std::wstring& name, size_t size)
-    : m_path(SharedObjectPath(name)), m_size(size) {}
+CNamedSharedMemory::CNamedSharedMemory(const std::wstring& name, size_t size, ESharedBy by)
+    : m_path(SharedObjectPath(name, by)), m_size(size), m_by(by) {}
 
 CNamedSharedMemory::Opened CNamedSharedMemory::Open() {
     Close();
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        m_fd = open(m_path.c_str(), OPEN_FLAGS);
-        if (m_fd >= 0) return Opened::Existing;
-        if (errno != ENOENT) return Opened::OpenFailed;
-        m_fd = open(m_path.c_str(), OPEN_FLAGS | O_CREAT | O_EXCL, 0600);
-        if (m_fd >= 0) return Opened::Created;
-        // Someone else created it in between: open theirs.
-        if (errno != EEXIST) return Opened::CreateFailed;
-    }
-    return Opened::OpenFailed;
+    bool created = false;
+    m_fd = OpenSharedObject(m_path, m_by, true, &created);
+    if (m_fd < 0) return access(m_path.c_str(), F_OK) != 0 ? Opened::CreateFailed : Opened::OpenFailed;
+    return created ? Opened::Created : Opened::Existing;
 }
 
 bool CNamedSharedMemory::OpenExisting() {
     Close();
-    m_fd = open(m_path.c_str(), OPEN_FLAGS);
+    m_fd = OpenSharedObject(m_path, m_by, false);
     return m_fd >= 0;
 }
 

@@ -7,11 +7,13 @@
 #include <cstdint>
 #include <string>
 
+#include "droidpipe/SharedObjectFolder.h"
+
 namespace droidpipe {
 
 class CNamedSharedMemory {
 public:
-    CNamedSharedMemory(const std::wstring& name, size_t size);
+    CNamedSharedMemory(const std::wstring& name, size_t size, ESharedBy by = ESharedBy::EveryUser);
     ~CNamedSharedMemory() { Close(); }
     CNamedSharedMemory(const CNamedSharedMemory&) = delete;
     CNamedSharedMemory& operator=(const CNamedSharedMemory&) = delete;
@@ -40,6 +42,7 @@ public:
 private:
     std::string m_path;
     size_t m_size;
+    ESharedBy m_by;
     int m_fd = -1;
     uint8_t* m_bytes = nullptr;
 };

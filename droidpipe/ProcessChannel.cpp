@@ -6,10 +6,12 @@
 #include <spawn.h>
 #include <sys/ioctl.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <errno.h>
 
+#include "droidpipe/Utf8Pieces.h"
 #include "shared/TextConvert.h"
 
 extern char** environ;
@@ -22,18 +24,6 @@ constexpr size_t READ_PIECE = 4096;
 constexpr size_t READ_LIMIT = 16384;
 
 int OpenProcessDescriptor(pid_t pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0)); }
-
-// Where an unfinished UTF-8 sequence starts at the end of `bytes`, or its size.
-size_t CompleteLength(const std::string& bytes) {
-    const size_t n = bytes.size();
-    for (size_t back = 1; back <= 3 && back <= n; ++back) {
-        const unsigned char c = static_cast<unsigned char>(bytes[n - back]);
-        if ((c & 0xC0) == 0x80) continue;  // a continuation byte: look further back
-        const size_t need = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 1;
-        return need > back ? n - back : n;
-    }
-    return n;
-}
 
 // Writes everything, waiting while the pipe is full; false once the reader is gone.
 bool WriteAll(int fd, int pidfd, const std::string& bytes) {
@@ -96,6 +86,10 @@ int CProcessChannel::Start(const std::vector<std::wstring>& argv) {
     posix_spawn_file_actions_adddup2(&actions, input[0], 0);
     posix_spawn_file_actions_adddup2(&actions, output[1], 1);
     posix_spawn_file_actions_adddup2(&actions, output[1], 2);
+    // Nothing else the host holds reaches the child (an adb server that it
+    // starts lives on with whatever it inherits): not our logs or sockets,
+    // not the host's own descriptors opened without close-on-exec.
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     // The child starts with default signal handling and nothing blocked,
@@ -124,7 +118,14 @@ int CProcessChannel::Start(const std::vector<std::wstring>& argv) {
     m_pid = pid;
     m_pidfd = OpenProcessDescriptor(pid);
     m_watcher = std::make_unique<CIOREPWorkingThread>(pid, m_pidfd);
-    m_watcher->Begin();
+    if (!m_watcher->Begin()) {
+        // Unwatched, it would never be reaped: end it now.
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        m_watcher.reset();
+        CloseLocked();
+        return 0;
+    }
     return 1;
 }
 
@@ -145,7 +146,7 @@ std::wstring CProcessChannel::Read() {
     }
     // A character split across two reads is kept whole for the next one,
     // unless the process is gone and its rest will never come.
-    const size_t complete = HasEnded() ? bytes.size() : CompleteLength(bytes);
+    const size_t complete = HasEnded() ? bytes.size() : CompleteUtf8Length(bytes);
     m_partial = bytes.substr(complete);
     bytes.resize(complete);
     return KVToWide(bytes);

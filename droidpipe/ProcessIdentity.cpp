@@ -3,10 +3,10 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
+
+#include "droidpipe/FileText.h"
 
 namespace droidpipe {
 
@@ -14,8 +14,7 @@ namespace {
 
 // The state letter and start time of /proc/PID/stat; false when there is no such process.
 bool ReadStat(int32_t pid, char& state, uint64_t& startTime) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string stat = ReadFileText("/proc/" + std::to_string(pid) + "/stat");
     // The command name in parentheses may hold blanks and parentheses itself.
     const size_t name = stat.rfind(')');
     if (name == std::string::npos) return false;

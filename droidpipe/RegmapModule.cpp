@@ -57,24 +57,28 @@ CRegmapModule::~CRegmapModule() = default;
 
 bool CRegmapModule::LearnModes() {
     std::wstring reply;
-    RunCmd(L"ls");
-    if (GetRetString(reply) != KV_BB_SUCCESS) {
+    const std::wstring list = L"ls -1";
+    if (!RunCmd(list) || GetRetString(reply) != KV_BB_SUCCESS) {
         LogResult(false, "ADB is not responding", "Scan Block/Cache Mode");
         return false;
     }
-    // The first device stands for all. Only the echo is skipped (a folder
-    // may have "ls" in its name); the prompt never ends in a line break.
-    const std::vector<std::wstring> lines = CompleteLines(WithoutEcho(reply, L"ls"));
-    if (lines.empty() || IsRootPromptLine(lines.front())) return true;
-    const std::wstring command = L"cat " + DevicePath(lines.front(), L"support_mode");
-    RunCmd(command);
-    if (GetRetString(reply) != KV_BB_SUCCESS) {
+    // The first device stands for all; a name that cannot be typed is no device to ask.
+    std::wstring first;
+    for (const std::wstring& name : ListedNames(reply, list)) {
+        if (IsTypable(name)) {
+            first = name;
+            break;
+        }
+    }
+    if (first.empty()) return true;
+    const std::wstring command = L"cat " + DevicePath(first, L"support_mode");
+    if (!RunCmd(command) || GetRetString(reply) != KV_BB_SUCCESS) {
         LogResult(false, "ADB is not responding", "Cat Block/Cache Mode");
         return false;
     }
+    // The prompt is no complete line: every line here is the driver's.
     enum { NONE, BLOCK, CACHE } section = NONE;
     for (const std::wstring& line : CompleteLines(WithoutEcho(reply, command))) {
-        if (IsRootPromptLine(line)) break;
         if (line.find(L"BLOCK MODE") != std::wstring::npos) section = BLOCK;
         else if (line.find(L"CACHE MODE") != std::wstring::npos) section = CACHE;
         else if (section == BLOCK) AddMode(m_blockModes, line, L"IO");

@@ -1,5 +1,7 @@
 #include "droidpipe/ReplyText.h"
 
+#include <cwchar>
+
 namespace droidpipe {
 
 std::wstring WithoutEcho(const std::wstring& reply, const std::wstring& command) {
@@ -31,9 +33,22 @@ std::vector<std::wstring> ReplyLines(const std::wstring& text) { return Split(te
 
 std::vector<std::wstring> CompleteLines(const std::wstring& text) { return Split(text, false); }
 
-bool IsRootPromptLine(const std::wstring& line) {
-    const size_t at = line.rfind(L'#');
-    return at != std::wstring::npos && at > 0;
+std::vector<std::wstring> ListedNames(const std::wstring& reply, const std::wstring& command) {
+    return CompleteLines(WithoutEcho(reply, command));
+}
+
+std::wstring Escaped(const std::wstring& text) {
+    std::wstring shown;
+    for (const wchar_t c : text) {
+        if (c >= 0x20 && c != 0x7F) {
+            shown += c;
+            continue;
+        }
+        wchar_t code[8];
+        swprintf(code, 8, L"\\x%02X", static_cast<unsigned>(c));
+        shown += code;
+    }
+    return shown;
 }
 
 std::vector<std::wstring> OutputLines(const std::wstring& text) {

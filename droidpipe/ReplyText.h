@@ -14,8 +14,11 @@ std::wstring WithoutEcho(const std::wstring& reply, const std::wstring& command)
 std::vector<std::wstring> ReplyLines(const std::wstring& text);
 // The lines that end in "\r\n" (the prompt, which does not, is left out).
 std::vector<std::wstring> CompleteLines(const std::wstring& text);
-// A root prompt: the line's last '#' stands after its first character.
-bool IsRootPromptLine(const std::wstring& line);
+// The names that `ls -1` (the `command`) printed, one per line: the complete
+// lines after its echo, so neither the prompt nor a '#' in a name ends them.
+std::vector<std::wstring> ListedNames(const std::wstring& reply, const std::wstring& command);
+// The text with each control character written as \xNN, for a log line.
+std::wstring Escaped(const std::wstring& text);
 // The lines of a program's output, split at "\n" with any '\r' removed, empty ones left out.
 std::vector<std::wstring> OutputLines(const std::wstring& text);
 // The first line of a program's output ('\r' removed), or empty.

@@ -4,8 +4,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
+#include <sstream>
 
+#include "droidpipe/FileText.h"
 #include "shared/ModulePath.h"
 
 namespace droidpipe {
@@ -22,7 +23,7 @@ std::string Home() {
 std::string XdgFolder(const char* key, const char* fallback) {
     const char* config = getenv("XDG_CONFIG_HOME");
     const std::string file = (config && *config ? std::string(config) : Home() + "/.config") + "/user-dirs.dirs";
-    std::ifstream in(file);
+    std::istringstream in(ReadFileText(file));
     std::string line;
     const std::string prefix = std::string(key) + "=";
     while (std::getline(in, line)) {

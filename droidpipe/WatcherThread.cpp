@@ -11,6 +11,8 @@
 
 #include <chrono>
 
+#include "droidpipe/GuardedThread.h"
+
 #ifndef P_PIDFD
 #define P_PIDFD 3
 #endif
@@ -36,10 +38,21 @@ CIOREPWorkingThread::~CIOREPWorkingThread() {
     if (m_wake >= 0) close(m_wake);
 }
 
-void CIOREPWorkingThread::Begin() {
-    m_thread = std::thread([this] { Run(); });
+bool CIOREPWorkingThread::Begin() {
+    try {
+        m_thread = std::thread([this] {
+            // Whatever goes wrong inside, the watcher ends as if the process had.
+            if (!RunGuarded([this] { Run(); })) {
+                m_ended = true;
+                m_changed.notify_all();
+            }
+        });
+    } catch (...) {
+        return false;
+    }
     std::unique_lock<std::mutex> lock(m_mutex);
     m_changed.wait(lock, [&] { return m_started; });
+    return true;
 }
 
 bool CIOREPWorkingThread::Stop(unsigned timeoutMs) {

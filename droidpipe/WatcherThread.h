@@ -21,8 +21,9 @@ public:
     CIOREPWorkingThread(const CIOREPWorkingThread&) = delete;
     CIOREPWorkingThread& operator=(const CIOREPWorkingThread&) = delete;
 
-    // Starts the thread and returns once it watches.
-    void Begin();
+    // Starts the thread and returns once it watches; false when the system
+    // gives no thread (the process is then not watched).
+    bool Begin();
     // Clears keep-running: the process is killed if it still runs. Waits
     // at most timeoutMs for the watcher to see the end; true when it did.
     bool Stop(unsigned timeoutMs);

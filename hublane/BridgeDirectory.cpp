@@ -17,15 +17,18 @@ CBoardLibrary* CBridgeDirectory::Library(const std::string& path) {
     return found->second.get();
 }
 
-CBridgeDirectory::SPlace CBridgeDirectory::Find(int index, int* total) {
+std::vector<std::string> CBridgeDirectory::LibraryPaths() {
     const SHublaneConfig config = ReadHublaneConfig(HublaneHome());
     m_log.SetFile(config.logFile);
     if (!config.problem.empty() && config.problem != m_lastProblem)
         m_log.Write(config.problem + "; using " + DEFAULT_BOARD_LIBRARIES);
     m_lastProblem = config.problem;
+    return config.libraries;
+}
 
+CBridgeDirectory::SPlace CBridgeDirectory::Find(int index, int* total) {
     int base = 0;
-    for (const std::string& path : config.libraries) {
+    for (const std::string& path : LibraryPaths()) {
         CBoardLibrary* library = Library(path);
         if (!library) continue;
         const int count = library->BoardCount(m_log);
@@ -85,6 +88,22 @@ int CBridgeDirectory::Count() try {
 } catch (...) {
     Failed("GetBridgeCount");
     return 0;
+}
+
+const char* CBridgeDirectory::DescribeAll() try {
+    std::lock_guard lock(m_mutex);
+    m_descriptions.clear();
+    for (const std::string& path : LibraryPaths()) {
+        CBoardLibrary* library = Library(path);
+        if (!library) continue;
+        const int count = library->BoardCount(m_log);
+        for (int i = 0; i < count; ++i) m_descriptions += library->Describe(i, m_log) + "\n";
+    }
+    return m_descriptions.c_str();
+} catch (...) {
+    Failed("GetBridgeDescriptions");
+    m_descriptions.clear();
+    return m_descriptions.c_str();
 }
 
 const char* CBridgeDirectory::Describe(int index) try {

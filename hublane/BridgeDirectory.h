@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "hublane/BoardLibrary.h"
 #include "hublane/HublaneLog.h"
@@ -24,6 +25,8 @@ public:
     int Disconnect(IKVBridgeBoard* board);
     int Count();
     const char* Describe(int index);
+    // Every board's line, each ended by '\n', asking each library once.
+    const char* DescribeAll();
 
 private:
     struct SPlace {
@@ -34,6 +37,8 @@ private:
     // Rereads the settings and finds global board `index`, asking the
     // libraries in order and stopping at the one that holds it.
     SPlace Find(int index, int* total);
+    // Rereads the settings: the board libraries' paths, in board-index order.
+    std::vector<std::string> LibraryPaths();
     CBoardLibrary* Library(const std::string& path);
     // An export that ended in an exception (no memory, a settings file that
     // cannot be read) writes why to the log; nothing is thrown to the caller.
@@ -44,6 +49,7 @@ private:
     std::map<std::string, std::unique_ptr<CBoardLibrary>> m_libraries;  // null: skipped once, never retried
     std::map<IKVBridgeBoard*, CBoardLibrary*> m_boards;
     std::string m_description;
+    std::string m_descriptions;
     std::string m_lastProblem;  // logged once, not at every call
 };
 

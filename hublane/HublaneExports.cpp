@@ -15,4 +15,6 @@ const char* Result2String(int code) { return hublane::ResultName(code); }
 int GetBridgeCount(void) { return hublane::CBridgeDirectory::Instance().Count(); }
 
 const char* GetBridgeDescription(int index) { return hublane::CBridgeDirectory::Instance().Describe(index); }
+
+const char* GetBridgeDescriptions(void) { return hublane::CBridgeDirectory::Instance().DescribeAll(); }
 }

@@ -31,6 +31,14 @@ int GetBridgeCount(void);
 // until the next call of this function.
 const char* GetBridgeDescription(int index);
 
+// Every board all board libraries offer now, in board-index order: the line
+// GetBridgeDescription would give for each (empty for a board without a
+// description), each ended by '\n'. One listing: every library is asked for
+// its boards once, where GetBridgeCount and a GetBridgeDescription per board
+// would list a library's boards again for each. The text stays valid until
+// the next call of this function.
+const char* GetBridgeDescriptions(void);
+
 // Why the calling thread's last ConnectToBridge answered null: the board
 // library's own reason when it gives one, else Hublane's ("no board 7: 4
 // boards are offered"); "" after a connect that succeeded. Valid until the

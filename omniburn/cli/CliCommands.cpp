@@ -12,11 +12,14 @@
 #include "omniburn/core/ChipIdCheck.h"
 #include "omniburn/core/ImagePlan.h"
 #include "omniburn/core/ProgramFile.h"
+#include "omniburn/core/ProgramFileConvert.h"
 #include "omniburn/core/ProgramFileLoading.h"
+#include "omniburn/core/ProgramFileProblem.h"
 #include "omniburn/core/ProgrammingHost.h"
 #include "omniburn/core/ResultName.h"
 #include "omniburn/core/Workspace.h"
 #include "shared/Hublane.h"
+#include "shared/NumberText.h"
 #include "shared/TextConvert.h"
 
 namespace fs = std::filesystem;
@@ -344,18 +347,52 @@ CommandOutput RunInfo(const CliOptions& options, CliView& view) {
     return output;
 }
 
+namespace {
+
+// A number option of convert that only one output format takes: false after
+// a usage note when it is given for another format or out of [low, high].
+bool FormatOption(CliView& view, const std::string& text, const char* name, bool formatTakesIt, const char* format,
+                  uint64_t low, uint64_t high, const char* range, uint64_t& value) {
+    if (!formatTakesIt) {
+        view.Note(std::string(name) + " applies to a " + format + " output only");
+        return false;
+    }
+    if (KVParseNumber(text, high, value) && value >= low) return true;
+    view.Note(std::string(name) + " '" + text + "' is not a number from " + range + " (hexadecimal with 0x, or decimal)");
+    return false;
+}
+
+}  // namespace
+
 CommandOutput RunConvert(const CliOptions& options, CliView& view) {
-    Session session(view);
-    if (!session.Open(options)) return KVExitWith(CLI_EXIT_USAGE);
-    if (!LoadFile(session, options.file)) return FileFailed(session);
+    ConvertOptions convert;
+    const ProgramFileFormat target = KVProgramFileFormat(options.output);
+    uint64_t value = 0;
+    if (!options.fill.empty()) {
+        if (!FormatOption(view, options.fill, "--fill", target == ProgramFileFormat::Bin, ".bin", 0, 0xFF,
+                          "0x00 to 0xff", value))
+            return KVExitWith(CLI_EXIT_USAGE);
+        convert.fill = uint8_t(value);
+    }
+    if (!options.recordSize.empty()) {
+        if (!FormatOption(view, options.recordSize, "--record-size", target == ProgramFileFormat::Hex, ".hex", 1, 255,
+                          "1 to 255", value))
+            return KVExitWith(CLI_EXIT_USAGE);
+        convert.recordSize = unsigned(value);
+    }
+
+    const ConvertOutcome outcome = KVConvertProgramFile(options.file, options.output, convert);
     CommandOutput output;
-    output.result = PF_SaveQmf(session.host->GetProgramFile(), options.output.c_str());
+    output.result = outcome.result;
     output.yield["output"] = options.output;
-    if (output.result != 0) {
-        session.view.ShowMessage(L"Save rom file failed", MessageIcon::None);
-        output.status = std::string("Convert failed (") + PF_ResultName(output.result) + ")";
+    const std::string code = PF_ResultName(outcome.result);
+    if (!outcome.loaded || outcome.result != 0) {
+        view.ShowMessage(KVWithProgramFileProblem(outcome.loaded ? L"Save rom file failed" : L"Load file failed"),
+                         MessageIcon::None);
+        output.status = (outcome.loaded ? "Convert failed (" : "Load file failed (") + code + ")";
         output.exitClass = CLI_EXIT_FILE;
     } else {
+        for (const std::string& note : outcome.notes) view.Note(note);
         output.status = "Convert successfully";
     }
     view.PrintLine(output.status);

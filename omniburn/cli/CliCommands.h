@@ -20,6 +20,8 @@ struct CliOptions {
     std::string product;
     std::string file;
     std::string output;
+    std::string fill;        // convert to .bin
+    std::string recordSize;  // convert to .hex
 };
 
 enum class ChipCommand { ReadId, BlankCheck, Erase, Program, Verify, Read, Dump };

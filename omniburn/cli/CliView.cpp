@@ -112,7 +112,7 @@ void CliView::ShowReadAll(const std::vector<ReadAllSection>& sections) {
     if (m_mode.json) return;  // the regions go into the JSON object
     std::lock_guard lock(m_mutex);
     ClearProgressLocked();
-    const std::string text = KVToNarrow(ReadAllPlainText(sections));
+    const std::string text = ReadAllPlainText(sections);
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
 }

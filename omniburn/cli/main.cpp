@@ -13,6 +13,7 @@
 #include "omniburn/cli/Gang.h"
 #include "omniburn/cli/RecordsCommand.h"
 #include "omniburn/cli/RegisterCommands.h"
+#include "omniburn/core/ProgramFileLoading.h"
 #include "omniburn/core/RecordsFile.h"
 #include "shared/Hublane.h"
 #include "shared/PackedVersion.h"
@@ -141,14 +142,16 @@ int main(int argc, char** argv) {
     CLI::App* info = app.add_subcommand("info", "format, chip ID, mask, blocks and modified state of a ROM file");
     inputFile(info, "ROM file (.qmf, .bin, .hex)");
     add(info, Plain([&](CliView& view) { return RunInfo(options, view); }));
-    CLI::App* convert = app.add_subcommand("convert", "load any supported ROM file and save it as .qmf");
+    CLI::App* convert = app.add_subcommand("convert", "load any supported ROM file and save it as .qmf, .bin or .hex");
     inputFile(convert, "ROM file (.qmf, .bin, .hex)");
-    convert->add_option("-o,--output", options.output, "the .qmf file to write")
+    convert->add_option("-o,--output", options.output, "the file to write; its extension (.qmf, .bin, .hex) chooses the format")
         ->required()
         ->check([](const std::string& path) {
-            return path.size() > 4 && path.compare(path.size() - 4, 4, ".qmf") == 0 ? std::string()
-                                                                                     : std::string("must end in .qmf");
+            return KVProgramFileFormat(path) != ProgramFileFormat::None ? std::string()
+                                                                         : std::string("must end in .qmf, .bin or .hex");
         });
+    convert->add_option("--fill", options.fill, "for a .bin output: the byte at addresses no block holds (default 0xFF)");
+    convert->add_option("--record-size", options.recordSize, "for a .hex output: data bytes per record, 1 to 255 (default 16)");
     add(convert, Plain([&](CliView& view) { return RunConvert(options, view); }));
 
     RegisterOptions registers;

@@ -2,15 +2,25 @@
 #include <cstdint>
 
 #include "omniburn/core/ProgramFile.h"
+#include "omniburn/core/ProgramFileLoaders.h"
 #include "omniburn/core/ProgramFileModel.h"
+#include "omniburn/core/ProgramFileProblem.h"
 
-int PF_LoadBin(ProgramFile** out, const char* path) {
+int KVLoadBin(ProgramFile** out, const char* path, uint8_t* fileDigest) {
     return programfile::Load(out, path, KV_PF_LOAD_FAILED, [](InputFile& in, ProgramFile* file) {
-        // Only a regular file has a size; a block's length has 32 bits.
-        if (!in.IsRegular() || in.Remaining() > int64_t(UINT32_MAX)) return int(KV_PF_LOAD_FAILED);
+        // A block's length has 32 bits.
+        if (in.Remaining() > int64_t(UINT32_MAX)) {
+            KVSetProgramFileProblem("a .bin file holds at most 4 GiB - 1 bytes");
+            return int(KV_PF_LOAD_FAILED);
+        }
         const uint32_t size = uint32_t(in.Remaining());
         uint8_t* bytes = programfile::Allocate(file, size);
-        if (in.Read(bytes, size) != int64_t(size)) return int(KV_PF_LOAD_FAILED);
+        if (in.Read(bytes, size) != int64_t(size)) {
+            KVSetProgramFileProblem("the file could not be read whole");
+            return int(KV_PF_LOAD_FAILED);
+        }
         return programfile::AddOwnedBlock(file, "", 0, size, bytes);
-    });
+    }, fileDigest);
 }
+
+int PF_LoadBin(ProgramFile** out, const char* path) { return KVLoadBin(out, path, nullptr); }

@@ -8,12 +8,14 @@
 #include <memory_resource>
 #include <string>
 #include <unordered_map>
-#include <utility>
 #include <vector>
+
+#include "shared/KVMemProgram.h"
 
 class BlockIndex {
 public:
-    BlockIndex() : m_others(&m_nodes) {}
+    // An index of the records in `blocks`, the file's block array, by their number.
+    explicit BlockIndex(const std::vector<__SKVProgramBlock>& blocks) : m_blocks(blocks), m_others(&m_nodes) {}
     BlockIndex(const BlockIndex&) = delete;
     BlockIndex& operator=(const BlockIndex&) = delete;
 
@@ -21,9 +23,9 @@ public:
     // decides: -54 when its name is the same non-empty name, -55 when it
     // shares an address.
     int Check(const char* name, uint32_t start, uint32_t length) const;
-    // Records block number `index`, which passed Check. Throws std::bad_alloc
-    // and then records nothing.
-    void Add(const char* name, uint32_t start, uint32_t length, uint32_t index);
+    // Records block number `index`, which passed Check and is in the array.
+    // Throws std::bad_alloc and then records nothing.
+    void Add(uint32_t index);
     // The number of the block that holds address, or -1.
     int64_t Holding(uint32_t address) const;
 
@@ -32,12 +34,31 @@ private:
         uint32_t length;
         uint32_t index;
     };
-    using Entry = std::pair<uint32_t, Range>;  // start, as in the map
+    // Consecutive block numbers first .. first + count - 1, each beginning
+    // past the end of every block before it; `before` of them in earlier runs.
+    struct Run {
+        uint32_t first;
+        uint32_t count;
+        uint32_t before;
+    };
 
-    // Files come in address order, so most ranges begin past every earlier
-    // one: those go to a plain sorted array, the rest to an ordered map.
-    std::vector<Entry> m_ascending;
-    // Map nodes are never removed, so they come from one growing buffer.
+    // The blocks that begin past every earlier one, in order: position k of
+    // m_ascendingCount is block number Ascending(k).
+    uint32_t Ascending(uint32_t k) const;
+    const __SKVProgramBlock& AscendingBlock(uint32_t k) const { return m_blocks[Ascending(k)]; }
+    // The first position whose block begins at or after (or, for Past, after) address.
+    uint32_t AscendingFrom(uint32_t address) const;
+    uint32_t AscendingPast(uint32_t address) const;
+    bool AscendingMeets(uint32_t start, uint64_t end, uint32_t before) const;
+    bool OthersMeet(uint32_t start, uint64_t end, uint32_t before) const;
+
+    const std::vector<__SKVProgramBlock>& m_blocks;
+    // Files come in address order, so most blocks begin past every earlier
+    // one: those cost a run, not a record of their own; the rest go to an
+    // ordered map, whose nodes come from one growing buffer (none is removed).
+    std::vector<Run> m_runs;
+    uint32_t m_ascendingCount = 0;
+    uint64_t m_ascendingEnd = 0;
     std::pmr::monotonic_buffer_resource m_nodes;
     std::pmr::map<uint32_t, Range> m_others;
     uint64_t m_end = 0;  // the highest end of any range

@@ -1,5 +1,7 @@
 #include "omniburn/core/BridgeConnection.h"
 
+#include <string_view>
+
 #include "shared/Hublane.h"
 
 IKVBridgeBoard* BridgeConnection::Connect(int index) {
@@ -19,12 +21,11 @@ IKVBridgeBoard* BridgeConnection::Connect(int index) {
 }
 
 std::vector<std::string> BridgeConnection::ListBoards() {
+    // One listing: each board library lists its boards once.
     std::vector<std::string> boards;
-    const int count = GetBridgeCount();
-    for (int i = 0; i < count; ++i) {
-        const char* description = GetBridgeDescription(i);
-        boards.emplace_back(description ? description : "");
-    }
+    std::string_view lines = GetBridgeDescriptions();
+    for (size_t end; (end = lines.find('\n')) != std::string_view::npos; lines.remove_prefix(end + 1))
+        boards.emplace_back(lines.substr(0, end));
     return boards;
 }
 

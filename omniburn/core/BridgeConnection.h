@@ -29,7 +29,9 @@ public:
     const std::string& Description() const { return m_description; }
 
     // One line per board every board library offers now ("board name |
-    // device path | library"), in board-index order. Asks every library.
+    // device path | library"), in board-index order. Asks every library,
+    // once: it may take a while (Droidpipe probes its devices), so the
+    // window calls it off its own thread.
     static std::vector<std::string> ListBoards();
 
 private:

@@ -4,6 +4,7 @@
 #include "omniburn/core/FileDigest.h"
 #include "omniburn/core/ProgramFile.h"
 #include "omniburn/core/ProgramFileLoading.h"
+#include "omniburn/core/ProgramFileProblem.h"
 #include "omniburn/core/ProgrammingHost.h"
 #include "omniburn/core/TextFill.h"
 #include "shared/TextConvert.h"
@@ -31,21 +32,22 @@ void ProgrammingHost::ForgetFile() {
 
 int ProgrammingHost::OpenFile(const std::wstring& path, bool takeIdInfo) {
     const std::string narrow = KVToNarrow(path);
-    // The digest is of the bytes the load read: the file must be the same before the load and after the digest.
+    // The digest is of the bytes the load read, taken as it read them: the
+    // file must be the same before the load and after it.
     FileIdentity before, after;
     std::string digest;
     ProgramFile* file = nullptr;
     const bool examined = KVFileIdentityOf(narrow, before);
-    int result = KVLoadProgramFile(narrow, &file);
-    if (result == 0 && !(examined && KVFileSha256(narrow, digest, after) && before == after)) {
+    int result = KVLoadProgramFile(narrow, &file, &digest);
+    if (result == 0 && !(examined && KVFileIdentityOf(narrow, after) && before == after)) {
         PF_Close(file);
         file = nullptr;
         result = KV_PF_LOAD_FAILED;
-        m_view.ShowMessage(L"The file changed or could not be read again while it was loaded: its digest is unknown.",
+        m_view.ShowMessage(L"The file changed while it was loaded: its digest is unknown.",
                            MessageIcon::None);
     }
     if (result != 0) {
-        m_view.ShowMessage(L"Load file failed", MessageIcon::None);
+        m_view.ShowMessage(KVWithProgramFileProblem(L"Load file failed"), MessageIcon::None);
         return result;
     }
     m_file = file;

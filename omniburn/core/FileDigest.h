@@ -1,6 +1,6 @@
 #pragma once
-// The SHA-256 of a file's bytes, and what tells that a file is still the one
-// that was read.
+// What tells that a file is still the one that was read. (The SHA-256 of
+// the bytes a load read comes with the load: KVLoadProgramFile.)
 
 #include <sys/types.h>
 
@@ -16,6 +16,3 @@ struct FileIdentity {
 
 // False when the path cannot be examined.
 bool KVFileIdentityOf(const std::string& path, FileIdentity& identity);
-// The digest as 64 lower-case hexadecimal digits, and the identity of the
-// file it was read from; false when the file cannot be read.
-bool KVFileSha256(const std::string& path, std::string& digest, FileIdentity& identity);

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cryptopp/sha.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -14,15 +16,26 @@ constexpr size_t kBufferSize = 64 << 10;
 
 }  // namespace
 
+InputFile::InputFile() = default;
+
 InputFile::~InputFile() {
     if (m_fd >= 0) ::close(m_fd);
 }
 
 bool InputFile::Open(const char* path) {
-    m_fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (m_fd < 0) return false;
+    // Without O_NONBLOCK the open of a FIFO waits for a writer.
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
     struct stat info {};
-    if (fstat(m_fd, &info) == 0 && S_ISREG(info.st_mode)) m_size = info.st_size;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        const int error = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+        ::close(fd);
+        errno = error;
+        return false;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    m_fd = fd;
+    m_size = info.st_size;
     posix_fadvise(m_fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     return true;
 }
@@ -66,5 +79,23 @@ int64_t InputFile::Read(void* destination, size_t n) {
         done += size_t(got);
     }
     m_position += int64_t(done);
+    if (m_digest) m_digest->Update(out, done);
     return int64_t(done);
+}
+
+void InputFile::StartDigest() {
+    if (!m_digest) m_digest = std::make_unique<CryptoPP::SHA256>();
+}
+
+void InputFile::DigestSoFar(uint8_t digest[32]) const {
+    CryptoPP::SHA256 copy(*m_digest);  // the state goes on in the original
+    copy.Final(digest);
+}
+
+bool InputFile::DigestOfWholeFile(uint8_t digest[32]) {
+    uint8_t rest[kBufferSize];
+    for (int64_t got = 1; got > 0;)
+        if ((got = Read(rest, sizeof rest)) < 0) return false;
+    m_digest->Final(digest);
+    return true;
 }

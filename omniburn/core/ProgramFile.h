@@ -9,16 +9,19 @@
 
 #include "shared/KVMemProgram.h"
 
-// Loaders: -51 when memory runs out or a path cannot be read (a missing
-// .qmf reads as nothing and gives -57). The .qmf load checks magic (-57),
-// format (-58), each block as PF_AddBlock does, then the digest (-57).
-// A null out-parameter gives -61.
+// Loaders: -51 when memory runs out or a path cannot be read or names no
+// regular file (a missing or unreadable .qmf reads as nothing and gives
+// -57). KVProgramFileProblem (ProgramFileProblem.h) says why a load failed.
+// The .qmf load checks magic (-57), format (-58), each block as PF_AddBlock
+// does, then the digest (-57). A null out-parameter gives -61.
 int PF_LoadQmf(ProgramFile** file, const char* path);
 // The whole file as one block without a name at address 0.
 int PF_LoadBin(ProgramFile** file, const char* path);
-// One block per data record: -57 for a line without ':' or with a bad
-// checksum, -58 for a record type other than 00, 01 and 04, -51 for a field
-// that starts past the end of its line.
+// One block per data record; lines end at LF, CR or CR LF. -57 for a line
+// without ':', with a bad checksum or longer than the 521 characters of a
+// 255-byte record, and for a file that ends without its end record; -58
+// for a record type other than 00, 01 and 04; -51 for a field that starts
+// past the end of its line.
 int PF_LoadHex(ProgramFile** file, const char* path);
 // Replaces the file at path only once every byte and the digest are
 // written; -52 on any failure (the previous file stays), and for more

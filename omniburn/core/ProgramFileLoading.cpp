@@ -1,5 +1,9 @@
 #include "omniburn/core/ProgramFileLoading.h"
 
+#include "omniburn/core/IntelHex.h"
+#include "omniburn/core/ProgramFileLoaders.h"
+#include "omniburn/core/ProgramFileProblem.h"
+
 bool KVFileExtension(const std::string& path, std::string& extension) {
     // Only the file name counts: a folder such as "v1.2" names no format.
     const size_t slash = path.rfind('/');
@@ -29,15 +33,22 @@ const char* KVProgramFileFormatName(ProgramFileFormat format) {
     return "";
 }
 
-int KVLoadProgramFile(const std::string& path, ProgramFile** file) {
+int KVLoadProgramFile(const std::string& path, ProgramFile** file, std::string* sha256) {
     *file = nullptr;
+    KVClearProgramFileProblem();
     std::string extension;
     if (!KVFileExtension(path, extension)) return KV_PF_LOAD_FAILED;
+    uint8_t digest[32];
+    uint8_t* const wanted = sha256 ? digest : nullptr;
     int result = 0;
     switch (KVProgramFileFormat(path)) {
-    case ProgramFileFormat::Qmf: result = PF_LoadQmf(file, path.c_str()); break;
-    case ProgramFileFormat::Bin: result = PF_LoadBin(file, path.c_str()); break;
-    case ProgramFileFormat::Hex: result = PF_LoadHex(file, path.c_str()); break;
+    case ProgramFileFormat::Qmf: result = KVLoadQmf(file, path.c_str(), wanted); break;
+    case ProgramFileFormat::Bin: result = KVLoadBin(file, path.c_str(), wanted); break;
+    case ProgramFileFormat::Hex: {
+        HexBlockLimit unlimited;
+        result = KVLoadHex(file, path.c_str(), unlimited, wanted);
+        break;
+    }
     case ProgramFileFormat::None: break;
     }
     if (result != 0) {
@@ -45,5 +56,14 @@ int KVLoadProgramFile(const std::string& path, ProgramFile** file) {
         *file = nullptr;
         return result;
     }
-    return *file ? 0 : KV_PF_INVALID_HANDLE;
+    if (!*file) return KV_PF_INVALID_HANDLE;
+    if (sha256) {
+        static const char kHex[] = "0123456789abcdef";
+        sha256->clear();
+        for (uint8_t byte : digest) {
+            *sha256 += kHex[byte >> 4];
+            *sha256 += kHex[byte & 15];
+        }
+    }
+    return 0;
 }

@@ -15,4 +15,7 @@ const char* KVProgramFileFormatName(ProgramFileFormat format);  // "qmf", "bin",
 
 // KV_PF_LOAD_FAILED for a name without extension, the loader's code, or
 // KV_PF_INVALID_HANDLE when no loader took the file; *file is null unless 0.
-int KVLoadProgramFile(const std::string& path, ProgramFile** file);
+// With `sha256`, a load that succeeds also gives the SHA-256 of every byte of
+// the file as it read them, in 64 lower-case hexadecimal digits: the file is
+// read once for both.
+int KVLoadProgramFile(const std::string& path, ProgramFile** file, std::string* sha256 = nullptr);

@@ -1,9 +1,11 @@
 #include "omniburn/core/ProgramFileModel.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <new>
 
+#include "omniburn/core/ProgramFileProblem.h"
 #include "omniburn/core/QmfLayout.h"
 
 namespace programfile {
@@ -36,16 +38,22 @@ void AppendBlock(ProgramFile* file, const char* name, uint32_t start, uint32_t l
     std::vector<__SKVProgramBlock>& blocks = file->host->blocks;
     // PF_GetBlockCount answers an int.
     if (blocks.size() >= size_t(INT_MAX)) throw std::bad_alloc();
-    blocks.reserve(blocks.size() + 1 > blocks.capacity() ? 2 * blocks.capacity() + 1 : blocks.capacity());
-    file->blocks = blocks.data();
-    file->host->index.Add(name, start, length, uint32_t(blocks.size()));
+    if (blocks.size() == blocks.capacity()) {
+        blocks.reserve(2 * blocks.capacity() + 1);
+        file->blocks = blocks.data();
+    }
     __SKVProgramBlock& block = blocks.emplace_back();
     std::memset(block.name, 0, sizeof block.name);
     if (name) std::memcpy(block.name, name, strnlen(name, KV_PF_MAX_NAME_LENGTH));
     block.start = start;
     block.length = length;
     block.data = bytes;
-    file->blocks = blocks.data();
+    try {
+        file->host->index.Add(uint32_t(blocks.size() - 1));
+    } catch (...) {
+        blocks.pop_back();
+        throw;
+    }
     file->blockCount = blocks.size();
 }
 
@@ -58,23 +66,39 @@ void ReserveBlocks(ProgramFile* file, size_t n) {
     }
 }
 
+size_t BlockCapacity(const ProgramFile* file) { return file->host->blocks.capacity(); }
+
 int AddOwnedBlock(ProgramFile* file, const char* name, uint32_t start, uint32_t length, uint8_t* bytes) {
     const int result = CheckNewBlock(file, name, start, length);
     if (result == 0) AppendBlock(file, name, start, length, bytes);
     return result;
 }
 
-int Load(ProgramFile** out, const char* path, int unopenable, int (*load)(InputFile& in, ProgramFile* file)) {
+bool OpenInput(InputFile& in, const char* path) {
+    if (in.Open(path)) return true;
+    KVSetProgramFileProblem(errno == EISDIR || errno == EINVAL ? "not a regular file" : std::strerror(errno));
+    return false;
+}
+
+int Load(ProgramFile** out, const char* path, int unopenable, const std::function<int(InputFile& in, ProgramFile* file)>& load,
+         uint8_t* fileDigest) {
+    KVClearProgramFileProblem();
     if (!out) return KV_PF_BAD_PARAMETER;
     *out = nullptr;
     try {
         Owned file(Create());
         InputFile in;
-        if (!path || !in.Open(path)) return unopenable;
+        if (!path || !OpenInput(in, path)) return unopenable;
+        if (fileDigest) in.StartDigest();
         if (int result = load(in, file.get())) return result;
+        if (fileDigest && !in.DigestOfWholeFile(fileDigest)) {
+            KVSetProgramFileProblem(std::string("the file could not be read to its end: ") + std::strerror(errno));
+            return KV_PF_LOAD_FAILED;
+        }
         *out = file.release();
         return KV_PF_SUCCESS;
     } catch (const std::bad_alloc&) {
+        KVSetProgramFileProblem("not enough memory for the file");
         return KV_PF_LOAD_FAILED;
     }
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -16,7 +17,7 @@
 struct KVProgramFileHost {
     std::vector<__SKVProgramBlock> blocks;  // ProgramFile::blocks points into it
     ByteArena bytes;                        // every block's bytes and the trailing data
-    BlockIndex index;
+    BlockIndex index{blocks};
 };
 
 namespace programfile {
@@ -41,13 +42,20 @@ int CheckNewBlock(const ProgramFile* file, const char* name, uint32_t start, uin
 void AppendBlock(ProgramFile* file, const char* name, uint32_t start, uint32_t length, uint8_t* bytes);
 // Room for n blocks in all, when memory allows; only a hint.
 void ReserveBlocks(ProgramFile* file, size_t n);
+size_t BlockCapacity(const ProgramFile* file);
 // Both steps, for loaders whose bytes are already in the file: 0 or the code.
 int AddOwnedBlock(ProgramFile* file, const char* name, uint32_t start, uint32_t length, uint8_t* bytes);
+
+// Opens a file to load, or names why it cannot (KVProgramFileProblem).
+bool OpenInput(InputFile& in, const char* path);
 
 // What every loader shares: the out-parameter (-61 when null, null unless
 // the result is 0), a fresh file, the open (`unopenable` when the path
 // cannot be opened) and -51 when memory runs out. `load` reads the file.
-int Load(ProgramFile** out, const char* path, int unopenable, int (*load)(InputFile& in, ProgramFile* file));
+// Clears KVProgramFileProblem first and names why the path could not be
+// opened. With a fileDigest, the SHA-256 of the whole file goes there.
+int Load(ProgramFile** out, const char* path, int unopenable, const std::function<int(InputFile& in, ProgramFile* file)>& load,
+         uint8_t* fileDigest = nullptr);
 
 // The block that holds address, or null.
 const __SKVProgramBlock* Holding(const ProgramFile* file, uint32_t address);

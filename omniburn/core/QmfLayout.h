@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "shared/KVProgramFile.h"
 
@@ -47,3 +48,6 @@ static_assert(kMaskOffset + kMaskSize == kBlockCountOffset);
 static_assert(kTrailingLengthOffset + 4 == kHeaderSize);
 
 }  // namespace qmf
+
+// "a .qmf file holds at most 65535 blocks; this file has N".
+std::string KVQmfBlockLimitText(uint64_t blocks);

@@ -3,10 +3,13 @@
 // so a failed save leaves the previous file as it was.
 #include <cryptopp/sha.h>
 
+#include <cerrno>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "omniburn/core/ProgramFile.h"
+#include "omniburn/core/ProgramFileProblem.h"
 #include "omniburn/core/QmfLayout.h"
 #include "shared/AtomicFile.h"
 
@@ -61,14 +64,25 @@ bool Save(const ProgramFile* file, const char* path, const uint8_t header[qmf::k
 
 }  // namespace
 
+std::string KVQmfBlockLimitText(uint64_t blocks) {
+    return "a .qmf file holds at most " + std::to_string(qmf::kMaxBlocks) + " blocks; this file has " +
+           std::to_string(blocks);
+}
+
 int PF_SaveQmf(ProgramFile* file, const char* path) {
+    KVClearProgramFileProblem();
     if (!KVIsProgramFile(file)) return KV_PF_INVALID_HANDLE;
+    if (!path) return KV_PF_SAVE_FAILED;
     // The count field cannot describe more blocks, and dropping some would lose data.
-    if (!path || file->blockCount > qmf::kMaxBlocks) return KV_PF_SAVE_FAILED;
+    if (file->blockCount > qmf::kMaxBlocks) {
+        KVSetProgramFileProblem(KVQmfBlockLimitText(file->blockCount));
+        return KV_PF_SAVE_FAILED;
+    }
     try {
         uint8_t header[qmf::kHeaderSize];
         SavedHeader(file, header);
-        if (!Save(file, path, header)) return KV_PF_SAVE_FAILED;
+        errno = 0;
+        if (!Save(file, path, header)) return KVWriteFailure();
         std::memcpy(file->header, header, qmf::kHeaderSize);
         return KV_PF_SUCCESS;
     } catch (const std::bad_alloc&) {

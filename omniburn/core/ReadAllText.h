@@ -1,8 +1,10 @@
 #pragma once
 // The text of the read-all viewer: one section per memory-map region with
 // its four labels and a hexadecimal dump of the bytes read. Computed here so
-// that the window and the command-line tool show the same.
+// that the window and the command-line tool show the same. A section keeps
+// a pointer to its bytes, not their dump: a line is made when it is shown.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,13 +16,30 @@ struct ReadAllSection {
     std::wstring name;    // "Name: Firmware Code"
     std::wstring start;   // "Start address: 0x00000100 (256)"
     std::wstring length;  // "Length: 0x00000014 (20) bytes"
-    std::wstring dump;    // the dump box's text, every line ending in "\r\n"
-    int dumpHeight = 0;   // the dump box's height in pixels
+    uint32_t address = 0;            // the region's start
+    const uint8_t* bytes = nullptr;  // its `size` bytes as read; the caller's, alive while the section is
+    uint32_t size = 0;
+    int dumpHeight = 0;  // the dump box's height in pixels
 };
 
-// Sixteen bytes a line: "0x%08X  " with the line's address, "%02X " per
-// byte and one more blank after the eighth.
-std::wstring ReadAllDump(uint32_t start, const uint8_t* data, uint32_t length);
+enum : size_t {
+    READ_ALL_BYTES_PER_LINE = 16,
+    // "0x%08X  ", sixteen "%02X " and the blank after the eighth.
+    READ_ALL_LINE_MAX = 12 + 16 * 3 + 1,
+};
+
+// The dump's lines: one per 16 bytes, the last one shorter.
+uint32_t ReadAllLineCount(uint32_t size);
+
+// Line `line` of the dump of `size` bytes that start at `address`: "0x%08X  "
+// with the line's address, "%02X " per byte and one more blank after the
+// eighth; no line end. Writes at most READ_ALL_LINE_MAX characters to `out`
+// and returns how many.
+size_t ReadAllFormatLine(uint32_t address, const uint8_t* bytes, uint32_t size, uint32_t line, char* out);
+std::string ReadAllLine(const ReadAllSection& section, uint32_t line);
+
+// Lines [first, first + count) of the dump, each ending in "\n".
+std::string ReadAllLines(const ReadAllSection& section, uint32_t first, uint32_t count);
 
 // min(20 * (length / 16) + 20, 500).
 int ReadAllDumpHeight(uint32_t length);
@@ -29,5 +48,8 @@ int ReadAllDumpHeight(uint32_t length);
 std::vector<ReadAllSection> ReadAllSections(const __SKVMemoryMapEntry* map, int count,
                                             const uint8_t* const* buffers);
 
-// All sections as plain lines ending in "\n", a blank line after each section.
-std::wstring ReadAllPlainText(const std::vector<ReadAllSection>& sections);
+// A section as plain UTF-8 lines ending in "\n": the four labels, then the dump.
+std::string ReadAllSectionText(const ReadAllSection& section);
+
+// Every section's text, each followed by a blank line.
+std::string ReadAllPlainText(const std::vector<ReadAllSection>& sections);

@@ -1,5 +1,7 @@
 #include "omniburn/ui/DeviceWatcher.h"
 
+#include "omniburn/ui/AdbDeviceTracker.h"
+
 #include <QFileInfo>
 
 #include <cerrno>
@@ -19,7 +21,9 @@ QString SystemText(int error) { return QString::fromLocal8Bit(std::strerror(erro
 
 }  // namespace
 
-CKVDeviceWatcher::CKVDeviceWatcher(QObject* parent) : QObject(parent) {}
+CKVDeviceWatcher::CKVDeviceWatcher(QObject* parent) : QObject(parent), m_adb(new CKVAdbDeviceTracker(this)) {
+    connect(m_adb, &CKVAdbDeviceTracker::DeviceGone, this, &CKVDeviceWatcher::DeviceRemoved);
+}
 
 CKVDeviceWatcher::~CKVDeviceWatcher() {
     m_udevNotifier.reset();
@@ -70,7 +74,10 @@ void CKVDeviceWatcher::WatchPath(const QString& path) {
     m_path.clear();
     m_name.clear();
     const QFileInfo file(path);
-    if (m_inotify < 0 || path.isEmpty() || !file.isAbsolute() || !file.exists()) return;
+    // A path that names no file may be an Android board's serial.
+    const bool isFile = !path.isEmpty() && file.isAbsolute() && file.exists();
+    m_adb->Watch(isFile ? QString() : path);
+    if (m_inotify < 0 || !isFile) return;
     // The folder is watched rather than the file: a device node that goes
     // away is unlinked from it, whoever still holds the node open.
     const QByteArray folder = QFile::encodeName(file.absolutePath());

@@ -2,7 +2,9 @@
 // Tells when a device goes away: udev removals of USB devices, disks, HID
 // devices, network adapters and I2C adapters' i2c-dev nodes, and the
 // removal of one watched path (the connected board's device file, such as
-// the simulated bench's). Arrivals are not reported. Events arrive on the thread that owns the watcher.
+// the simulated bench's, or an Android board's adb serial, which the adb
+// server stops listing). Arrivals are not reported. Events arrive on the
+// thread that owns the watcher.
 
 #include <QObject>
 #include <QSocketNotifier>
@@ -12,6 +14,7 @@
 
 struct udev;
 struct udev_monitor;
+class CKVAdbDeviceTracker;
 
 class CKVDeviceWatcher : public QObject {
     Q_OBJECT
@@ -23,8 +26,9 @@ public:
     // at the first part that cannot be set up (the parts before it still work).
     bool Start(QString& error);
 
-    // Watches `path` instead of the previous one; an empty path, or one that
-    // names no file, watches nothing.
+    // Watches `path` instead of the previous one: a file's removal, or when
+    // it names no file, the adb device of that serial; an empty path
+    // watches nothing.
     void WatchPath(const QString& path);
     const QString& WatchedPath() const { return m_path; }
 
@@ -44,4 +48,5 @@ private:
     std::unique_ptr<QSocketNotifier> m_inotifyNotifier;
     QString m_path;
     QString m_name;  // the file name of m_path inside its watched folder
+    CKVAdbDeviceTracker* m_adb = nullptr;
 };

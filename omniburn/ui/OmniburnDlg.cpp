@@ -57,6 +57,8 @@ COmniburnDlg::COmniburnDlg(const std::wstring& workspaceFolder, const std::wstri
 }
 
 COmniburnDlg::~COmniburnDlg() {
+    // A listing under way ends first; what it sends back is dropped with the window.
+    if (m_listing.joinable()) m_listing.join();
     // The page (and with it the plug-in) goes first, then the board it used.
     m_mainPage->Close();
     delete m_mainPage;
@@ -69,7 +71,7 @@ void COmniburnDlg::BuildMenus() {
     // A bench with several bridge boards: which one Connect opens. The list
     // is asked for when the menu opens, so boards plugged in later show up.
     m_boardMenu = device->addMenu(QStringLiteral("Board"));
-    connect(m_boardMenu, &QMenu::aboutToShow, this, [this] { FillBoardMenu(); });
+    connect(m_boardMenu, &QMenu::aboutToShow, this, [this] { ListBoards(); });
 
     QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
     m_fileEditorAction = file->addAction(QStringLiteral("File Editor"), this, [this] { m_mainPage->OnFileEditor(); });
@@ -109,9 +111,32 @@ void COmniburnDlg::StartDeviceNotifications() {
         KVShowMessage(this, QStringLiteral("Can't register device notification: ") + error, MessageIcon::Warning);
 }
 
-void COmniburnDlg::FillBoardMenu() {
+void COmniburnDlg::ListBoards() {
+    if (!m_listed) return;
     m_boardMenu->clear();
-    const std::vector<std::string> boards = BridgeConnection::ListBoards();
+    m_boardMenu->addAction(QStringLiteral("Looking for bridge boards..."))->setEnabled(false);
+    if (m_listing.joinable()) m_listing.join();
+    m_listed = false;
+    const auto list = [] {
+        try {
+            return BridgeConnection::ListBoards();
+        } catch (...) {
+            return std::vector<std::string>();
+        }
+    };
+    try {
+        m_listing = std::jthread([this, list] {
+            const std::vector<std::string> boards = list();
+            QMetaObject::invokeMethod(this, [this, boards] { FillBoardMenu(boards); }, Qt::QueuedConnection);
+        });
+    } catch (...) {
+        FillBoardMenu(list());
+    }
+}
+
+void COmniburnDlg::FillBoardMenu(const std::vector<std::string>& boards) {
+    m_listed = true;
+    m_boardMenu->clear();
     if (boards.empty()) {
         m_boardMenu->addAction(QStringLiteral("No bridge board found"))->setEnabled(false);
         return;

@@ -13,6 +13,7 @@
 #include <QTabWidget>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "omniburn/core/ApplicationSettings.h"
@@ -89,7 +90,10 @@ private:
     void StartDeviceNotifications();
     void ShowConnection();
     void OnTabChanged(int index);
-    void FillBoardMenu();
+    // Device > Board opens: the boards are listed off this thread (a board
+    // library may take a while), the menu says so meanwhile.
+    void ListBoards();
+    void FillBoardMenu(const std::vector<std::string>& boards);
 
     // Declared before the page: the plug-in goes before its board.
     BridgeConnection m_connection;
@@ -112,4 +116,6 @@ private:
     CKVDeviceWatcher* m_watcher = nullptr;
     QString m_devicePath;
     bool m_connected = false;
+    std::jthread m_listing;
+    bool m_listed = true;  // the last listing has come back
 };

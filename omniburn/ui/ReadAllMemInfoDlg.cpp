@@ -14,15 +14,6 @@ QFont PointFont(QFont font, int points) {
     return font;
 }
 
-// The box shows the lines without the break after the last one, which
-// would only add an empty line below them.
-QString BoxText(const std::wstring& dump) {
-    QString text = KVQt(dump);
-    text.remove(QLatin1Char('\r'));
-    if (text.endsWith(QLatin1Char('\n'))) text.chop(1);
-    return text;
-}
-
 }  // namespace
 
 CKVReadAllMemInfoDlg::CKVReadAllMemInfoDlg(const std::vector<ReadAllSection>& sections, const QSize& client,
@@ -43,16 +34,7 @@ CKVReadAllMemInfoDlg::CKVReadAllMemInfoDlg(const std::vector<ReadAllSection>& se
         AddLabel(section.length, y, m_lengths);
         y += LABEL_HEIGHT;
 
-        auto* box = new QPlainTextEdit(this);
-        box->setObjectName(QString::number(3000 + i));
-        box->setFont(m_dumpFont);
-        box->setReadOnly(true);
-        box->setLineWrapMode(QPlainTextEdit::NoWrap);
-        box->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-        // Two 11-point lines fill the 40 pixels of a 20-byte region's box
-        // only without a margin around them.
-        box->document()->setDocumentMargin(0);
-        box->setPlainText(BoxText(section.dump));
+        auto* box = new CKVReadAllDumpBox(section, int(i), m_dumpFont, this);
         box->setGeometry(MARGIN_LEFT, y, width, section.dumpHeight);
         m_dumps.push_back(box);
         y += section.dumpHeight + GAP_AFTER_DUMP;

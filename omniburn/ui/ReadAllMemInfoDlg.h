@@ -5,12 +5,12 @@
 
 #include <QFont>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QWidget>
 
 #include <vector>
 
 #include "omniburn/core/ReadAllText.h"
+#include "omniburn/ui/ReadAllDumpBox.h"
 
 class CKVReadAllMemInfoDlg : public QWidget {
 public:
@@ -29,7 +29,7 @@ public:
     const std::vector<QLabel*>& NameLabels() const { return m_names; }
     const std::vector<QLabel*>& StartLabels() const { return m_starts; }
     const std::vector<QLabel*>& LengthLabels() const { return m_lengths; }
-    const std::vector<QPlainTextEdit*>& DumpBoxes() const { return m_dumps; }
+    const std::vector<CKVReadAllDumpBox*>& DumpBoxes() const { return m_dumps; }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -40,6 +40,6 @@ private:
     QFont m_labelFont;
     QFont m_dumpFont;
     std::vector<QLabel*> m_titles, m_names, m_starts, m_lengths;
-    std::vector<QPlainTextEdit*> m_dumps;
+    std::vector<CKVReadAllDumpBox*> m_dumps;
     int m_contentHeight = 0;
 };

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <thread>
 
@@ -13,6 +14,8 @@
 #include "droidpipe/ModuleLog.h"
 #include "droidpipe/RegmapModule.h"
 #include "tests/droidpipe/VirtualAndroid.h"
+#include "tests/support/CaseName.h"
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TempDir.h"
 
 using namespace droidpipe;
@@ -23,12 +26,12 @@ class ADBBoardTest : public VirtualAndroidTest {
 protected:
     void SetUp() override {
         VirtualAndroidTest::SetUp();
-        setenv("DROIDPIPE_SHM_DIR", m_shared.Path().c_str(), 1);
+        m_shm.emplace("DROIDPIPE_SHM_DIR", m_shared.Path().string());
     }
     void TearDown() override {
         for (IKVBridgeBoard* board : m_boards) DisconnectBridgeBoard(board);
         VirtualAndroidTest::TearDown();
-        unsetenv("DROIDPIPE_SHM_DIR");
+        m_shm.reset();
     }
     // Lists the devices and connects board 0.
     IKVBridgeBoard* ConnectFirst() {
@@ -51,15 +54,19 @@ protected:
         const std::vector<std::string> lines = Device().Model().Lines();
         return static_cast<int>(std::count(lines.begin(), lines.end(), line));
     }
-    // The files in the shared-object folder.
+    // The files in the shared-object folder but the default-serial area's,
+    // which this process uses as long as it has the library.
     std::vector<std::string> SharedFiles() const {
         std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(m_shared.Path()))
-            names.push_back(entry.path().filename().string());
+        for (const auto& entry : std::filesystem::directory_iterator(m_shared.Path())) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind("KORVANE_DEFAULT_ANDROID_SERIAL-", 0) != 0) names.push_back(name);
+        }
         return names;
     }
 
     TempDir m_shared;
+    std::optional<ScopedEnvironment> m_shm;
     std::vector<IKVBridgeBoard*> m_boards;
 };
 
@@ -117,6 +124,54 @@ TEST_F(ADBBoardTest, TheRecordDescribesTheDevice) {
     EXPECT_EQ(GetBridgeInfo(1), nullptr);
     EXPECT_EQ(GetBridgeInfo(-1), nullptr);
     EXPECT_EQ(ConnectBridgeBoard(1), nullptr);
+}
+
+struct ReasonCase {
+    const char* what;
+    std::function<void(vandroid::DeviceConfig&)> device;
+    int index;
+    const char* reason;  // what GetLastBridgeError holds after the connect
+};
+
+void PrintTo(const ReasonCase& c, std::ostream* os) { *os << c.what; }
+
+class ConnectReason : public ADBBoardTest, public ::testing::WithParamInterface<ReasonCase> {};
+
+TEST_P(ConnectReason, SaysWhyAConnectAnsweredNull) {
+    vandroid::DeviceConfig config = vandroid::DeviceConfig::Default();
+    GetParam().device(config);
+    ASSERT_NO_FATAL_FAILURE(Connect(config));
+    ASSERT_EQ(GetBoardCount(), 1);
+    EXPECT_EQ(ConnectBridgeBoard(GetParam().index), nullptr);
+    const std::string reason = GetParam().reason;
+    std::string expected = reason;
+    if (const size_t at = expected.find("SERIAL"); at != std::string::npos) expected.replace(at, 6, Device().Serial());
+    EXPECT_EQ(GetLastBridgeError(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ConnectReason, ::testing::Values(
+    ReasonCase{"an index past the list", [](vandroid::DeviceConfig&) {}, 3,
+               "no Android device 3: the last listing found 1 usable"},
+    ReasonCase{"a driver without the cache mode it needs",
+               [](vandroid::DeviceConfig& c) { c.cacheModes = {"CACHE_WR_THROUGH", "CACHE_WR_BACK"}; }, 0,
+               "Android device SERIAL: the device's connection count failed: switching the register cache off "
+               "failed (KV_BB_BAD_PARAMETER)"},
+    ReasonCase{"a slave address that is none", [](vandroid::DeviceConfig& c) { c.slaves[0].addressText = "zz"; }, 0,
+               "Android device SERIAL: I2C module: Scan slave device failed: 0-0040/slave_addr holds no 7-bit address"}),
+    CaseName());
+
+TEST_F(ADBBoardTest, AConnectThatSucceedsLeavesNoReason) {
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    ASSERT_EQ(GetBoardCount(), 1);
+    EXPECT_EQ(ConnectBridgeBoard(5), nullptr);
+    EXPECT_STRNE(GetLastBridgeError(), "");
+    IKVBridgeBoard* board = ConnectBridgeBoard(0);
+    ASSERT_NE(board, nullptr);
+    m_boards.push_back(board);
+    EXPECT_STREQ(GetLastBridgeError(), "");
+    // Kept per thread: another thread's failure is not this one's.
+    std::thread([] { EXPECT_EQ(ConnectBridgeBoard(7), nullptr); }).join();
+    EXPECT_STREQ(GetLastBridgeError(), "");
 }
 
 TEST_F(ADBBoardTest, TheExportsWithoutABoard) {
@@ -199,7 +254,13 @@ TEST_F(ADBBoardTest, ABoardWhoseDeviceWentAwayHandsOutNothing) {
     ASSERT_NE(board, nullptr);
     auto* adb = dynamic_cast<CADBBoard*>(board);
     Device().Unplug();
-    for (int i = 0; i < 100 && adb->IsRunning(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Each module's shell learns of the unplug on its own: wait for the last one.
+    const auto handsOutAny = [&] {
+        return board->GetI2CModule() || board->GetExtendedModule(KV_EXT_ADB_CTRL_MODULE) ||
+               board->GetExtendedModule(KV_EXT_REGMAP_MODULE);
+    };
+    for (int i = 0; i < 100 && (adb->IsRunning() || handsOutAny()); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(adb->IsRunning(), 0);
     EXPECT_EQ(board->GetI2CModule(), nullptr);
     EXPECT_EQ(board->GetExtendedModule(KV_EXT_ADB_CTRL_MODULE), nullptr);

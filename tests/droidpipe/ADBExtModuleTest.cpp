@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 #include "shared/KVResult.h"
 #include "tests/droidpipe/VirtualAndroid.h"
@@ -44,6 +47,48 @@ protected:
 };
 
 }  // namespace
+
+TEST_F(ADBExtModuleTest, PromptCharactersInTheCommandOrItsOutputAreData) {
+    vandroid::DeviceConfig config = vandroid::DeviceConfig::Default();
+    config.properties["kv.price"] = "cost $5 # net";
+    ASSERT_NO_FATAL_FAILURE(Build(config));
+    ASSERT_EQ(m_module->RunAdbCmd(L"echo 'a$b'; echo 'c#d'"), KV_BB_SUCCESS);
+    EXPECT_EQ(Result(), L"a$b\r\nc#d\r\n");
+    ASSERT_EQ(m_module->RunAdbCmd(L"getprop kv.price"), KV_BB_SUCCESS);
+    EXPECT_EQ(Result(), L"cost $5 # net\r\n");
+    ASSERT_EQ(m_module->RunAdbCmd(L"echo next"), KV_BB_SUCCESS);
+    EXPECT_EQ(Result(), L"next\r\n") << "nothing of the earlier replies is left over";
+}
+
+TEST_F(ADBExtModuleTest, AStreamingCommandEndsWithNoResponseWithinItsDeadline) {
+    ASSERT_NO_FATAL_FAILURE(Build());
+    droidpipe::CADBModule::MAX_RETRY_COUNT = 200;  // a deadline of 200 ms
+    // Should the wait never end, the device goes after 5 s, which ends it.
+    std::atomic<bool> returned{false};
+    std::thread watchdog([&] {
+        for (int i = 0; i < 500 && !returned; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!returned) Device().Unplug();
+    });
+    const auto start = std::chrono::steady_clock::now();
+    const int result = m_module->RunAdbCmd(L"logcat");
+    const auto took = std::chrono::steady_clock::now() - start;
+    returned = true;
+    watchdog.join();
+    EXPECT_EQ(result, KV_BB_NO_RESPONSE);
+    EXPECT_LT(took, std::chrono::seconds(2));
+    EXPECT_NE(Log().find("ErrCode: KV_BB_NO_RESPONSE"), std::string::npos);
+}
+
+TEST_F(ADBExtModuleTest, ACommandWithAControlCharacterIsNotTyped) {
+    ASSERT_NO_FATAL_FAILURE(Build());
+    const size_t before = Lines().size();
+    EXPECT_EQ(m_module->RunAdbCmd(L"echo a\x15reboot"), KV_BB_BAD_PARAMETER);
+    EXPECT_EQ(m_module->AdbCopy(L"/sdcard/a\x03" L"b", L"/sdcard/c"), KV_BB_BAD_PARAMETER);
+    EXPECT_EQ(Lines().size(), before) << ::testing::PrintToString(Lines());
+    EXPECT_TRUE(Device().IsPlugged());
+    ASSERT_EQ(m_module->RunAdbCmd(L"echo still here"), KV_BB_SUCCESS);
+    EXPECT_EQ(Result(), L"still here\r\n");
+}
 
 TEST_F(ADBExtModuleTest, ACommandsOutputIsItsLinesWithoutEchoAndPrompt) {
     ASSERT_NO_FATAL_FAILURE(Build());

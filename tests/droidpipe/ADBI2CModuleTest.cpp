@@ -4,10 +4,12 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <thread>
 
 #include "shared/KVResult.h"
 #include "tests/droidpipe/VirtualAndroid.h"
+#include "tests/support/CaseName.h"
 
 using droidpipe::CADBI2CModule;
 using droidpipe::CADBModule;
@@ -155,6 +157,56 @@ TEST_F(ADBI2CModuleTest, DiscoveryKeepsFolderNamesAsNames) {
     EXPECT_NE(std::find(lines.begin(), lines.end(), "cat 'it'\\''s/slave_addr'"), lines.end());
 }
 
+TEST_F(ADBI2CModuleTest, DiscoveryReadsEveryFolderOfAListingInColumns) {
+    // On a terminal the device's ls sets the three names on one line.
+    ASSERT_NO_FATAL_FAILURE(Build({Slave("0-0040", 0x40), Slave("0-0041", 0x41), Slave("1-0058", 0x58)}));
+    EXPECT_EQ(m_module->SlaveDirectories(),
+              (std::map<unsigned char, std::wstring>{{0x40, L"0-0040"}, {0x41, L"0-0041"}, {0x58, L"1-0058"}}));
+    for (unsigned char slave : {0x40, 0x41, 0x58}) {
+        EXPECT_EQ(m_module->I2CPutWordData(0, slave, 0x10, 0x1200 + slave), KV_BB_SUCCESS) << int(slave);
+        EXPECT_EQ(m_module->I2CGetWordData(0, slave, 0x10), 0x1200 + slave) << int(slave);
+    }
+}
+
+TEST_F(ADBI2CModuleTest, AFolderWithAHashInItsNameIsADeviceLikeAnyOther) {
+    ASSERT_NO_FATAL_FAILURE(Build({Slave("pmic#1", 0x41), Slave("0-0040", 0x40)}));
+    ASSERT_EQ(m_module->SlaveDirectories().count(0x41), 1u);
+    EXPECT_EQ(m_module->SlaveDirectories().at(0x41), L"pmic#1");
+    for (unsigned char slave : {0x41, 0x40}) {
+        EXPECT_EQ(m_module->I2CPutByteData(0, slave, 3, slave ^ 0xFF), KV_BB_SUCCESS) << int(slave);
+        EXPECT_EQ(m_module->I2CGetByteData(0, slave, 3), slave ^ 0xFF) << int(slave);
+    }
+}
+
+struct ControlNameCase {
+    const char* what;
+    std::string folder;
+};
+
+void PrintTo(const ControlNameCase& c, std::ostream* os) { *os << c.what; }
+
+class ControlByteName : public ADBI2CModuleTest, public ::testing::WithParamInterface<ControlNameCase> {};
+
+// A folder name is typed into a terminal, whose line editing acts before
+// any quoting: such a name would cut the command line and run its own.
+TEST_P(ControlByteName, IsSkippedAndRunsNothing) {
+    ASSERT_NO_FATAL_FAILURE(Build({Slave(GetParam().folder, 0x23), Slave("0-0040", 0x40)}));
+    EXPECT_EQ(m_module->SlaveDirectories(), (std::map<unsigned char, std::wstring>{{0x40, L"0-0040"}}));
+    EXPECT_EQ(m_module->I2CPutByteData(0, 0x40, 1, 0x5A), KV_BB_SUCCESS);
+    EXPECT_EQ(m_module->I2CGetByteData(0, 0x40, 1), 0x5A);
+    EXPECT_TRUE(Device().IsPlugged());
+    for (const std::string& command : Device().Model().Commands()) EXPECT_EQ(command.find("reboot"), std::string::npos);
+    EXPECT_NE(Log().find("its name holds a control character"), std::string::npos)
+        << Log();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ControlByteName,
+                         ::testing::Values(ControlNameCase{"kill the line", "\x15reboot; echo '"},
+                                           ControlNameCase{"interrupt", "\x03reboot; echo '"},
+                                           ControlNameCase{"erase the command before it", std::string(5, '\x7f') + "reboot; echo '"},
+                                           ControlNameCase{"tab", "a\tb"}),
+                         CaseName());
+
 struct BadAddressCase {
     const char* what;
     const char* text;
@@ -203,6 +255,33 @@ TEST_F(ADBI2CModuleTest, LateReplyDrainsBeforeTheNextTransfer) {
     Device().Model().SetReplyDelay(0);
     CADBModule::MAX_RETRY_COUNT = 5000;
     EXPECT_EQ(m_module->I2CGetByteData(0, 0x40, 7), 0x77);
+}
+
+TEST_F(ADBI2CModuleTest, ADeviceHeldElsewhereMakesATransferWaitThenFail) {
+    ASSERT_NO_FATAL_FAILURE(Build());
+    // Another process's lock, as far as flock tells: a lock file opened anew.
+    droidpipe::CDeviceLock other(Serial());
+    ASSERT_EQ(other.Acquire(0), droidpipe::CDeviceLock::Result::Held);
+    const size_t before = LinesSent();
+    EXPECT_EQ(m_module->I2CGetByteData(0, 0x40, 1), KV_BB_BUS_BUSY);
+    EXPECT_EQ(LinesSent(), before) << "nothing reaches the device while another holds it";
+    EXPECT_NE(Log().find("ErrCode: KV_BB_BUS_BUSY: another process held the device"), std::string::npos) << Log();
+    other.Release();
+    EXPECT_EQ(m_module->I2CPutByteData(0, 0x40, 1, 0x33), KV_BB_SUCCESS);
+    EXPECT_EQ(other.Acquire(0), droidpipe::CDeviceLock::Result::Held) << "let go after the transfer";
+}
+
+TEST_F(ADBI2CModuleTest, ALateReplyKeepsTheDeviceUntilItHasDrained) {
+    ASSERT_NO_FATAL_FAILURE(Build());
+    Device().Model().SetReplyDelay(400);
+    CADBModule::MAX_RETRY_COUNT = 20;
+    EXPECT_EQ(m_module->I2CGetByteData(0, 0x40, 7), KV_BB_NO_RESPONSE);
+    droidpipe::CDeviceLock other(Serial());
+    EXPECT_EQ(other.Acquire(0), droidpipe::CDeviceLock::Result::Busy) << "its command may still be at the driver's files";
+    Device().Model().SetReplyDelay(0);
+    CADBModule::MAX_RETRY_COUNT = 5000;
+    EXPECT_EQ(m_module->I2CPutByteData(0, 0x40, 7, 0x77), KV_BB_SUCCESS);
+    EXPECT_EQ(other.Acquire(0), droidpipe::CDeviceLock::Result::Held);
 }
 
 TEST_F(ADBI2CModuleTest, NoDrainNoCommand) {

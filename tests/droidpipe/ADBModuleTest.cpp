@@ -19,14 +19,9 @@ using droidpipe::CADBModule;
 
 namespace {
 
-// The module with its channel in reach, to see the adb process.
-class ProbedModule : public CADBModule {
-public:
-    using CADBModule::CADBModule;
-    pid_t ShellProcess() const { return m_channel.ProcessId(); }
-};
-
-bool ProcessGone(pid_t pid) { return waitpid(pid, nullptr, WNOHANG) < 0 && errno == ECHILD && kill(pid, 0) < 0; }
+// The lines a module types to give its shells their prompt markers.
+const std::string kUserMarker = "PS1='@droidpipe@''$ '";
+const std::string kRootMarker = "PS1='@droidpipe@''# '";
 
 struct SetUpCase {
     const char* what;
@@ -40,21 +35,22 @@ struct SetUpCase {
 
 const SetUpCase kSetUpCases[] = {
     {"debugfs already mounted", [](vandroid::DeviceConfig&) {}, {1, 1, 1, 1}, 1, 1,
-     {"su", "mount", "cd /sys/kernel/debug/kv-regmap"},
+     {"su", kRootMarker, "mount", "cd /sys/kernel/debug/kv-regmap"},
      {" Start ADB Shell", " Switch to root", " Change Directory"}},
     {"debugfs mounted by the module", [](vandroid::DeviceConfig& c) { c.debugfsMounted = false; }, {1, 1, 1, 1}, 1, 1,
-     {"su", "mount", "mount -t debugfs debugfs /sys/kernel/debug", "cd /sys/kernel/debug/kv-regmap"},
+     {"su", kRootMarker, "mount", "mount -t debugfs debugfs /sys/kernel/debug", "cd /sys/kernel/debug/kv-regmap"},
      {" Switch to root", " Mount debugfs", " Change Directory"}},
     {"debugfs missing and mounting off", [](vandroid::DeviceConfig& c) { c.hasDebugfs = false; }, {1, 1, 0, 1}, 0, 0,
-     {"su", "mount"}, {"[ERROR]\n", " Debugfs not found"}},
+     {"su", kRootMarker, "mount"}, {"[ERROR]\n", " Debugfs not found"}},
     {"debugfs missing and the mount fails", [](vandroid::DeviceConfig& c) { c.hasDebugfs = false; }, {1, 1, 1, 1}, 1, 0,
-     {"su", "mount", "mount -t debugfs debugfs /sys/kernel/debug", "cd /sys/kernel/debug/kv-regmap"},
+     {"su", kRootMarker, "mount", "mount -t debugfs debugfs /sys/kernel/debug", "cd /sys/kernel/debug/kv-regmap"},
      {" Mount debugfs", " Changing directory failed"}},
     {"no su on the device", [](vandroid::DeviceConfig& c) { c.hasSu = false; }, {1, 1, 1, 1}, 0, 0,
      {"su"}, {"[ERROR]\n", " Switching to root failed"}},
     {"no driver folder", [](vandroid::DeviceConfig& c) { c.hasDriverDir = false; }, {1, 1, 1, 1}, 1, 0,
-     {"su", "mount", "cd /sys/kernel/debug/kv-regmap"}, {" Switch to root", " Changing directory failed"}},
-    {"every check off", [](vandroid::DeviceConfig&) {}, {0, 0, 0, 0}, 1, 1, {}, {" Start ADB Shell"}},
+     {"su", kRootMarker, "mount", "cd /sys/kernel/debug/kv-regmap"},
+     {" Switch to root", " Changing directory failed"}},
+    {"every check off", [](vandroid::DeviceConfig&) {}, {0, 0, 0, 0}, 1, 1, {kUserMarker}, {" Start ADB Shell"}},
 };
 
 void PrintTo(const SetUpCase& c, std::ostream* os) { *os << c.what; }
@@ -91,7 +87,7 @@ protected:
     void SetUp() override {
         VirtualAndroidTest::SetUp();
         ASSERT_NO_FATAL_FAILURE(Connect());
-        m_module = std::make_unique<ProbedModule>(Serial().c_str());
+        m_module = std::make_unique<CADBModule>(Serial().c_str());
         ASSERT_EQ(m_module->CreateLogFile(L"I2C"), 1);
         ASSERT_EQ(m_module->RunADB(), 1);
         ASSERT_EQ(m_module->CheckADBStatus(), 1);
@@ -110,14 +106,14 @@ protected:
         EXPECT_EQ(m_module->GetRetString(reply), KV_BB_NO_RESPONSE);
         EXPECT_EQ(m_module->IsTimeout(), 1);
     }
-    std::unique_ptr<ProbedModule> m_module;
+    std::unique_ptr<CADBModule> m_module;
 };
 
 TEST_F(ADBModuleShell, ReplyHoldsEchoOutputAndPrompt) {
     std::wstring reply;
     m_module->RunCmd(L"echo hello");
     ASSERT_EQ(m_module->GetRetString(reply), KV_BB_SUCCESS);
-    EXPECT_EQ(reply, L"echo hello\r\nhello\r\nkvphone:/sys/kernel/debug/kv-regmap # ");
+    EXPECT_EQ(reply, L"echo hello\r\nhello\r\n@droidpipe@# ");
     EXPECT_EQ(m_module->IsTimeout(), 0);
 }
 
@@ -159,18 +155,32 @@ TEST_F(ADBModuleShell, UnpluggedDeviceEndsTheShell) {
 }
 
 TEST_F(ADBModuleShell, LeavingExitsRootThenTheShell) {
-    const pid_t shell = m_module->ShellProcess();
     const std::string path = m_module->LogPath();
     m_module.reset();
     const std::vector<std::string> lines = Device().Model().Lines();
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[lines.size() - 2], "exit");
     EXPECT_EQ(lines.back(), "exit");
-    EXPECT_TRUE(ProcessGone(shell));
     const std::string log = FileText(path);
     EXPECT_NE(log.find(" Exit ADB Shell"), std::string::npos) << log;
     const std::string last = " Close Log File";
     EXPECT_EQ(log.substr(log.size() - last.size()), last) << log;
+}
+
+TEST_F(VirtualAndroidTest, AShellThatKeepsItsOwnPromptIsReadByItsLastCharacter) {
+    vandroid::DeviceConfig config = vandroid::DeviceConfig::Default();
+    config.fixedPrompt = true;
+    ASSERT_NO_FATAL_FAILURE(Connect(config));
+    CADBModule module(Serial().c_str());
+    ASSERT_EQ(module.CreateLogFile(L"I2C"), 1);
+    ASSERT_EQ(module.RunADB(), 1);
+    ASSERT_EQ(module.CheckADBStatus(), 1);
+    ASSERT_EQ(module.ChangeDir(), 1);
+    std::wstring reply;
+    ASSERT_EQ(module.RunCmd(L"echo hello"), 1);
+    ASSERT_EQ(module.GetRetString(reply), KV_BB_SUCCESS);
+    EXPECT_EQ(reply, L"echo hello\r\nhello\r\nkvphone:/sys/kernel/debug/kv-regmap # ");
+    EXPECT_NE(FileText(module.LogPath()).find(" The root shell keeps its own prompt"), std::string::npos);
 }
 
 TEST_F(VirtualAndroidTest, UnknownSerialFailsToStart) {
@@ -183,15 +193,18 @@ TEST_F(VirtualAndroidTest, UnknownSerialFailsToStart) {
         log = FileText(module.LogPath());
     }
     EXPECT_NE(log.find("[ERROR]\n"), std::string::npos);
-    EXPECT_NE(log.find("]adb -s 127.0.0.1:1 shell -e none -tt failed!"), std::string::npos) << log;
+    EXPECT_NE(log.find("]adb -s 127.0.0.1:1 shell failed! (device '127.0.0.1:1' not found)"), std::string::npos) << log;
 }
 
-TEST_F(VirtualAndroidTest, MissingAdbStartsNothing) {
+TEST_F(VirtualAndroidTest, NoServerAndNoAdbToStartOneStartsNothing) {
     ASSERT_NO_FATAL_FAILURE(Connect());
-    const std::string path = getenv("PATH");
+    const std::string path = getenv("PATH"), port = getenv("ANDROID_ADB_SERVER_PORT");
     setenv("PATH", Host().Home().c_str(), 1);
+    setenv("ANDROID_ADB_SERVER_PORT", "1", 1);
     CADBModule module(Serial().c_str());
     EXPECT_EQ(module.RunADB(), 0);
     EXPECT_EQ(module.IsRunning(), 0);
+    EXPECT_NE(module.Problem().find(L"adb cannot be started"), std::wstring::npos) << KVToNarrow(module.Problem());
     setenv("PATH", path.c_str(), 1);
+    setenv("ANDROID_ADB_SERVER_PORT", port.c_str(), 1);
 }

@@ -5,11 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
 #include "droidpipe/DeviceProbes.h"
+#include "shared/AdbServer.h"
 #include "shared/TextConvert.h"
 #include "tests/droidpipe/VirtualAndroid.h"
 #include "tests/support/CaseName.h"
@@ -19,34 +23,25 @@ using namespace droidpipe;
 
 namespace {
 
+// The lines of a device list as the adb server sends them (as `adb devices` prints them after its header).
 struct ListingCase {
     const char* what;
-    const wchar_t* output;
-    std::vector<SListedDevice> devices;
+    const char* lines;
+    std::vector<std::pair<std::string, std::string>> devices;
 };
 
-class AdbDevicesOutput : public ::testing::TestWithParam<ListingCase> {};
+class AdbDeviceLines : public ::testing::TestWithParam<ListingCase> {};
 
-TEST_P(AdbDevicesOutput, GivesTheListedDevices) {
-    const std::vector<SListedDevice> devices = ParseAdbDevices(GetParam().output);
-    ASSERT_EQ(devices.size(), GetParam().devices.size());
-    for (size_t i = 0; i < devices.size(); ++i) {
-        EXPECT_EQ(devices[i].serial, GetParam().devices[i].serial) << i;
-        EXPECT_EQ(devices[i].state, GetParam().devices[i].state) << i;
-    }
+TEST_P(AdbDeviceLines, GiveTheListedDevices) {
+    EXPECT_EQ(KVParseAdbDeviceLines(GetParam().lines), GetParam().devices);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, AdbDevicesOutput, ::testing::Values(
-    ListingCase{"two devices", L"List of devices attached\nR58M12\tdevice\n127.0.0.1:5555\tunauthorized\n\n",
-                {{L"R58M12", L"device"}, {L"127.0.0.1:5555", L"unauthorized"}}},
-    ListingCase{"no device", L"List of devices attached\n\n", {}},
-    ListingCase{"daemon start-up lines first",
-                L"* daemon not running; starting now at tcp:5037\n* daemon started successfully\n"
-                L"List of devices attached\nemulator-5554\tdevice\n",
-                {{L"emulator-5554", L"device"}}},
-    ListingCase{"carriage returns", L"List of devices attached\r\nR58M12\tdevice\r\n", {{L"R58M12", L"device"}}},
-    ListingCase{"a line without tab is all serial", L"List of devices attached\nR58M12\n", {{L"R58M12", L""}}},
-    ListingCase{"no header lists nothing", L"adb: cannot connect to daemon\nR58M12\tdevice\n", {}}),
+INSTANTIATE_TEST_SUITE_P(Cases, AdbDeviceLines, ::testing::Values(
+    ListingCase{"two devices", "R58M12\tdevice\n127.0.0.1:5555\tunauthorized\n\n",
+                {{"R58M12", "device"}, {"127.0.0.1:5555", "unauthorized"}}},
+    ListingCase{"no device", "", {}},
+    ListingCase{"carriage returns", "R58M12\tdevice\r\n", {{"R58M12", "device"}}},
+    ListingCase{"a line without tab is all serial", "R58M12\n", {{"R58M12", ""}}}),
     CaseName());
 
 struct KindCase {
@@ -142,6 +137,19 @@ TEST(AdbDescription, FillsTheFormatOrTheUnaskableOne) {
 }
 
 // Several virtual devices on one private adb server.
+// A loopback port nobody listens on.
+int FreePort() {
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof a;
+    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    getsockname(s, reinterpret_cast<sockaddr*>(&a), &size);
+    close(s);
+    return ntohs(a.sin_port);
+}
+
 class DeviceEnumeration : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -228,50 +236,55 @@ TEST_F(DeviceEnumeration, AStateInCapitalsIsADevice) {
     EXPECT_EQ(info.description, L"Korvane KV Virtual Phone - KVA0000001 \t (Network, 192.168.1.23)");
 }
 
-TEST_F(DeviceEnumeration, DaemonStartUpLinesBeforeTheHeaderAreSkipped) {
-    vandroid::VirtualDevice& device = Add();
-    // adb writes these two lines (to standard error) when `adb devices`
-    // has to start the server itself; a server started that way would
-    // know no device yet, so they come from a thin wrapper in front of the
-    // real client, as adb writes them.
-    TempDir bin;
-    const std::string wrapper = bin.Write("adb",
-        "#!/bin/sh\n"
-        "if [ \"$1\" = devices ]; then\n"
-        "  echo \"* daemon not running; starting now at tcp:$ANDROID_ADB_SERVER_PORT\" >&2\n"
-        "  echo '* daemon started successfully' >&2\n"
-        "fi\n"
-        "exec /usr/bin/adb \"$@\"\n");
-    chmod(wrapper.c_str(), 0755);
-    const std::string path = getenv("PATH");
-    setenv("PATH", (bin.Path().string() + ":" + path).c_str(), 1);
-    const int count = m_list.Rebuild();
-    setenv("PATH", path.c_str(), 1);
-    EXPECT_EQ(count, 1);
-    ASSERT_NE(m_list.Record(0), nullptr);
-    EXPECT_EQ(m_list.Record(0)->serial, Serial(device));
+TEST_F(DeviceEnumeration, AListingStartsTheServerWhenNoneRuns) {
+    Add();
+    const std::string port = getenv("ANDROID_ADB_SERVER_PORT");
+    const std::string unused = std::to_string(FreePort());
+    setenv("ANDROID_ADB_SERVER_PORT", unused.c_str(), 1);
+    EXPECT_EQ(m_list.Rebuild(), 0) << "a new server knows no device";
+    const vandroid::CommandResult state = vandroid::RunProgram({"adb", "-P", unused, "get-state"}, std::chrono::seconds(10));
+    EXPECT_EQ(state.output.find("daemon not running"), std::string::npos) << "the listing started it: " << state.output;
+    vandroid::RunProgram({"adb", "-P", unused, "kill-server"}, std::chrono::seconds(10));
+    setenv("ANDROID_ADB_SERVER_PORT", port.c_str(), 1);
 }
 
-TEST_F(DeviceEnumeration, NoAdbOnTheSearchPathCountsNothing) {
+TEST_F(DeviceEnumeration, NoServerAndNoAdbToStartOneCountsNothing) {
     Add();
     TempDir empty;
-    const std::string path = getenv("PATH");
+    const std::string path = getenv("PATH"), port = getenv("ANDROID_ADB_SERVER_PORT");
     setenv("PATH", empty.Path().c_str(), 1);
+    setenv("ANDROID_ADB_SERVER_PORT", "1", 1);
     const int count = m_list.Rebuild();
     setenv("PATH", path.c_str(), 1);
+    setenv("ANDROID_ADB_SERVER_PORT", port.c_str(), 1);
     EXPECT_EQ(count, 0);
     EXPECT_TRUE(m_list.Listed().empty());
 }
 
-TEST_F(DeviceEnumeration, AQueryThatHangsLeavesItsFieldEmpty) {
+struct HangCase {
+    const char* what;
+    const char* command;  // the one that takes 3 s
+    bool kernel, properties, address;  // which the listing still fills
+};
+
+class HangingQuery : public DeviceEnumeration, public ::testing::WithParamInterface<HangCase> {};
+
+// The queries share a connection; one that hangs costs only its own fields.
+TEST_P(HangingQuery, LeavesOnlyItsFieldsEmpty) {
     vandroid::DeviceConfig slow = vandroid::DeviceConfig::Default();
-    slow.commandDelayMs["getprop"] = 3000;
+    slow.commandDelayMs[GetParam().command] = 3000;
     Add(slow);
-    ASSERT_EQ(m_list.Rebuild(), 1) << "the shell probe does not use getprop";
+    ASSERT_EQ(m_list.Rebuild(), 1) << "the shell probe uses none of them";
     const CKVAdbInfo& info = *m_list.Record(0);
-    EXPECT_EQ(info.model, L"");
-    EXPECT_EQ(info.manufacturer, L"");
-    EXPECT_EQ(info.serialNumber, L"");
-    EXPECT_NE(info.kernel, L"");
-    EXPECT_EQ(info.address, L"192.168.1.23");
+    EXPECT_EQ(info.kernel.empty(), !GetParam().kernel);
+    EXPECT_EQ(info.model == L"KV Virtual Phone", GetParam().properties);
+    EXPECT_EQ(info.manufacturer == L"Korvane", GetParam().properties);
+    EXPECT_EQ(info.serialNumber == L"KVA0000001", GetParam().properties);
+    EXPECT_EQ(info.address == L"192.168.1.23", GetParam().address);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, HangingQuery, ::testing::Values(
+    HangCase{"getprop", "getprop", true, false, true},
+    HangCase{"ifconfig", "ifconfig", true, true, false},
+    HangCase{"cat", "cat", false, true, true}),
+    CaseName());

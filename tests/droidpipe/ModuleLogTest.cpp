@@ -115,6 +115,23 @@ TEST_F(LogFolderTest, EntriesKeepTheirForm) {
     EXPECT_TRUE(std::regex_match(Text(path), form)) << Text(path);
 }
 
+TEST_F(LogFolderTest, AnOpenLogIsClosedOnExec) {
+    CModuleLog log;
+    ASSERT_TRUE(log.Open("I2C", "s"));
+    int descriptors = 0;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        if (fs::read_symlink(entry.path(), error) != fs::path(log.Path())) continue;
+        ++descriptors;
+        // fdinfo's flags are octal; O_CLOEXEC is 02000000.
+        const std::string info = Text("/proc/self/fdinfo/" + entry.path().filename().string());
+        const size_t at = info.find("flags:");
+        ASSERT_NE(at, std::string::npos) << info;
+        EXPECT_NE(std::stoul(info.substr(at + 6), nullptr, 8) & 02000000, 0u) << "no adb child may inherit it";
+    }
+    EXPECT_EQ(descriptors, 1);
+}
+
 TEST_F(LogFolderTest, TodaysFileIsAppendedTo) {
     std::string path;
     for (int i = 0; i < 2; ++i) {

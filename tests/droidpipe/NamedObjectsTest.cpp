@@ -3,21 +3,25 @@
 // own.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "droidpipe/ConnectionCount.h"
 #include "droidpipe/DefaultSerialArea.h"
+#include "droidpipe/DeviceLock.h"
 #include "droidpipe/NamedMutex.h"
 #include "droidpipe/NamedSharedMemory.h"
 #include "droidpipe/ProcessIdentity.h"
 #include "droidpipe/SharedObjectFolder.h"
 #include "tests/support/CaseName.h"
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TempDir.h"
 
 using namespace droidpipe;
@@ -26,14 +30,15 @@ namespace {
 
 class NamedObjects : public ::testing::Test {
 protected:
-    void SetUp() override { setenv("DROIDPIPE_SHM_DIR", m_folder.Path().c_str(), 1); }
-    void TearDown() override { unsetenv("DROIDPIPE_SHM_DIR"); }
+    void SetUp() override { m_shm.emplace("DROIDPIPE_SHM_DIR", m_folder.Path().string()); }
+    void TearDown() override { m_shm.reset(); }
     size_t FilesLeft() const {
         return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(m_folder.Path()),
                                                  std::filesystem::directory_iterator()));
     }
 
     TempDir m_folder;
+    std::optional<ScopedEnvironment> m_shm;
 };
 
 struct NameCase {
@@ -175,6 +180,63 @@ TEST_F(NamedObjects, AJoinThatCannotHaveTheMutexFails) {
     EXPECT_EQ(firsts, 0);
 }
 
+TEST_F(NamedObjects, ADeviceLockHasOneHolderOverAllItsUsers) {
+    CDeviceLock first(L"KV5"), second(L"KV5");
+    ASSERT_EQ(first.Acquire(0), CDeviceLock::Result::Held);
+    EXPECT_EQ(second.Acquire(30), CDeviceLock::Result::Busy);
+    first.Release();
+    EXPECT_EQ(second.Acquire(30), CDeviceLock::Result::Held);
+    EXPECT_EQ(first.Acquire(0), CDeviceLock::Result::Busy);
+    second.Release();
+    // Every user's processes open the same file, whatever their umask.
+    const mode_t before = umask(077);
+    CDeviceLock other(L"KV6");
+    EXPECT_EQ(other.Acquire(0), CDeviceLock::Result::Held);
+    umask(before);
+    struct stat st {};
+    ASSERT_EQ(stat(other.Path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0666u);
+}
+
+struct PlaceCase {
+    const char* what;
+    std::function<void(const std::string& path)> put;
+};
+
+void PrintTo(const PlaceCase& c, std::ostream* os) { *os << c.what; }
+
+class SomethingInTheLocksPlace : public NamedObjects, public ::testing::WithParamInterface<PlaceCase> {};
+
+// The folder is everybody's: what another user put under the lock's name is not opened.
+TEST_P(SomethingInTheLocksPlace, MakesItUnavailable) {
+    CDeviceLock lock(L"KV7");
+    GetParam().put(lock.Path());
+    EXPECT_EQ(lock.Acquire(30), CDeviceLock::Result::Unavailable);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SomethingInTheLocksPlace, ::testing::Values(
+    PlaceCase{"a link", [](const std::string& path) { ASSERT_EQ(symlink("/etc/passwd", path.c_str()), 0); }},
+    PlaceCase{"a pipe", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0666), 0); }},
+    PlaceCase{"a folder", [](const std::string& path) { ASSERT_EQ(mkdir(path.c_str(), 0777), 0); }}),
+    CaseName());
+
+TEST_F(NamedObjects, AUsersObjectCarriesItsIdAndIsNobodyElses) {
+    const std::string path = SharedObjectPath(L"Test-Area", ESharedBy::User);
+    EXPECT_EQ(path, m_folder.File("Test-Area-uid" + std::to_string(geteuid())));
+    bool created = false;
+    const int fd = OpenSharedObject(path, ESharedBy::User, true, &created);
+    ASSERT_GE(fd, 0);
+    EXPECT_TRUE(created);
+    struct stat st {};
+    ASSERT_EQ(fstat(fd, &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    close(fd);
+    if (geteuid() != 0) return;
+    // One that another user made under this user's name is not taken.
+    ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+    EXPECT_LT(OpenSharedObject(path, ESharedBy::User, true), 0);
+}
+
 TEST_F(NamedObjects, TheDefaultSerialAreaIsClearedWhenOpened) {
     ASSERT_TRUE(CDefaultSerialArea::Write("127.0.0.1:5555"));
     CDefaultSerialArea area;
@@ -184,7 +246,7 @@ TEST_F(NamedObjects, TheDefaultSerialAreaIsClearedWhenOpened) {
     EXPECT_EQ(area.Read(), "R58M12");
     ASSERT_TRUE(CDefaultSerialArea::Write(std::string(600, 'x')));
     EXPECT_EQ(area.Read(), std::string(511, 'x')) << "cut to the area, terminated";
-    EXPECT_EQ(std::filesystem::file_size(area.Path()), CDefaultSerialArea::SIZE);
+    EXPECT_GE(std::filesystem::file_size(area.Path()), CDefaultSerialArea::SIZE);
 }
 
 }  // namespace

@@ -9,20 +9,32 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "droidpipe/ProcessChannel.h"
 #include "shared/TextConvert.h"
 
 class PeerProcess {
 public:
-    PeerProcess() { m_started = m_channel.Start({KVToWide(OMNIBURN_TEST_BIN_DIR "/droidpipe-peer")}) != 0; }
+    // `prefix` runs the peer (another user's `setpriv … env …`, say).
+    explicit PeerProcess(const std::vector<std::string>& prefix = {}) {
+        std::vector<std::wstring> argv;
+        for (const std::string& word : prefix) argv.push_back(KVToWide(word));
+        argv.push_back(KVToWide(OMNIBURN_TEST_BIN_DIR "/droidpipe-peer"));
+        m_started = m_channel.Start(argv) != 0;
+    }
     ~PeerProcess() { m_channel.Close(); }
 
     bool Started() const { return m_started; }
     // Sends the command and answers its line (without the line end); empty
     // when no answer came within the time.
     std::string Ask(const std::string& command, std::chrono::seconds limit = std::chrono::seconds(60)) {
-        m_channel.Write(KVToWide(command + "\n"));
+        Send(command);
+        return Answer(limit);
+    }
+    // Sends a command whose answer Answer() collects later.
+    void Send(const std::string& command) { m_channel.Write(KVToWide(command + "\n")); }
+    std::string Answer(std::chrono::seconds limit = std::chrono::seconds(60)) {
         const auto deadline = std::chrono::steady_clock::now() + limit;
         for (;;) {
             const size_t end = m_pending.find('\n');

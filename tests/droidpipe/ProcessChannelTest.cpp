@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <errno.h>
 
@@ -135,6 +137,16 @@ TEST(ProcessChannel, StartAgainClosesThePreviousProcess) {
     ASSERT_NE(channel.Start({L"printf", L"second"}), 0);
     EXPECT_TRUE(ProcessGone(first));
     EXPECT_EQ(ReadToEnd(channel), L"second");
+}
+
+TEST(ProcessChannel, AChildGetsNoDescriptorButItsThree) {
+    // As a host program may hold one: open without close-on-exec.
+    const int leaky = open("/dev/null", O_RDONLY);
+    ASSERT_GE(leaky, 0);
+    CProcessChannel channel;
+    ASSERT_NE(channel.Start({L"sh", L"-c", L"ls /proc/$$/fd"}), 0);
+    EXPECT_EQ(ReadToEnd(channel), L"0\n1\n2\n");
+    close(leaky);
 }
 
 TEST(ProcessChannel, WaitReportsTheEndOfASilentProcess) {

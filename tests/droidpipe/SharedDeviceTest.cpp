@@ -3,8 +3,14 @@
 // device's connections together through the shared objects.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <optional>
+#include <utility>
 
 #include "droidpipe/ConnectionCount.h"
 #include "droidpipe/DefaultSerialArea.h"
@@ -12,6 +18,8 @@
 #include "droidpipe/SharedObjectFolder.h"
 #include "tests/droidpipe/PeerProcess.h"
 #include "tests/droidpipe/VirtualAndroid.h"
+#include "tests/support/CaseName.h"
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TempDir.h"
 
 using namespace droidpipe;
@@ -24,12 +32,12 @@ class SharedDevice : public VirtualAndroidTest {
 protected:
     void SetUp() override {
         VirtualAndroidTest::SetUp();
-        setenv("DROIDPIPE_SHM_DIR", m_shared.Path().c_str(), 1);
+        m_shm.emplace("DROIDPIPE_SHM_DIR", m_shared.Path().string());
     }
     void TearDown() override {
         if (m_board) DisconnectBridgeBoard(m_board);
         VirtualAndroidTest::TearDown();
-        unsetenv("DROIDPIPE_SHM_DIR");
+        m_shm.reset();
     }
     // A peer with the library loaded and board 0 connected.
     void PeerConnects(PeerProcess& peer, const std::string& library = kLibrary) {
@@ -56,8 +64,34 @@ protected:
         const std::vector<std::string> lines = Device().Model().Lines();
         return static_cast<int>(std::count(lines.begin(), lines.end(), line));
     }
+    std::vector<std::string> SharedFiles() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(m_shared.Path()))
+            names.push_back(entry.path().filename().string());
+        return names;
+    }
+    // Writes `length` bytes of a pattern at `reg` of slave 0x40 and reads
+    // them back, `times` times; the number of reads that came back different.
+    int Hammer(unsigned reg, unsigned length, unsigned times, int& failures) {
+        IKVI2CModule* i2c = m_board->GetI2CModule();
+        int mismatches = 0;
+        for (unsigned k = 0; k < times; ++k) {
+            __I2CTRANSACTION write{};
+            write.slaveAddr = 0x40;
+            write.regAddrLen = 1;
+            write.regAddr = reg;
+            write.dataLen = static_cast<uint16_t>(length);
+            for (unsigned i = 0; i < length; ++i) write.data[i] = static_cast<uint8_t>((k * 13 + i) ^ 0xA5);
+            __I2CTRANSACTION read = write;
+            std::memset(read.data, 0, sizeof read.data);
+            if (i2c->I2CHLWrite(0, &write) != KV_BB_SUCCESS || i2c->I2CHLRead(0, &read) != KV_BB_SUCCESS) ++failures;
+            else if (std::memcmp(write.data, read.data, length) != 0) ++mismatches;
+        }
+        return mismatches;
+    }
 
     TempDir m_shared;
+    std::optional<ScopedEnvironment> m_shm;
     IKVBridgeBoard* m_board = nullptr;
 };
 
@@ -140,10 +174,10 @@ TEST_F(SharedDevice, TheDefaultSerialAreaPutsItsDeviceFirst) {
     ASSERT_TRUE(CDefaultSerialArea::Write(other.Serial()));
     PeerProcess peer;
     ASSERT_EQ(peer.Ask("load " + kLibrary), "loaded");
-    EXPECT_EQ(TempDir::Read(SharedObjectPath(L"KORVANE_DEFAULT_ANDROID_SERIAL-MapFile")), std::string(512, '\0'))
-        << "loading the library cleared it";
     ASSERT_EQ(peer.Ask("count"), "2");
     const std::string first = peer.Ask("info 0"), second = peer.Ask("info 1");
+    const std::string area = SharedObjectPath(L"KORVANE_DEFAULT_ANDROID_SERIAL-MapFile", ESharedBy::User);
+    EXPECT_EQ(TempDir::Read(area).substr(0, 512), std::string(512, '\0')) << "its first use cleared it";
     ASSERT_TRUE((first == other.Serial() && second == Device().Serial()) ||
                 (first == Device().Serial() && second == other.Serial()))
         << first << " " << second;
@@ -152,6 +186,85 @@ TEST_F(SharedDevice, TheDefaultSerialAreaPutsItsDeviceFirst) {
     EXPECT_EQ(peer.Ask("info 1"), first);
     EXPECT_EQ(peer.Ask("info 2"), "null");
 }
+
+TEST_F(SharedDevice, TwoProcessesHammeringOneDeviceNeverReadEachOthersBytes) {
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    ASSERT_NO_FATAL_FAILURE(Connects());
+    PeerProcess peer;
+    ASSERT_NO_FATAL_FAILURE(PeerConnects(peer));
+    peer.Send("hammer 128 8 150");
+    int failures = 0;
+    EXPECT_EQ(Hammer(0x00, 64, 60, failures), 0);
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(peer.Answer(), "0 0") << "failures and mismatches of the peer";
+}
+
+TEST_F(SharedDevice, SharedObjectsAreMadeOnFirstUseAndGoWithTheLastUser) {
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    PeerProcess peer;
+    ASSERT_EQ(peer.Ask("load " + kLibrary), "loaded");
+    EXPECT_EQ(SharedFiles(), std::vector<std::string>{}) << "loading the library makes nothing";
+    ASSERT_EQ(peer.Ask("count"), "1");
+    EXPECT_EQ(peer.Ask("info 0"), Device().Serial());
+    EXPECT_FALSE(SharedFiles().empty()) << "the default-serial area, asked for the first device";
+    EXPECT_EQ(peer.Ask("unload"), "unloaded");
+    EXPECT_EQ(SharedFiles(), std::vector<std::string>{}) << "the last user of the library left";
+}
+
+TEST_F(SharedDevice, ASecondUserListsAndUsesTheDeviceWhileTheFirstHoldsIt) {
+    if (geteuid() != 0) GTEST_SKIP() << "running a process as another user needs root";
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    ASSERT_NO_FATAL_FAILURE(Connects());
+    int failures = 0;
+    ASSERT_EQ(Hammer(0x10, 4, 3, failures), 0);
+    // The shared folder is like /dev/shm: everybody's, sticky.
+    ASSERT_EQ(chmod(m_shared.Path().c_str(), 01777), 0);
+    TempDir home;
+    ASSERT_EQ(chown(home.Path().c_str(), 65534, 65534), 0);
+    PeerProcess nobody({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "env",
+                        "HOME=" + home.Path().string(), "XDG_CONFIG_HOME=" + home.File(".config")});
+    ASSERT_NO_FATAL_FAILURE(PeerConnects(nobody));
+    EXPECT_EQ(Count(), 2);
+    EXPECT_EQ(nobody.Ask("hammer 32 4 5"), "0 0");
+    EXPECT_EQ(nobody.Ask("disconnect"), "1");
+    EXPECT_EQ(Count(), 1);
+    EXPECT_EQ(CacheMode(), "CACHE_DISABLE") << "the first user still has the device";
+    EXPECT_EQ(Hammer(0x10, 4, 3, failures), 0);
+    EXPECT_EQ(failures, 0);
+}
+
+struct ThreadCase {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> steps;  // command, answer
+};
+
+void PrintTo(const ThreadCase& c, std::ostream* os) { *os << c.what; }
+
+class ThreadsThatCannotStart : public SharedDevice, public ::testing::WithParamInterface<ThreadCase> {};
+
+TEST_P(ThreadsThatCannotStart, FailTheCallInsteadOfEndingTheProcess) {
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    std::optional<PeerProcess> started;
+    {
+        ScopedEnvironment preload("LD_PRELOAD", OMNIBURN_TEST_BIN_DIR "/libFailingThreads.so");
+#if defined(__SANITIZE_ADDRESS__)
+        // A sanitized peer wants its runtime first; the preloaded library comes before it.
+        const char* options = getenv("ASAN_OPTIONS");
+        ScopedEnvironment asan("ASAN_OPTIONS", std::string(options ? options : "") + ":verify_asan_link_order=0");
+#endif
+        started.emplace();
+    }
+    PeerProcess& peer = *started;
+    ASSERT_EQ(peer.Ask("load " + kLibrary), "loaded");
+    for (const auto& [command, answer] : GetParam().steps) EXPECT_EQ(peer.Ask(command), answer) << command;
+    EXPECT_EQ(peer.Ask("quit"), "bye");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ThreadsThatCannotStart, ::testing::Values(
+    ThreadCase{"probes of the listing", {{"threads fail", "armed"}, {"count", "0"}}},
+    ThreadCase{"helpers of the modules", {{"count", "1"}, {"threads fail", "armed"}, {"connect 0", "connected"},
+                                          {"hammer 0 2 2", "0 0"}, {"disconnect", "1"}}}),
+    CaseName());
 
 namespace {
 

@@ -36,6 +36,18 @@ TEST_F(BoardLibraryProtocol, IndicesRunThroughTheLibrariesInListOrder) {
     EXPECT_THAT(Log(), HasSubstr("no board 3 to connect: the board libraries offer 3"));
 }
 
+TEST_F(BoardLibraryProtocol, OneListingAsksEachLibraryForItsBoardsOnce) {
+    UseLibraries({Fixture("TestBoardsA"), Fixture("TestBoardsB")});
+    EXPECT_STREQ(m_hublane.DescribeAll(),
+                 "Test Board A | testboards-A-0 | TestBoardsA | Test board\n"
+                 "Test Board A | testboards-A-1 | TestBoardsA | Test board\n"
+                 "Test Board B | testboards-B-0 | TestBoardsB | Test board\n");
+    EXPECT_EQ(Journal("TestBoardsA"), "GetBoardCount GetBridgeInfo(0) ReleaseBridgeInfo GetBridgeInfo(1) ReleaseBridgeInfo");
+    EXPECT_EQ(Journal("TestBoardsB"), "GetBoardCount GetBridgeInfo(0) ReleaseBridgeInfo");
+    UseLibraries({});
+    EXPECT_STREQ(m_hublane.DescribeAll(), "") << "no library, no board";
+}
+
 TEST_F(BoardLibraryProtocol, ConnectAsksTheLibrariesOnlyUntilTheIndexIsReached) {
     UseLibraries({Fixture("TestBoardsA"), Fixture("TestBoardsB")});
     IKVBridgeBoard* board = m_hublane.Connect(1);

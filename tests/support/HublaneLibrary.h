@@ -22,6 +22,7 @@ public:
     decltype(&Result2String) ResultName = nullptr;
     decltype(&GetBridgeCount) Count = nullptr;
     decltype(&GetBridgeDescription) Describe = nullptr;
+    decltype(&GetBridgeDescriptions) DescribeAll = nullptr;
 
     // Board `index` released through DisconnectBridge when the last owner lets go.
     std::shared_ptr<IKVBridgeBoard> ConnectShared(int index) {
@@ -41,7 +42,9 @@ private:
         ResultName = m_library.Function<decltype(&Result2String)>("Result2String");
         Count = m_library.Function<decltype(&GetBridgeCount)>("GetBridgeCount");
         Describe = m_library.Function<decltype(&GetBridgeDescription)>("GetBridgeDescription");
-        if (!Connect || !Disconnect || !ResultName || !Count || !Describe) ADD_FAILURE() << m_library.Error();
+        DescribeAll = m_library.Function<decltype(&GetBridgeDescriptions)>("GetBridgeDescriptions");
+        if (!Connect || !Disconnect || !ResultName || !Count || !Describe || !DescribeAll)
+            ADD_FAILURE() << m_library.Error();
     }
 
     KVDynamicLibrary m_library;

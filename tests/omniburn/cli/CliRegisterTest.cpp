@@ -1,6 +1,8 @@
 // scan, reg-read and reg-write end to end: on the simulated bench, and on
 // a virtual Android device through Droidpipe and the real adb client.
+#include <algorithm>
 #include <cstdlib>
+#include <utility>
 #include <sstream>
 
 #include "tests/fixtures/virtual-android/AdbHost.h"
@@ -121,6 +123,7 @@ namespace {
 // Hublane and Droidpipe: the device's shared objects in a folder of the test's own.
 class CliDroidpipe : public CliTest {
 protected:
+    explicit CliDroidpipe(const vandroid::DeviceConfig& config = vandroid::DeviceConfig::Default()) : m_device(config) {}
     void SetUp() override {
         CliTest::SetUp();
         ASSERT_TRUE(m_host.Start()) << m_host.Error();
@@ -135,11 +138,53 @@ protected:
         return driver.CacheModes()[driver.Slaves()[0]->cacheMode];
     }
 
+    int Sent(const std::string& line) {
+        const std::vector<std::string> lines = m_device.Model().Lines();
+        return static_cast<int>(std::count(lines.begin(), lines.end(), line));
+    }
+
     vandroid::AdbHost m_host;
     vandroid::VirtualDevice m_device;
 };
 
+// A device whose driver has three folders, which its ls on a terminal sets in columns.
+vandroid::DeviceConfig ThreeFolders() {
+    vandroid::DeviceConfig config = vandroid::DeviceConfig::Default();
+    config.slaves.clear();
+    for (const auto& [folder, address] : {std::pair{"0-0040", 0x40u}, {"0-0041", 0x41u}, {"1-0058", 0x58u}}) {
+        vandroid::SlaveConfig slave;
+        slave.directory = folder;
+        slave.address = address;
+        config.slaves.push_back(slave);
+    }
+    return config;
+}
+
+class CliDroidpipeColumns : public CliDroidpipe {
+protected:
+    CliDroidpipeColumns() : CliDroidpipe(ThreeFolders()) {}
+};
+
 }  // namespace
+
+TEST_F(CliDroidpipeColumns, ScanShowsEveryFolderAndEachRoundTrips) {
+    CliResult r = Cli({"scan"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, Grid({0x40, 0x41, 0x58}));
+    for (const char* slave : {"0x40", "0x41", "0x58"}) {
+        r = Cli({"reg-write", slave, "0x30", slave});
+        EXPECT_EQ(r.status, 0) << slave << ": " << r.err;
+        r = Cli({"reg-read", slave, "0x30"});
+        EXPECT_EQ(r.status, 0) << slave << ": " << r.err;
+        EXPECT_EQ(r.out, std::string(slave) + "\n");
+    }
+}
+
+TEST_F(CliDroidpipe, BoardsAsksTheDeviceOncePerListing) {
+    const CliResult r = Cli({"boards"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Sent("su"), 1) << "one probe of the device's shell";
+}
 
 TEST_F(CliDroidpipe, BoardsListsTheDeviceBySerial) {
     const CliResult r = Cli({"boards"});

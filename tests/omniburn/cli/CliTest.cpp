@@ -2,6 +2,8 @@
 // whose products use the test plug-in.
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 #include "tests/omniburn/cli/CliFixture.h"
@@ -58,7 +60,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, CliUsage, ::testing::Values(
     UsageCase{"missing output", {"dump", "-p", "Mini"}},
     UsageCase{"unknown product", {"erase", "-p", "Maxi"}},
     UsageCase{"product names are exact", {"erase", "-p", "mini"}},
-    UsageCase{"convert writes only .qmf", {"convert", "-f", "@image.bin", "-o", "@out.bin"}},
+    UsageCase{"convert to a format it does not know", {"convert", "-f", "@image.bin", "-o", "@out.srec"}},
+    UsageCase{"a fill for a .hex output", {"convert", "-f", "@image.bin", "-o", "@out.hex", "--fill", "0"}},
+    UsageCase{"a record size for a .bin output", {"convert", "-f", "@image.bin", "-o", "@out.bin", "--record-size", "8"}},
+    UsageCase{"a fill past a byte", {"convert", "-f", "@image.bin", "-o", "@out.bin", "--fill", "0x100"}},
+    UsageCase{"a record size of 0", {"convert", "-f", "@image.bin", "-o", "@out.hex", "--record-size", "0"}},
+    UsageCase{"a record size past 255", {"convert", "-f", "@image.bin", "-o", "@out.hex", "--record-size", "256"}},
     UsageCase{"negative board", {"--board", "-1", "products"}},
     UsageCase{"workspace that does not exist", {"-w", "@nowhere", "products"}}), CaseName());
 
@@ -129,7 +136,52 @@ TEST_F(CliTest, ConvertReportsAFailedSave) {
     const CliResult r = Cli({"convert", "-f", dir.Write("image.bin", "ab"), "-o", dir.File("missing/out.qmf")});
     EXPECT_EQ(r.status, 3) << "the program file";
     EXPECT_EQ(r.out, "Convert failed (KV_PF_SAVE_FAILED)\n");
-    EXPECT_EQ(r.err, "message: Save rom file failed\n");
+    EXPECT_EQ(r.err, "message: Save rom file failed\nmessage: the file could not be written: No such file or directory\n");
+}
+
+TEST_F(CliTest, ConvertWritesTheFormatOfTheOutputsExtension) {
+    const std::string hex = dir.Write("image.hex", ":0200100041426B\n:00000001FF\n");
+    CliResult r = Cli({"convert", "-f", hex, "-o", dir.File("image.bin"), "--fill", "0x5A"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Convert successfully\n");
+    EXPECT_EQ(r.err, "omniburn-cli: the image starts at 0x00000010; the .bin file holds it from address 0, the bytes "
+                     "before it set to 0x5A\n");
+    EXPECT_EQ(TempDir::Read(dir.File("image.bin")), std::string(16, 'Z') + "AB");
+
+    r = Cli({"convert", "-f", dir.File("image.bin"), "-o", dir.File("again.hex"), "--record-size", "8"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(TempDir::Read(dir.File("again.hex")),
+              ":080000005A5A5A5A5A5A5A5A28\r\n:080008005A5A5A5A5A5A5A5A20\r\n:0200100041426B\r\n:00000001FF\r\n");
+}
+
+TEST_F(CliTest, ConvertRefusesMoreBlocksThanAQmfFileHolds) {
+    std::string text;
+    for (unsigned i = 0; i < 65536; ++i) {
+        char line[32];
+        std::snprintf(line, sizeof line, ":01%04X0041%02X\n", i & 0xFFFF, unsigned(uint8_t(-(1 + (i >> 8) + i + 0x41))));
+        text += line;
+    }
+    text += ":00000001FF\n";
+    const CliResult r = Cli({"convert", "-f", dir.Write("many.hex", text), "-o", dir.File("many.qmf")});
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.out, "Convert failed (KV_PF_SAVE_FAILED)\n");
+    EXPECT_EQ(r.err, "message: Save rom file failed\nmessage: a .qmf file holds at most 65535 blocks; this file has 65536\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.File("many.qmf")));
+}
+
+TEST_F(CliTest, ConvertAndInfoNameWhyAFileDoesNotLoad) {
+    const std::string cut = dir.Write("cut.hex", ":0100000041BE\r:0100010042BC\r");
+    for (const char* command : {"convert", "info"}) {
+        std::vector<std::string> args = {command, "-f", cut};
+        if (std::string(command) == "convert") args.insert(args.end(), {"-o", dir.File("cut.bin")});
+        const CliResult r = Cli(args);
+        EXPECT_EQ(r.status, 3) << command;
+        EXPECT_EQ(r.out, "Load file failed (KV_PF_INVALID_FILE)\n") << command;
+        EXPECT_EQ(r.err, "message: Load file failed\nmessage: the file ends after line 2 without an end record "
+                         "(:00000001FF); it may be cut short\n")
+            << command;
+    }
 }
 
 TEST_F(CliTest, ConvertNeverReplacesWhatIsNotARegularFile) {

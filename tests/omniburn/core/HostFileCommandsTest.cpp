@@ -11,6 +11,7 @@ struct LoadCase {
     std::string name;
     std::string content;
     std::string status;
+    std::string message;  // of a failed load
 };
 
 void PrintTo(const LoadCase& c, std::ostream* out) { *out << c.what; }
@@ -27,7 +28,7 @@ TEST_P(HostLoadFile, ReportsByTheFilesCode) {
     const bool loads = c.status == "Load file successfully";
     EXPECT_EQ(view.LastStatus().text, c.status);
     EXPECT_EQ(view.LastStatus().colour, loads ? KV_STATUS_BLACK : KV_STATUS_RED);
-    EXPECT_EQ(view.MessageTexts(), loads ? std::vector<std::string>{} : std::vector<std::string>{"Load file failed"});
+    EXPECT_EQ(view.MessageTexts(), loads ? std::vector<std::string>{} : std::vector<std::string>{c.message});
     EXPECT_EQ(host->FileLoaded(), loads);
     EXPECT_EQ(host->GetProgramFile() != nullptr, loads);
     EXPECT_EQ(view.FilePath(), loads ? path : "");
@@ -35,14 +36,22 @@ TEST_P(HostLoadFile, ReportsByTheFilesCode) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HostLoadFile, ::testing::Values(
-    LoadCase{"raw image", "image.bin", "abcd", "Load file successfully"},
-    LoadCase{"Intel HEX", "image.hex", ":0100000041BE\n:00000001FF\n", "Load file successfully"},
-    LoadCase{"the extension test is case-sensitive", "FIRMWARE.QMF", "QMF", "Load file failed (KV_PF_INVALID_HANDLE)"},
-    LoadCase{"other extensions load nothing", "notes.txt", "abcd", "Load file failed (KV_PF_INVALID_HANDLE)"},
-    LoadCase{"no extension", "image", "abcd", "Load file failed (KV_PF_LOAD_FAILED)"},
-    LoadCase{"a bad HEX checksum", "bad.hex", ":0100000041BF\n", "Load file failed (KV_PF_INVALID_FILE)"},
+    LoadCase{"raw image", "image.bin", "abcd", "Load file successfully", ""},
+    LoadCase{"Intel HEX", "image.hex", ":0100000041BE\n:00000001FF\n", "Load file successfully", ""},
+    LoadCase{"the extension test is case-sensitive", "FIRMWARE.QMF", "QMF", "Load file failed (KV_PF_INVALID_HANDLE)",
+             "Load file failed"},
+    LoadCase{"other extensions load nothing", "notes.txt", "abcd", "Load file failed (KV_PF_INVALID_HANDLE)",
+             "Load file failed"},
+    LoadCase{"no extension", "image", "abcd", "Load file failed (KV_PF_LOAD_FAILED)", "Load file failed"},
+    LoadCase{"a bad HEX checksum", "bad.hex", ":0100000041BF\n", "Load file failed (KV_PF_INVALID_FILE)",
+             "Load file failed\nline 1: the checksum does not match"},
     LoadCase{"a HEX record type it does not know", "bad.hex", ":00000005FB\n",
-             "Load file failed (KV_PF_FILE_FORMAT_NOT_SUPPORT)"}), CaseName());
+             "Load file failed (KV_PF_FILE_FORMAT_NOT_SUPPORT)",
+             "Load file failed\nline 1: record type 05 is not supported (only 00, 01 and 04)"},
+    LoadCase{"a HEX file cut short", "cut.hex", ":0100000041BE\n:0100010042BC\n", "Load file failed (KV_PF_INVALID_FILE)",
+             "Load file failed\nthe file ends after line 2 without an end record (:00000001FF); it may be cut short"},
+    LoadCase{"a damaged qmf file", "bad.qmf", "QMX", "Load file failed (KV_PF_INVALID_FILE)",
+             "Load file failed\nthe file is shorter than a .qmf header (528 bytes)"}), CaseName());
 
 TEST_F(HostTest, LoadOffersTheFourFileTypes) {
     Start();

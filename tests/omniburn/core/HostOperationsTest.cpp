@@ -165,8 +165,8 @@ TEST_F(HostTest, ReadShowsEveryRegionThenTheStatus) {
     ASSERT_EQ(shown.size(), 1u);
     ASSERT_EQ(shown[0].size(), 2u);
     EXPECT_EQ(KVToNarrow(shown[0][0].name), "Name: Firmware Code");
-    EXPECT_EQ(KVToNarrow(shown[0][0].dump), "0x00000100  00 01 02 03 04 05 06 07  08 09 0A 0B 0C 0D 0E 0F \r\n"
-                                            "0x00000110  10 11 12 13 \r\n");
+    EXPECT_EQ(ReadAllLines(shown[0][0], 0, 2), "0x00000100  00 01 02 03 04 05 06 07  08 09 0A 0B 0C 0D 0E 0F \n"
+                                               "0x00000110  10 11 12 13 \n");
     EXPECT_EQ(KVToNarrow(shown[0][1].title), "Block 1");
     EXPECT_EQ(view.Progress(), (std::vector<int>{0, 83, 100}));
     ASSERT_EQ(seen.size(), 3u);

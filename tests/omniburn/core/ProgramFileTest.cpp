@@ -93,14 +93,29 @@ INSTANTIATE_TEST_SUITE_P(
         AddCase{"last address taken", {{"", 0xFFFFFFF0, 0x10}}, {"", 0xFFFFFFFF, 1}, KV_PF_ADDR_OVERLAP}),
     CaseName());
 
-TEST_F(ProgramFileTest, RandomAddsAndReadsMatchTheRule) {
+// Random blocks anywhere, or mostly each past the one before (as files
+// come) with empty ones and a few anywhere between, so that the ordered
+// blocks fall into several runs.
+struct Layout {
+    const char* what;
+    bool ascending;
+};
+
+void PrintTo(const Layout& c, std::ostream* out) { *out << c.what; }
+
+class RandomBlocks : public ProgramFileTest, public ::testing::WithParamInterface<Layout> {};
+
+TEST_P(RandomBlocks, AddsAndReadsMatchTheRule) {
     std::mt19937 random(7);
     std::vector<BlockImage> model = BlocksOf(m_file.get());
     const char* names[] = {"", "", "", "a", "b", "c", "d"};
+    uint32_t next = 0;
     for (int i = 0; i < 3000; ++i) {
         const std::string name = names[random() % 7];
-        const uint32_t start = random() % 0x4000;
-        const uint32_t length = random() % 5 == 0 ? 0 : random() % 48;
+        const bool anywhere = !GetParam().ascending || random() % 10 == 0;
+        const uint32_t start = anywhere ? random() % 0x4000 : next + random() % 4;
+        const uint32_t length = random() % 5 == 0 ? 0 : GetParam().ascending ? 1 + random() % 4 : random() % 48;
+        if (!anywhere) next = start + length;
         const std::string bytes = RandomBytes(random, length);
         const int expected = ClashByRule(model, name, start, length);
         ASSERT_EQ(PF_AddBlock(m_file.get(), name.c_str(), start, length, reinterpret_cast<const uint8_t*>(bytes.data())),
@@ -110,7 +125,7 @@ TEST_F(ProgramFileTest, RandomAddsAndReadsMatchTheRule) {
     }
     ASSERT_EQ(BlocksOf(m_file.get()), model);
     for (int i = 0; i < 2000; ++i) {
-        const uint32_t address = random() % 0x4100, count = 1 + random() % 64;
+        const uint32_t address = random() % (std::max(next, 0x4000u) + 0x100), count = 1 + random() % 64;
         std::string expected, got(count, '\0');
         for (uint32_t at = address; at < address + count; ++at) {
             auto holder = std::find_if(model.begin(), model.end(), [at](const BlockImage& b) {
@@ -124,6 +139,10 @@ TEST_F(ProgramFileTest, RandomAddsAndReadsMatchTheRule) {
         ASSERT_EQ(got.substr(0, expected.size()), expected);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(ProgramFile, RandomBlocks,
+                         ::testing::Values(Layout{"anywhere", false}, Layout{"mostly in address order", true}),
+                         CaseName());
 
 // Blocks [0x00, 0x10) and [0x10, 0x20), then a gap, then [0x40, 0x50).
 class ReadWrite : public ProgramFileTest {

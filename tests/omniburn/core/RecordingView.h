@@ -84,9 +84,15 @@ public:
         m_tabs.push_back(count);
         m_events.push_back("tabs " + std::to_string(count));
     }
+    // Keeps a copy of the bytes, which the host frees once the viewer is closed.
     void ShowReadAll(const std::vector<ReadAllSection>& sections) override {
         std::lock_guard lock(m_mutex);
-        m_readAll.push_back(sections);
+        std::vector<ReadAllSection> kept = sections;
+        for (ReadAllSection& section : kept) {
+            m_readAllBytes.emplace_back(section.bytes, section.bytes + section.size);
+            section.bytes = m_readAllBytes.back().data();
+        }
+        m_readAll.push_back(kept);
         m_events.push_back("viewer");
     }
     int RunFileEditor(const FileEditorRequest& request) override {
@@ -162,6 +168,7 @@ private:
     std::vector<ControlState> m_controls;
     std::vector<int> m_tabs;
     std::vector<std::vector<ReadAllSection>> m_readAll;
+    std::deque<std::vector<uint8_t>> m_readAllBytes;
     std::vector<OperationOutcome> m_outcomes;
     std::vector<std::string> m_events;
     std::vector<std::string> m_products;

@@ -84,6 +84,19 @@ inline std::string RandomBytes(std::mt19937& random, size_t n) {
     return bytes;
 }
 
+// One Intel HEX record with a correct checksum, without a line end.
+inline std::string HexRecord(int type, uint16_t address, const std::string& data) {
+    std::string bytes = {char(data.size()), char(address >> 8), char(address), char(type)};
+    bytes += data;
+    uint8_t sum = 0;
+    for (char c : bytes) sum = uint8_t(sum + uint8_t(c));
+    bytes += char(uint8_t(-sum));
+    static const char digits[] = "0123456789ABCDEF";
+    std::string line = ":";
+    for (char c : bytes) line += {digits[uint8_t(c) >> 4], digits[uint8_t(c) & 15]};
+    return line;
+}
+
 inline std::string Le16(uint16_t v) { return {char(v), char(v >> 8)}; }
 inline std::string Le32(uint32_t v) { return {char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; }
 

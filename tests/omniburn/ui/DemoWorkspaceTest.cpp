@@ -78,7 +78,7 @@ TEST_F(DemoWorkspace, TheAC912xSampleIsProgrammedVerifiedAndRead) {
     modals.Expect([&](QWidget* dialog) {
         auto* viewer = static_cast<CKVReadAllDlg*>(dialog);
         for (QLabel* label : viewer->Page()->NameLabels()) names.push_back(label->text().toStdString());
-        firstLine = viewer->Page()->DumpBoxes().at(0)->document()->firstBlock().text().toStdString();
+        firstLine = viewer->Page()->DumpBoxes().at(0)->LineText(0).toStdString();
         viewer->accept();
     });
     Click(Page().ReadButton());

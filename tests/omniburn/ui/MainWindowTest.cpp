@@ -150,6 +150,11 @@ TEST_F(WindowTest, DeviceBoardListsTheBoardsAndConnectsTheOneChosen) {
     QMenu* boards = window->BoardMenu();
     ASSERT_NE(boards, nullptr);
     emit boards->aboutToShow();
+    // Listed off the window's thread; meanwhile the menu says so.
+    ASSERT_EQ(boards->actions().size(), 1);
+    EXPECT_EQ(boards->actions()[0]->text(), "Looking for bridge boards...");
+    EXPECT_FALSE(boards->actions()[0]->isEnabled());
+    ASSERT_TRUE(WaitFor([&] { return boards->actions().size() == 2; }));
     const QList<QAction*> entries = boards->actions();
     ASSERT_EQ(entries.size(), 2);
     EXPECT_TRUE(entries[0]->text().startsWith("0: Simulated Bench | "));
@@ -169,6 +174,7 @@ TEST_F(WindowTest, DeviceBoardListsTheBoardsAndConnectsTheOneChosen) {
                                      ::testing::StartsWith("CONNECT board=1"), "DISCONNECT => 0",
                                      ::testing::StartsWith("CONNECT board=1")));
     emit boards->aboutToShow();
+    ASSERT_TRUE(WaitFor([&] { return boards->actions().size() == 2; }));
     EXPECT_TRUE(boards->actions()[1]->isChecked());
 }
 

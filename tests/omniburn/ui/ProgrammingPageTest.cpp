@@ -125,7 +125,7 @@ TEST_F(WindowTest, AJobHoldsTheControlsWhileItsViewerIsOpenAndGivesThemBack) {
                      page.ProductCombo()->isEnabled(), page.LoadButton()->isEnabled(),
                      page.AutoDetectButton()->isEnabled(), window->FileEditorAction()->isEnabled()};
         auto* viewer = static_cast<CKVReadAllDlg*>(dialog);
-        for (QPlainTextEdit* box : viewer->Page()->DumpBoxes()) heights.push_back(box->height());
+        for (CKVReadAllDumpBox* box : viewer->Page()->DumpBoxes()) heights.push_back(box->height());
         statusDuringViewer = Status();
         viewer->accept();
     });
