@@ -8,8 +8,8 @@
 // Both into the same table with the same indexes on one private server
 // (durable: fsync on), emptied before each run; after each run the table
 // must hold the 10,000 rows, and the same rows, column for column, whichever
-// way they came. Rows per second, the median of interleaved runs; goal: ours
-// at least half of psql's.
+// way they came. Rows per second, the median of interleaved rounds
+// (BenchSupport.h); goal: ours at least half of psql's.
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/BenchFigures.h"
+#include "bench/BenchSupport.h"
 #include "omniburn/records/RecordTime.h"
 #include "omniburn/records/RecordsStore.h"
 #include "tests/support/PostgresServer.h"
@@ -34,7 +34,7 @@ namespace {
 const std::string kBin = OMNIBURN_BIN_DIR;
 constexpr int kStations = 4;
 constexpr int kEach = 2500;
-constexpr int kRounds = 7;
+constexpr int kRounds = 9;
 
 const char* const kColumns =
     "uid, time, station, os_user, front_end, product, plugin_library, plugin_version, board_index, board, chip_id, "
@@ -92,9 +92,11 @@ void ForgetUploads(const std::string& path) {
     sqlite3_close(db);
 }
 
-// Starts every command at once; the seconds until the last ended, or -1 when one failed.
-double AllAtOnce(const std::vector<std::vector<std::string>>& commands, const std::map<std::string, std::string>& env,
-                 const std::vector<std::map<std::string, std::string>>& perCommand, const fs::path& dir) {
+// Starts every command at once; the time until the last ended. Fails the
+// benchmark when one does not exit with 0.
+bench::Sample AllAtOnce(const std::vector<std::vector<std::string>>& commands,
+                        const std::map<std::string, std::string>& env,
+                        const std::vector<std::map<std::string, std::string>>& perCommand, const fs::path& dir) {
     const auto start = std::chrono::steady_clock::now();
     std::vector<pid_t> children;
     for (size_t i = 0; i < commands.size(); ++i) {
@@ -104,7 +106,7 @@ double AllAtOnce(const std::vector<std::vector<std::string>>& commands, const st
             variables.insert(perCommand[i].begin(), perCommand[i].end());
             const std::string err = (dir / ("err" + std::to_string(i))).string();
             const ProcessRun r = RunProcess(commands[i], variables, "/dev/null", err);
-            if (r.status != 0) std::fprintf(stderr, "records_server_bench: %s\n", TempDir::Read(err).c_str());
+            if (r.status != 0) std::fprintf(stderr, "%s: %s\n", commands[i][0].c_str(), TempDir::Read(err).c_str());
             _exit(r.status);
         }
         children.push_back(pid);
@@ -115,16 +117,23 @@ double AllAtOnce(const std::vector<std::vector<std::string>>& commands, const st
         waitpid(pid, &status, 0);
         ok = ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    return ok ? seconds : -1;
+    if (!ok) bench::Fail("%s did not end with 0", commands[0][0].c_str());
+    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0};
+}
+
+// Thousands of rows per second of each run.
+bench::Stats Rate(const std::vector<bench::Sample>& runs) {
+    std::vector<double> rates;
+    for (const bench::Sample& run : runs) rates.push_back(kStations * kEach / run.seconds / 1000);
+    return bench::Summarize(rates);
 }
 
 }  // namespace
 
 int main() {
+    bench::PrintLoad();
     const fs::path dir = fs::temp_directory_path() / ("omniburn-records-server-bench-" + std::to_string(getpid()));
     fs::create_directories(dir);
-    int wrong = 0;
     {
         PostgresServer server(PostgresServer::Options{.durable = true});
         server.CreateDatabase("line");
@@ -135,27 +144,19 @@ int main() {
             files.push_back((dir / ("station" + std::to_string(s) + ".sqlite")).string());
             csvs.push_back((dir / ("station" + std::to_string(s) + ".csv")).string());
             fs::create_directories(dir / ("workspace" + std::to_string(s)));
-            if (!StationFile(files.back(), s)) {
-                std::fprintf(stderr, "records_server_bench: could not write %s\n", files.back().c_str());
-                return 1;
-            }
+            if (!StationFile(files.back(), s)) bench::Fail("could not write %s", files.back().c_str());
             // The same rows for psql, as sqlite3 exports them.
             const ProcessRun r = RunProcess({"sqlite3", "-csv", files.back(),
                                              std::string("SELECT ") + kColumns + ", id FROM records ORDER BY id"},
                                             {}, csvs.back(), (dir / "export.err").string());
-            if (r.status != 0) {
-                std::fprintf(stderr, "records_server_bench: sqlite3 could not export %s\n", files.back().c_str());
-                return 1;
-            }
+            if (r.status != 0) bench::Fail("sqlite3 could not export %s", files.back().c_str());
         }
         // The schema, made as a line makes it: by a first sync.
         fs::create_directories(dir / "owner");
         if (RunProcess({kBin + "/omniburn-cli", "-w", (dir / "owner").string(), "records", "sync"},
                        {{"OMNIBURN_RECORDS_SERVER", url}}, "/dev/null", (dir / "owner.err").string())
-                .status != 0) {
-            std::fprintf(stderr, "records_server_bench: no schema: %s\n", TempDir::Read((dir / "owner.err").string()).c_str());
-            return 1;
-        }
+                .status != 0)
+            bench::Fail("no schema: %s", TempDir::Read((dir / "owner.err").string()).c_str());
 
         std::vector<std::vector<std::string>> syncs, copies;
         std::vector<std::map<std::string, std::string>> stationEnv, none(kStations);
@@ -166,40 +167,30 @@ int main() {
             copies.push_back(server.Psql("line", {"-c", std::string("\\copy omniburn.records (") + kColumns +
                                                             ", station_id) FROM '" + csvs[s] + "' WITH (FORMAT csv)"}));
         }
+        // The rows, every column, in one digest: both ways must leave the same.
         const std::string digest =
             std::string("SELECT count(*) || ' ' || count(DISTINCT uid) || ' ' || md5(string_agg(r::text, '|' ORDER BY uid)) "
                         "FROM (SELECT ") + kColumns + ", station_id FROM omniburn.records) r";
+        const std::string rows = std::to_string(kStations * kEach);
         std::string expected;
-        std::vector<double> ours, reference;
-        for (int round = 0; round < kRounds; ++round) {
-            for (bool mine : {true, false}) {
-                server.Sql("TRUNCATE omniburn.records", "line");
-                for (const std::string& file : files) ForgetUploads(file);
-                const double seconds = mine ? AllAtOnce(syncs, {{"OMNIBURN_RECORDS_SERVER", url}}, stationEnv, dir)
-                                            : AllAtOnce(copies, {}, none, dir);
-                const std::string got = server.Sql(digest, "line");
-                if (expected.empty()) expected = got;
-                const std::string rows = std::to_string(kStations * kEach);
-                if (seconds < 0 || got != expected || got.rfind(rows + " " + rows + " ", 0) != 0) {
-                    ++wrong;
-                    std::fprintf(stderr, "records_server_bench: %s left the wrong rows: %s (expected %s)\n",
-                                 mine ? "records sync" : "psql \\copy", got.c_str(), expected.c_str());
-                    continue;
-                }
-                (mine ? ours : reference).push_back(seconds);
-            }
-        }
-        const Figures o = FiguresOf(ours), p = FiguresOf(reference);
-        const double rows = kStations * kEach;
-        std::printf("10,000 records of 4 stations onto one PostgreSQL server, 4 processes at once (fsync on)\n");
-        PrintFigures("omniburn-cli records sync (ours):", o, ours.size());
-        PrintFigures("psql \\copy (reference):", p, reference.size());
-        std::printf("%-34s %9.0f rows/s (min %.0f, max %.0f)\n", "ours:", rows / o.median, rows / o.max, rows / o.min);
-        std::printf("%-34s %9.0f rows/s (min %.0f, max %.0f)\n", "reference:", rows / p.median, rows / p.max,
-                    rows / p.min);
-        const double ratio = o.median > 0 ? p.median / o.median : 0;
-        std::printf("ratio %.2f of psql's rows/s; goal at least 0.50: %s\n", ratio, ratio >= 0.5 ? "met" : "NOT met");
+        auto run = [&](bool mine) {
+            server.Sql("TRUNCATE omniburn.records", "line");
+            for (const std::string& file : files) ForgetUploads(file);
+            const bench::Sample sample = mine ? AllAtOnce(syncs, {{"OMNIBURN_RECORDS_SERVER", url}}, stationEnv, dir)
+                                              : AllAtOnce(copies, {}, none, dir);
+            const std::string got = server.Sql(digest, "line");
+            if (expected.empty()) expected = got;
+            if (got != expected || got.rfind(rows + " " + rows + " ", 0) != 0)
+                bench::Fail("%s left the wrong rows: %s (expected %s of %s records)", mine ? "records sync" : "psql \\copy",
+                            got.c_str(), expected.c_str(), rows.c_str());
+            return sample;
+        };
+        const bench::Pair pair = bench::Interleave(kRounds, [&] { return run(true); }, [&] { return run(false); });
+        std::printf("10,000 records of 4 stations onto one PostgreSQL server, 4 processes at once, fsync on\n");
+        const bench::Stats ours = Rate(pair.ours), theirs = Rate(pair.reference);
+        bench::Line("records sync  rate", "krows/s", ours, "psql \\copy", theirs, "goal >= 0.50",
+                    ours.median / theirs.median >= 0.5);
     }
     fs::remove_all(dir);
-    return wrong ? 1 : 0;
+    return 0;
 }
