@@ -143,18 +143,21 @@ std::string RecordsUploader::ServerError(const std::string& reason) const {
 }
 
 bool RecordsUploader::Connect(std::string& error) {
-    if (m_session.IsOpen()) return true;
-    if (!m_session.Connect(m_address.conninfo, kConnectTimeout)) {
-        error = ServerError(m_session.Error());
-        return false;
+    if (!m_session.IsOpen()) {
+        if (!m_session.Connect(m_address.conninfo, kConnectTimeout)) {
+            error = ServerError(m_session.Error());
+            return false;
+        }
+        // A batch is marked sent once the server has it on its disk, whatever the
+        // server's default: with synchronous_commit off a crash loses commits it confirmed.
+        if (!m_session.Exec("SET synchronous_commit TO on", {}, kConnectTimeout)) {
+            error = ServerError(m_session.Error());
+            m_session.Close();
+            return false;
+        }
     }
-    // A batch is marked sent once the server has it on its disk, whatever the
-    // server's default: with synchronous_commit off a crash loses commits it confirmed.
-    if (!m_session.Exec("SET synchronous_commit TO on", {}, kConnectTimeout)) {
-        error = ServerError(m_session.Error());
-        m_session.Close();
-        return false;
-    }
+    // At every pass, also on a connection kept from the one before: the
+    // server's records may have been made anew meanwhile.
     const ServerSchema schema = KVPrepareServerSchema(m_session, true);
     if (schema.state != ServerSchemaState::Ready) {
         error = ServerError(schema.error);
@@ -237,6 +240,7 @@ UploadPass RecordsUploader::SendPending(RecordsStore& store, bool connectAlways,
     while (SendBatch(store, lastId, pass)) {
     }
     pass.ok = pass.error.empty();
-    if (!pass.ok && !m_session.IsOpen()) m_instance.clear();
+    // The next pass starts on a fresh connection.
+    if (!pass.ok) m_session.Close();
     return finish();
 }

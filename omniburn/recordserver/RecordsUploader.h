@@ -28,7 +28,8 @@ public:
 
     // One pass over the open `store`. `connectAlways`: connect and prepare
     // the server's schema even when nothing waits. `fromStart`: hand every
-    // record of the file to the server again.
+    // record of the file to the server again. The connection is kept for
+    // the next pass unless this one failed.
     UploadPass SendPending(RecordsStore& store, bool connectAlways, bool fromStart = false);
     // Ends the connection kept between passes.
     void Disconnect() { m_session.Close(); }
@@ -42,5 +43,5 @@ private:
 
     ServerAddress m_address;
     PgSession m_session;
-    std::string m_instance;  // of the connected server's records
+    std::string m_instance;  // of the server's records, as this pass found them
 };

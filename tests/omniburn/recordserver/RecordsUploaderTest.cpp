@@ -119,6 +119,32 @@ TEST_F(Uploader, AServerWhoseRecordsWereMadeAnewGetsEverything) {
     EXPECT_EQ(ServerRecords(), FileRecords(path));
 }
 
+TEST_F(Uploader, ASenderThatStaysConnectedNoticesRecordsMadeAnew) {
+    // As the window's sender: one uploader, one connection, pass after pass.
+    const std::string path = StationFile("st-1", 5);
+    RecordsStore store;
+    ASSERT_TRUE(store.Open(path));
+    RecordsUploader uploader(KVParseServerAddress(server->Url("line"), "", true));
+    ASSERT_TRUE(uploader.SendPending(store, false).ok);
+    server->Sql("DROP SCHEMA omniburn CASCADE", "line");
+    StationFile("st-1", 2, 5);
+    UploadPass pass = uploader.SendPending(store, false);
+    ASSERT_TRUE(pass.ok) << pass.error;
+    EXPECT_EQ(pass.sent, 7);
+    EXPECT_EQ(ServerRecords(), FileRecords(path)) << "the records sent before are sent again";
+
+    // Made anew by someone else between two passes, without a failure to tell.
+    RecordsUploader other(KVParseServerAddress(server->Url("line"), "", true));
+    server->Sql("DROP SCHEMA omniburn CASCADE", "line");
+    RecordsStore empty;
+    ASSERT_TRUE(empty.Open(dir.File("empty.sqlite")));
+    ASSERT_TRUE(other.SendPending(empty, true).ok);
+    StationFile("st-1", 1, 7);
+    pass = uploader.SendPending(store, false);
+    ASSERT_TRUE(pass.ok) << pass.error;
+    EXPECT_EQ(ServerRecords(), FileRecords(path));
+}
+
 // Why a pass fails: the reason names the server as shown, never a password,
 // and the records wait.
 struct FailureCase {
