@@ -104,5 +104,4 @@ void RecordsSender::Run() {
             retry = std::min(retry * 2, m_timing.lastRetry);
         }
     }
-    uploader.Disconnect();
 }

@@ -240,7 +240,8 @@ UploadPass RecordsUploader::SendPending(RecordsStore& store, bool connectAlways,
     while (SendBatch(store, lastId, pass)) {
     }
     pass.ok = pass.error.empty();
-    // The next pass starts on a fresh connection.
-    if (!pass.ok) m_session.Close();
+    // An idle station holds no connection: tens of them would fill the
+    // server's, and a kept one may meet the server's idle timeout.
+    m_session.Close();
     return finish();
 }

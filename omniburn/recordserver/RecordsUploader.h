@@ -28,11 +28,9 @@ public:
 
     // One pass over the open `store`. `connectAlways`: connect and prepare
     // the server's schema even when nothing waits. `fromStart`: hand every
-    // record of the file to the server again. The connection is kept for
-    // the next pass unless this one failed.
+    // record of the file to the server again. The pass connects and
+    // disconnects.
     UploadPass SendPending(RecordsStore& store, bool connectAlways, bool fromStart = false);
-    // Ends the connection kept between passes.
-    void Disconnect() { m_session.Close(); }
 
     const ServerAddress& Address() const { return m_address; }
 

@@ -119,8 +119,8 @@ TEST_F(Uploader, AServerWhoseRecordsWereMadeAnewGetsEverything) {
     EXPECT_EQ(ServerRecords(), FileRecords(path));
 }
 
-TEST_F(Uploader, ASenderThatStaysConnectedNoticesRecordsMadeAnew) {
-    // As the window's sender: one uploader, one connection, pass after pass.
+TEST_F(Uploader, ASenderNoticesRecordsMadeAnewBetweenItsPasses) {
+    // As the window's sender: one uploader, pass after pass.
     const std::string path = StationFile("st-1", 5);
     RecordsStore store;
     ASSERT_TRUE(store.Open(path));
