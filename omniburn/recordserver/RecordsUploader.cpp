@@ -143,21 +143,18 @@ std::string RecordsUploader::ServerError(const std::string& reason) const {
 }
 
 bool RecordsUploader::Connect(std::string& error) {
-    if (!m_session.IsOpen()) {
-        if (!m_session.Connect(m_address.conninfo, kConnectTimeout)) {
-            error = ServerError(m_session.Error());
-            return false;
-        }
-        // A batch is marked sent once the server has it on its disk, whatever the
-        // server's default: with synchronous_commit off a crash loses commits it confirmed.
-        if (!m_session.Exec("SET synchronous_commit TO on", {}, kConnectTimeout)) {
-            error = ServerError(m_session.Error());
-            m_session.Close();
-            return false;
-        }
+    if (!m_session.Connect(m_address.conninfo, kConnectTimeout)) {
+        error = ServerError(m_session.Error());
+        return false;
     }
-    // At every pass, also on a connection kept from the one before: the
-    // server's records may have been made anew meanwhile.
+    // A batch is marked sent once the server has it on its disk, whatever the
+    // server's default: with synchronous_commit off a crash loses commits it confirmed.
+    if (!m_session.Exec("SET synchronous_commit TO on", {}, kConnectTimeout)) {
+        error = ServerError(m_session.Error());
+        m_session.Close();
+        return false;
+    }
+    // At every pass: the server's records may have been made anew since the last.
     const ServerSchema schema = KVPrepareServerSchema(m_session, true);
     if (schema.state != ServerSchemaState::Ready) {
         error = ServerError(schema.error);
@@ -199,7 +196,10 @@ bool RecordsUploader::SendBatch(RecordsStore& store, int64_t& lastId, UploadPass
 UploadPass RecordsUploader::SendPending(RecordsStore& store, bool connectAlways, bool fromStart) {
     UploadPass pass;
     // What waits is what the file's mark says: the mark never goes back.
+    // An idle station holds no connection: tens of them would fill the
+    // server's, and a kept one may meet the server's idle timeout.
     auto finish = [&] {
+        m_session.Close();
         if (!pass.ok) store.NoteUploadFailure(m_address.shown, KVUtcTimeText(KVUtcNowMs()), pass.error);
         UploadMark now;
         int64_t pending = 0;
@@ -240,8 +240,5 @@ UploadPass RecordsUploader::SendPending(RecordsStore& store, bool connectAlways,
     while (SendBatch(store, lastId, pass)) {
     }
     pass.ok = pass.error.empty();
-    // An idle station holds no connection: tens of them would fill the
-    // server's, and a kept one may meet the server's idle timeout.
-    m_session.Close();
     return finish();
 }
