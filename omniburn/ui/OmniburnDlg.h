@@ -1,7 +1,8 @@
 #pragma once
 // The main window: the banner, the tabs ("Main" with the programming page,
 // then the plug-in's pages), the Device, File and Help menus, and the status
-// bar with the connection lamp, the connection state and the last result.
+// bar with the connection lamp, the connection state and the last result
+// (and, for a line with a records server, what waits for it).
 // It holds the bridge board, connects it at start-up and on Device > Connect,
 // and forgets it when the board's device goes away.
 
@@ -21,6 +22,7 @@
 #include "omniburn/ui/RecordsDlg.h"
 
 class CKVDeviceWatcher;
+class CKVRecordsServerPane;
 class COmniburnMainDlg;
 class CStaticImageCtrl;
 
@@ -56,7 +58,8 @@ public:
     void SetConnectEnabled(bool enabled);
     // File > Records...: opens the records window, or brings it to the front.
     void OpenRecords();
-    // An operation has ended: an open records window shows its record.
+    // An operation has ended: an open records window shows its record, and
+    // the records server's sender looks for it.
     void RecordsChanged();
 
     COmniburnMainDlg* MainPage() const { return m_mainPage; }
@@ -65,6 +68,7 @@ public:
     CStaticImageCtrl* Lamp() const { return m_lamp; }
     QLabel* ConnectionPane() const { return m_connectionPane; }
     QLabel* ResultPane() const { return m_resultPane; }
+    CKVRecordsServerPane* ServerPane() const { return m_serverPane; }
     QAction* ConnectAction() const { return m_connectAction; }
     QMenu* BoardMenu() const { return m_boardMenu; }
     QAction* FileEditorAction() const { return m_fileEditorAction; }
@@ -100,6 +104,7 @@ private:
     CStaticImageCtrl* m_lamp = nullptr;
     QLabel* m_connectionPane = nullptr;
     QLabel* m_resultPane = nullptr;
+    CKVRecordsServerPane* m_serverPane = nullptr;
     QAction* m_connectAction = nullptr;
     QMenu* m_boardMenu = nullptr;
     int m_boardIndex = 0;
