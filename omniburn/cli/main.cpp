@@ -130,7 +130,8 @@ int main(int argc, char** argv) {
                  "omniburn-cli"};
     app.set_version_flag("--version", "omniburn-cli " + KVVersionText(KVPackVersion(OMNIBURN_FILE_VERSION)));
     app.footer("Settings: [Main] CheckID of Omniburn.ini in the current directory, as the window reads it.\n"
-               "Records: every chip operation is kept in records.sqlite in the workspace (see 'records').\n"
+               "Records: every chip operation is kept in records.sqlite in the workspace (see 'records'); a line's\n"
+               "records server ([Records] Server of Workspace.ini) gets them from the window or 'records sync'.\n"
                "Exit status: 0 success, 1 the chip operation failed, 2 usage, 3 the program file, 4 the board,\n"
                "5 the chip's identity, 6 the records file; a gang exits with the highest of its boards.");
     // At most one command; a missing one is reported after parsing, so that an
@@ -238,7 +239,16 @@ int main(int argc, char** argv) {
     records->add_flag("--failed", recordsOptions.failed, "records of failed operations only");
     records->add_option("--format", recordsOptions.format, "table (default), csv or json")
         ->check(CLI::IsMember({"table", "csv", "json"}));
+    CLI::Option* fromServer = records->add_flag(
+        "--server", recordsOptions.server, "the records server's records of every station instead of the file's");
+    records->add_flag("--pending", recordsOptions.pending, "the file's records that wait for the records server")
+        ->excludes(fromServer);
     add(records, Plain([&](CliView& view) { return RunRecords(options, recordsOptions, view); }));
+    CLI::App* sync = records->add_subcommand("sync", "send the records that wait to the records server, then end");
+    sync->add_flag("--all", recordsOptions.all, "send every record of the file again (the server keeps each once)");
+    Command syncCommand = Plain([&](CliView& view) { return RunRecordsSync(options, recordsOptions, view); });
+    syncCommand.name = "records sync";
+    commands.push_back(std::move(syncCommand));
 
     const bool json = WantsJson(argc, argv);
     // A mistyped command is named before anything else is said about the line.
@@ -261,7 +271,8 @@ int main(int argc, char** argv) {
     }
     if (app.get_subcommands().empty())
         return UsageError("", "A command is required; run with --help for more information", json, started);
-    const std::string name = app.get_subcommands().front()->get_name();
+    std::string name = app.get_subcommands().front()->get_name();
+    if (name == "records" && sync->parsed()) name = "records sync";
     const Command* command = nullptr;
     for (const Command& c : commands)
         if (c.name == name) command = &c;

@@ -38,4 +38,5 @@ struct RecordFilter {
     std::string product;      // exactly this product (empty: any)
     bool failedOnly = false;  // result other than 0
     size_t newest = 0;        // of those, only the newest so many (0: all)
+    int64_t afterId = 0;      // only records stored after this one (0: any); the station's file only
 };

@@ -34,3 +34,17 @@ KVJson KVRecordJson(const ProductionRecord& r) {
 std::string KVJsonText(const KVJson& value) {
     return value.dump(-1, ' ', false, KVJson::error_handler_t::replace);
 }
+
+std::string KVRecordMessagesText(const std::vector<std::string>& messages) { return KVJsonText(KVJson(messages)); }
+
+std::vector<std::string> KVRecordMessagesOf(const std::string& text) {
+    std::vector<std::string> messages;
+    const KVJson parsed = KVJson::parse(text, nullptr, false);
+    if (parsed.is_array()) {
+        for (const auto& m : parsed)
+            if (m.is_string()) messages.push_back(m.get<std::string>());
+    } else if (!text.empty()) {
+        messages.push_back(text);
+    }
+    return messages;
+}

@@ -13,3 +13,8 @@ KVJson KVRecordJson(const ProductionRecord& record);
 
 // One line of JSON text; invalid UTF-8 becomes U+FFFD.
 std::string KVJsonText(const KVJson& value);
+
+// The messages as the records keep them: a JSON array of texts, and back
+// (a text that is no array is one message).
+std::string KVRecordMessagesText(const std::vector<std::string>& messages);
+std::vector<std::string> KVRecordMessagesOf(const std::string& text);

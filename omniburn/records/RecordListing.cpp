@@ -22,21 +22,6 @@ std::string CsvField(const std::string& text) {
     return quoted + "\"";
 }
 
-std::string Visible(const std::string& text) {
-    std::string shown;
-    for (unsigned char c : text) {
-        if (c < 0x20 || c == 0x7F) {
-            static const char kHex[] = "0123456789abcdef";
-            shown += "\\x";
-            shown += kHex[c >> 4];
-            shown += kHex[c & 15];
-        } else {
-            shown += static_cast<char>(c);
-        }
-    }
-    return shown;
-}
-
 // Columns count characters, not bytes, of UTF-8 text.
 size_t Width(const std::string& text) {
     return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; }));
@@ -55,7 +40,7 @@ std::string KVRecordCsvLine(const ProductionRecord& r) {
         std::to_string(r.id), r.uid, r.time, r.station, r.osUser, r.frontEnd, r.product, r.pluginLibrary,
         r.pluginVersion, r.boardIndex >= 0 ? std::to_string(r.boardIndex) : "", r.board, r.chipId, r.filePath,
         r.fileSha256, r.operation, std::to_string(r.result), r.resultName, r.status,
-        KVJsonText(KVJson(r.messages)), std::to_string(r.durationMs)};
+        KVRecordMessagesText(r.messages), std::to_string(r.durationMs)};
     std::string line;
     for (const std::string& field : fields) line += (line.empty() ? "" : ",") + CsvField(field);
     // The first field is never empty, so a line never starts with the separator.
@@ -69,10 +54,10 @@ std::string KVRecordsTable(const std::vector<ProductionRecord>& records) {
     rows.push_back({"ID", "TIME (UTC)", "STATION", "PRODUCT", "BOARD", "CHIP ID", "OPERATION", "RESULT", "MS",
                     "STATUS"});
     for (const ProductionRecord& r : records)
-        rows.push_back({std::to_string(r.id), r.time, Visible(r.station), Visible(r.product),
-                        r.boardIndex >= 0 ? std::to_string(r.boardIndex) : "-", Visible(r.chipId),
-                        Visible(r.operation), Visible(r.resultName), std::to_string(r.durationMs),
-                        Visible(r.status)});
+        rows.push_back({std::to_string(r.id), r.time, KVVisibleText(r.station), KVVisibleText(r.product),
+                        r.boardIndex >= 0 ? std::to_string(r.boardIndex) : "-", KVVisibleText(r.chipId),
+                        KVVisibleText(r.operation), KVVisibleText(r.resultName), std::to_string(r.durationMs),
+                        KVVisibleText(r.status)});
     std::array<size_t, kColumns> widths{};
     for (const Row& row : rows)
         for (size_t c = 0; c < kColumns; ++c) widths[c] = std::max(widths[c], Width(row[c]));
@@ -87,4 +72,19 @@ std::string KVRecordsTable(const std::vector<ProductionRecord>& records) {
         text += line + "\n";
     }
     return text;
+}
+
+std::string KVVisibleText(const std::string& text) {
+    std::string shown;
+    for (unsigned char c : text) {
+        if (c < 0x20 || c == 0x7F) {
+            static const char kHex[] = "0123456789abcdef";
+            shown += "\\x";
+            shown += kHex[c >> 4];
+            shown += kHex[c & 15];
+        } else {
+            shown += static_cast<char>(c);
+        }
+    }
+    return shown;
 }

@@ -31,6 +31,13 @@ const char* const kSteps[KV_RECORDS_SCHEMA_VERSION] = {
     "ALTER TABLE records ADD COLUMN uid TEXT;"
     "UPDATE records SET uid = lower(hex(randomblob(16))) WHERE uid IS NULL;"
     "CREATE UNIQUE INDEX records_uid ON records(uid);",
+    // 3
+    "CREATE TABLE uploads ("
+    " server TEXT PRIMARY KEY,"
+    " instance TEXT,"
+    " last_id INTEGER NOT NULL DEFAULT 0,"
+    " tried TEXT,"
+    " error TEXT);",
 };
 
 }  // namespace

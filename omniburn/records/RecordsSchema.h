@@ -10,7 +10,8 @@ struct sqlite3;
 enum : int {
     // 1: the records table with its index on time.
     // 2: a station-unique id per record, so that an upload never duplicates one.
-    KV_RECORDS_SCHEMA_VERSION = 2,
+    // 3: the uploads table: how far each records server has the file's records.
+    KV_RECORDS_SCHEMA_VERSION = 3,
 };
 
 // Runs the steps after version `from` inside the caller's transaction and

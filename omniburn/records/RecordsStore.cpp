@@ -4,10 +4,10 @@
 #include <sys/stat.h>
 
 #include <chrono>
-#include <nlohmann/json.hpp>
 #include <thread>
 #include <vector>
 
+#include "omniburn/records/RecordJson.h"
 #include "omniburn/records/RecordsSchema.h"
 #include "omniburn/records/StationIdentity.h"
 
@@ -30,22 +30,6 @@ void BindText(sqlite3_stmt* statement, int index, const std::string& text) {
 std::string ColumnText(sqlite3_stmt* statement, int index) {
     const unsigned char* text = sqlite3_column_text(statement, index);
     return text ? std::string(reinterpret_cast<const char*>(text), sqlite3_column_bytes(statement, index)) : "";
-}
-
-std::string MessagesText(const std::vector<std::string>& messages) {
-    return nlohmann::json(messages).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
-std::vector<std::string> MessagesOf(const std::string& text) {
-    std::vector<std::string> messages;
-    const nlohmann::json parsed = nlohmann::json::parse(text, nullptr, false);
-    if (parsed.is_array()) {
-        for (const auto& m : parsed)
-            if (m.is_string()) messages.push_back(m.get<std::string>());
-    } else if (!text.empty()) {
-        messages.push_back(text);
-    }
-    return messages;
 }
 
 // Finalizes a statement when it goes out of scope.
@@ -199,7 +183,7 @@ bool RecordsStore::Insert(ProductionRecord& record) {
     sqlite3_bind_int(s, 15, record.result);
     sqlite3_bind_text(s, 16, record.resultName.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_text(s, 17, record.status.c_str(), -1, SQLITE_TRANSIENT);
-    const std::string messages = MessagesText(record.messages);
+    const std::string messages = KVRecordMessagesText(record.messages);
     sqlite3_bind_text(s, 18, messages.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_int64(s, 19, record.durationMs);
     // One statement outside any transaction is a transaction of its own.
@@ -216,30 +200,14 @@ bool RecordsStore::Insert(ProductionRecord& record) {
     return true;
 }
 
-bool RecordsStore::Query(const RecordFilter& filter, const std::function<void(const ProductionRecord&)>& row) {
+bool RecordsStore::Rows(const std::string& sql, const std::function<void(sqlite3_stmt*)>& bind,
+                        const std::function<void(const ProductionRecord&)>& row) {
     if (!m_db) return Fail(RecordsFailure::Unavailable, "not open");
-    std::string sql = std::string("SELECT id, ") + kColumns + " FROM records";
-    std::vector<std::string> binds;
-    std::string where;
-    auto condition = [&](const char* text, const std::string* value) {
-        where += where.empty() ? " WHERE " : " AND ";
-        where += text;
-        if (value) binds.push_back(*value);
-    };
-    if (!filter.since.empty()) condition("time >= ?", &filter.since);
-    if (!filter.until.empty()) condition("time < ?", &filter.until);
-    if (!filter.product.empty()) condition("product = ?", &filter.product);
-    if (filter.failedOnly) condition("result <> 0", nullptr);
-    sql += where;
-    if (filter.newest)
-        sql = "SELECT * FROM (" + sql + " ORDER BY time DESC, id DESC LIMIT " + std::to_string(filter.newest) + ")";
-    sql += " ORDER BY time, id";
     Statement statement;
     int code = sqlite3_prepare_v2(m_db, sql.c_str(), -1, &statement.handle, nullptr);
     if (code != SQLITE_OK) return FailWithDatabase(code);
-    for (size_t i = 0; i < binds.size(); ++i)
-        sqlite3_bind_text(statement.handle, static_cast<int>(i + 1), binds[i].c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_stmt* s = statement.handle;
+    bind(s);
     while ((code = sqlite3_step(s)) == SQLITE_ROW) {
         ProductionRecord r;
         r.id = sqlite3_column_int64(s, 0);
@@ -260,10 +228,111 @@ bool RecordsStore::Query(const RecordFilter& filter, const std::function<void(co
         r.result = sqlite3_column_int(s, 15);
         r.resultName = ColumnText(s, 16);
         r.status = ColumnText(s, 17);
-        r.messages = MessagesOf(ColumnText(s, 18));
+        r.messages = KVRecordMessagesOf(ColumnText(s, 18));
         r.durationMs = sqlite3_column_int64(s, 19);
         row(r);
     }
     if (code != SQLITE_DONE) return FailWithDatabase(code);
     return true;
+}
+
+bool RecordsStore::Query(const RecordFilter& filter, const std::function<void(const ProductionRecord&)>& row) {
+    std::string sql = std::string("SELECT id, ") + kColumns + " FROM records";
+    std::vector<std::string> binds;
+    std::string where;
+    auto condition = [&](const char* text, const std::string* value) {
+        where += where.empty() ? " WHERE " : " AND ";
+        where += text;
+        if (value) binds.push_back(*value);
+    };
+    if (!filter.since.empty()) condition("time >= ?", &filter.since);
+    if (!filter.until.empty()) condition("time < ?", &filter.until);
+    if (!filter.product.empty()) condition("product = ?", &filter.product);
+    if (filter.failedOnly) condition("result <> 0", nullptr);
+    if (filter.afterId > 0) condition("id > :after", nullptr);
+    sql += where;
+    if (filter.newest)
+        sql = "SELECT * FROM (" + sql + " ORDER BY time DESC, id DESC LIMIT " + std::to_string(filter.newest) + ")";
+    sql += " ORDER BY time, id";
+    return Rows(sql, [&](sqlite3_stmt* s) {
+        for (size_t i = 0; i < binds.size(); ++i)
+            sqlite3_bind_text(s, static_cast<int>(i + 1), binds[i].c_str(), -1, SQLITE_TRANSIENT);
+        if (filter.afterId > 0) sqlite3_bind_int64(s, sqlite3_bind_parameter_index(s, ":after"), filter.afterId);
+    }, row);
+}
+
+bool RecordsStore::QueryAfter(int64_t afterId, size_t limit, const std::function<void(const ProductionRecord&)>& row) {
+    const std::string sql = std::string("SELECT id, ") + kColumns + " FROM records WHERE id > ? ORDER BY id LIMIT ?";
+    return Rows(sql, [&](sqlite3_stmt* s) {
+        sqlite3_bind_int64(s, 1, afterId);
+        sqlite3_bind_int64(s, 2, static_cast<sqlite3_int64>(limit));
+    }, row);
+}
+
+bool RecordsStore::CountAfter(int64_t afterId, int64_t& count) {
+    if (!m_db) return Fail(RecordsFailure::Unavailable, "not open");
+    Statement statement;
+    int code = sqlite3_prepare_v2(m_db, "SELECT count(*) FROM records WHERE id > ?", -1, &statement.handle, nullptr);
+    if (code != SQLITE_OK) return FailWithDatabase(code);
+    sqlite3_bind_int64(statement.handle, 1, afterId);
+    code = sqlite3_step(statement.handle);
+    if (code != SQLITE_ROW) return FailWithDatabase(code);
+    count = sqlite3_column_int64(statement.handle, 0);
+    return true;
+}
+
+bool RecordsStore::ReadUploadMark(const std::string& server, UploadMark& mark) {
+    mark = UploadMark{};
+    if (!m_db) return Fail(RecordsFailure::Unavailable, "not open");
+    Statement statement;
+    int code = sqlite3_prepare_v2(m_db, "SELECT instance, last_id, tried, error FROM uploads WHERE server = ?", -1,
+                                  &statement.handle, nullptr);
+    if (code != SQLITE_OK) return FailWithDatabase(code);
+    sqlite3_bind_text(statement.handle, 1, server.c_str(), -1, SQLITE_TRANSIENT);
+    code = sqlite3_step(statement.handle);
+    if (code == SQLITE_ROW) {
+        mark.instance = ColumnText(statement.handle, 0);
+        mark.lastId = sqlite3_column_int64(statement.handle, 1);
+        mark.tried = ColumnText(statement.handle, 2);
+        mark.error = ColumnText(statement.handle, 3);
+        return true;
+    }
+    return code == SQLITE_DONE || FailWithDatabase(code);
+}
+
+bool RecordsStore::UpsertMark(const char* sql, const std::function<void(sqlite3_stmt*)>& bind) {
+    if (!m_db) return Fail(RecordsFailure::Unavailable, "not open");
+    Statement statement;
+    int code = sqlite3_prepare_v2(m_db, sql, -1, &statement.handle, nullptr);
+    if (code != SQLITE_OK) return FailWithDatabase(code);
+    bind(statement.handle);
+    code = sqlite3_step(statement.handle);
+    return code == SQLITE_DONE || FailWithDatabase(code);
+}
+
+bool RecordsStore::MarkUploaded(const std::string& server, const std::string& instance, int64_t lastId,
+                                const std::string& tried) {
+    return UpsertMark(
+        "INSERT INTO uploads (server, instance, last_id, tried, error) VALUES (?, ?, ?, ?, NULL) "
+        "ON CONFLICT (server) DO UPDATE SET "
+        " last_id = CASE WHEN uploads.instance IS excluded.instance THEN max(uploads.last_id, excluded.last_id)"
+        " ELSE excluded.last_id END,"
+        " instance = excluded.instance, tried = excluded.tried, error = NULL",
+        [&](sqlite3_stmt* s) {
+            sqlite3_bind_text(s, 1, server.c_str(), -1, SQLITE_TRANSIENT);
+            BindText(s, 2, instance);
+            sqlite3_bind_int64(s, 3, lastId);
+            sqlite3_bind_text(s, 4, tried.c_str(), -1, SQLITE_TRANSIENT);
+        });
+}
+
+bool RecordsStore::NoteUploadFailure(const std::string& server, const std::string& tried, const std::string& error) {
+    return UpsertMark(
+        "INSERT INTO uploads (server, tried, error) VALUES (?, ?, ?) "
+        "ON CONFLICT (server) DO UPDATE SET tried = excluded.tried, error = excluded.error",
+        [&](sqlite3_stmt* s) {
+            sqlite3_bind_text(s, 1, server.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(s, 2, tried.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(s, 3, error.c_str(), -1, SQLITE_TRANSIENT);
+        });
 }

@@ -14,6 +14,17 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
+// How far one records server has this file's records: every record up to
+// lastId is there. `server` is the server setting with its password
+// removed; `instance` the identity of the server's records, so that a
+// server whose records were made anew is sent everything again.
+struct UploadMark {
+    std::string instance;
+    int64_t lastId = 0;
+    std::string tried;  // the last attempt, UTC
+    std::string error;  // why it failed; empty when it succeeded
+};
+
 enum class RecordsFailure {
     None,
     Missing,      // no such file, and it was not to be created
@@ -40,6 +51,20 @@ public:
     bool Insert(ProductionRecord& record);
     // Hands every record the filter passes to `row`, oldest first.
     bool Query(const RecordFilter& filter, const std::function<void(const ProductionRecord&)>& row);
+    // Up to `limit` records with an id above `afterId`, in id order, which
+    // is the order they were stored in.
+    bool QueryAfter(int64_t afterId, size_t limit, const std::function<void(const ProductionRecord&)>& row);
+    // How many records have an id above `afterId`.
+    bool CountAfter(int64_t afterId, int64_t& count);
+
+    // The upload mark of `server`; an empty one when nothing was sent there.
+    bool ReadUploadMark(const std::string& server, UploadMark& mark);
+    // Everything up to `lastId` is on the server `instance`. The mark never
+    // goes back for the same instance (two senders may race); a new instance
+    // takes `lastId` as it is. Clears the error.
+    bool MarkUploaded(const std::string& server, const std::string& instance, int64_t lastId, const std::string& tried);
+    // An attempt that failed; the mark stays.
+    bool NoteUploadFailure(const std::string& server, const std::string& tried, const std::string& error);
 
     const std::string& Path() const { return m_path; }
     RecordsFailure Failure() const { return m_failure; }
@@ -53,6 +78,10 @@ private:
     bool UseWal();
     bool Upgrade();
     bool Exec(const char* sql);
+    // Runs a SELECT of the id and every column, bound by `bind`, row by row.
+    bool Rows(const std::string& sql, const std::function<void(sqlite3_stmt*)>& bind,
+              const std::function<void(const ProductionRecord&)>& row);
+    bool UpsertMark(const char* sql, const std::function<void(sqlite3_stmt*)>& bind);
 
     std::string m_path;
     sqlite3* m_db = nullptr;

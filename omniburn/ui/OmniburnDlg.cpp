@@ -13,6 +13,7 @@
 #include "omniburn/ui/MessageBox.h"
 #include "omniburn/ui/OmniburnMainDlg.h"
 #include "omniburn/ui/RecordsDlg.h"
+#include "omniburn/ui/RecordsServerPane.h"
 #include "omniburn/ui/ScreenFit.h"
 #include "omniburn/ui/StaticImageCtrl.h"
 
@@ -49,6 +50,8 @@ COmniburnDlg::COmniburnDlg(const std::wstring& workspaceFolder, const std::wstri
     connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) { OnTabChanged(index); });
     BuildStatusBar();
     m_mainPage->Initialize(workspaceFolder);
+    m_serverPane = new CKVRecordsServerPane(m_mainPage->Host().RecordsFile(), m_mainPage->Host().WorkspaceFolder());
+    statusBar()->addPermanentWidget(m_serverPane);
     m_tabs->setCurrentIndex(0);
 
     StartDeviceNotifications();
@@ -287,6 +290,7 @@ void COmniburnDlg::OpenRecords() {
 
 void COmniburnDlg::RecordsChanged() {
     if (m_records && m_records->isVisible()) m_records->Refresh();
+    m_serverPane->Wake();
 }
 
 void COmniburnDlg::closeEvent(QCloseEvent* event) {

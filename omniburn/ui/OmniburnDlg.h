@@ -2,9 +2,10 @@
 // The main window: the banner, the tabs ("Main" with the programming page,
 // then the plug-in's pages), the Device, File and Help menus, and the status
 // bar with the connection lamp, the connection state, the board and its
-// chip, and the last result. It holds the bridge board, connects it at
-// start-up and on Device > Connect (Ctrl+K), says why when that fails, and
-// forgets the board when its device goes away.
+// chip, the last result (and, for a line with a records server, what waits
+// for it). It holds the bridge board, connects it at start-up and on
+// Device > Connect (Ctrl+K), says why when that fails, and forgets the
+// board when its device goes away.
 
 #include <QAction>
 #include <QLabel>
@@ -22,6 +23,7 @@
 #include "omniburn/ui/RecordsDlg.h"
 
 class CKVDeviceWatcher;
+class CKVRecordsServerPane;
 class COmniburnMainDlg;
 class CStaticImageCtrl;
 
@@ -59,7 +61,8 @@ public:
     void SetConnectEnabled(bool enabled);
     // File > Records...: opens the records window, or brings it to the front.
     void OpenRecords();
-    // An operation has ended: an open records window shows its record.
+    // An operation has ended: an open records window shows its record, and
+    // the records server's sender looks for it.
     void RecordsChanged();
 
     COmniburnMainDlg* MainPage() const { return m_mainPage; }
@@ -69,6 +72,7 @@ public:
     QLabel* ConnectionPane() const { return m_connectionPane; }
     QLabel* BoardPane() const { return m_boardPane; }
     QLabel* ResultPane() const { return m_resultPane; }
+    CKVRecordsServerPane* ServerPane() const { return m_serverPane; }
     QAction* ConnectAction() const { return m_connectAction; }
     QMenu* BoardMenu() const { return m_boardMenu; }
     QAction* FileEditorAction() const { return m_fileEditorAction; }
@@ -108,6 +112,7 @@ private:
     QLabel* m_boardPane = nullptr;
     QString m_chipId;
     QLabel* m_resultPane = nullptr;
+    CKVRecordsServerPane* m_serverPane = nullptr;
     QAction* m_connectAction = nullptr;
     QMenu* m_boardMenu = nullptr;
     int m_boardIndex = 0;

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "omniburn/records/RecordsSchema.h"
 #include "omniburn/records/RecordsStore.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/RecordsDatabase.h"
@@ -68,7 +69,7 @@ TEST_P(RecordsConcurrency, FourProcessesLoseAndDuplicateNothing) {
     }
     const int oldRows = std::max(GetParam().oldRows, 0);
     RecordsDatabase db(path);
-    EXPECT_EQ(db.Value("PRAGMA user_version"), "2");
+    EXPECT_EQ(db.Value("PRAGMA user_version"), std::to_string(KV_RECORDS_SCHEMA_VERSION));
     EXPECT_EQ(db.Value("SELECT count(*) FROM records"), std::to_string(oldRows + kWriters * kRecordsEach));
     EXPECT_EQ(db.Value("SELECT count(DISTINCT uid) FROM records"), std::to_string(oldRows + kWriters * kRecordsEach));
     EXPECT_EQ(db.Value("SELECT count(*) FROM (SELECT DISTINCT product, status FROM records WHERE product LIKE 'writer-%')"),

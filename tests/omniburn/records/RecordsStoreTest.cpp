@@ -177,7 +177,7 @@ TEST(RecordsUpgrade, AVersionOneFileIsUpgradedInPlaceKeepingItsRows) {
     store.Close();
 
     RecordsDatabase db(path);
-    EXPECT_EQ(db.Value("PRAGMA user_version"), "2");
+    EXPECT_EQ(db.Value("PRAGMA user_version"), std::to_string(KV_RECORDS_SCHEMA_VERSION));
     const auto rows = db.Rows("SELECT id, uid, product FROM records ORDER BY id");
     ASSERT_EQ(rows.size(), 4u);
     std::vector<std::string> uids;
@@ -215,13 +215,17 @@ TEST(RecordsUpgrade, ANewerFileIsRefusedAndLeftAlone) {
     }
     {
         RecordsDatabase db(path);
-        db.Exec("PRAGMA wal_checkpoint(TRUNCATE); PRAGMA journal_mode=DELETE; PRAGMA user_version = 3");
+        db.Exec("PRAGMA wal_checkpoint(TRUNCATE); PRAGMA journal_mode=DELETE; PRAGMA user_version = " +
+                std::to_string(KV_RECORDS_SCHEMA_VERSION + 1));
     }
     const std::string before = TempDir::Read(path);
     RecordsStore store;
     EXPECT_FALSE(store.Open(path));
     EXPECT_EQ(store.Failure(), RecordsFailure::Newer);
-    EXPECT_NE(store.Error().find("schema version 3 is newer than version 2"), std::string::npos) << store.Error();
+    EXPECT_NE(store.Error().find("schema version " + std::to_string(KV_RECORDS_SCHEMA_VERSION + 1) +
+                                 " is newer than version " + std::to_string(KV_RECORDS_SCHEMA_VERSION)),
+              std::string::npos)
+        << store.Error();
     ProductionRecord record = Sample();
     EXPECT_FALSE(store.Insert(record));
     EXPECT_EQ(store.Failure(), RecordsFailure::Newer) << "the reason stays";
@@ -290,6 +294,64 @@ TEST(RecordsStore, AFileThatIsNotThereIsMissingWhenNotToBeCreated) {
     EXPECT_FALSE(std::filesystem::exists(dir.File("records.sqlite")));
     EXPECT_FALSE(store.Open(dir.File("no/such/folder/records.sqlite")));
     EXPECT_EQ(store.Failure(), RecordsFailure::Unavailable) << store.Error();
+}
+
+}  // namespace
+
+namespace {
+
+// How far a server has the file's records: the mark the senders keep.
+TEST(RecordsUploadMark, NeverGoesBackForOneServerAndStartsAgainForAnother) {
+    TempDir dir;
+    RecordsStore store;
+    ASSERT_TRUE(store.Open(dir.File("records.sqlite")));
+    for (int i = 0; i < 10; ++i) {
+        ProductionRecord r = Sample();
+        ASSERT_TRUE(store.Insert(r));
+    }
+    const std::string server = "postgresql://station@db/records";
+    UploadMark mark;
+    ASSERT_TRUE(store.ReadUploadMark(server, mark));
+    EXPECT_EQ(mark.lastId, 0) << "nothing sent yet";
+    int64_t waiting = 0;
+    ASSERT_TRUE(store.CountAfter(mark.lastId, waiting));
+    EXPECT_EQ(waiting, 10);
+
+    struct Step {
+        const char* what;
+        const char* instance;
+        int64_t lastId;
+        int64_t expected;
+    } steps[] = {
+        {"a first batch", "A", 4, 4},
+        {"a later one", "A", 7, 7},
+        {"a slower sender's older batch", "A", 5, 7},
+        {"the server's records made anew", "B", 0, 0},
+        {"its first batch", "B", 3, 3},
+    };
+    for (const Step& step : steps) {
+        ASSERT_TRUE(store.MarkUploaded(server, step.instance, step.lastId, "2025-03-04T12:00:00.000Z")) << store.Error();
+        ASSERT_TRUE(store.ReadUploadMark(server, mark));
+        EXPECT_EQ(mark.lastId, step.expected) << step.what;
+        EXPECT_EQ(mark.instance, step.instance) << step.what;
+    }
+    ASSERT_TRUE(store.NoteUploadFailure(server, "2025-03-04T12:01:00.000Z", "connection refused"));
+    ASSERT_TRUE(store.ReadUploadMark(server, mark));
+    EXPECT_EQ(mark.lastId, 3) << "a failure keeps the mark";
+    EXPECT_EQ(mark.error, "connection refused");
+    EXPECT_EQ(mark.tried, "2025-03-04T12:01:00.000Z");
+    ASSERT_TRUE(store.MarkUploaded(server, "B", 10, "2025-03-04T12:02:00.000Z"));
+    ASSERT_TRUE(store.ReadUploadMark(server, mark));
+    EXPECT_EQ(mark.error, "") << "a success clears it";
+
+    ASSERT_TRUE(store.ReadUploadMark("postgresql://other/records", mark));
+    EXPECT_EQ(mark.lastId, 0) << "each server its own mark";
+
+    std::vector<int64_t> ids;
+    ASSERT_TRUE(store.QueryAfter(3, 4, [&](const ProductionRecord& r) { ids.push_back(r.id); }));
+    EXPECT_EQ(ids, (std::vector<int64_t>{4, 5, 6, 7}));
+    ASSERT_TRUE(store.CountAfter(7, waiting));
+    EXPECT_EQ(waiting, 3);
 }
 
 }  // namespace

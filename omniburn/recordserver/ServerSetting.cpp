@@ -1,0 +1,17 @@
+#include "omniburn/recordserver/ServerSetting.h"
+
+#include <cstdlib>
+
+#include "shared/PrivateProfile.h"
+#include "shared/TextConvert.h"
+
+std::optional<ServerAddress> KVRecordsServerOf(const std::wstring& workspaceFolder) {
+    const char* chosen = std::getenv("OMNIBURN_RECORDS_SERVER");
+    if (chosen && *chosen) return KVParseServerAddress(chosen, "OMNIBURN_RECORDS_SERVER", true);
+    const std::wstring file = workspaceFolder + L"/" + KVToWide(KV_WORKSPACE_SETTINGS_FILE);
+    CPrivateProfile settings;
+    settings.SetFileName(file.c_str(), 1);
+    const std::string setting = KVToNarrow(settings.GetString(L"Records", L"Server", L""));
+    if (setting.empty()) return std::nullopt;
+    return KVParseServerAddress(setting, KVToNarrow(file) + " [Records] Server", false);
+}
