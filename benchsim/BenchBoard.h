@@ -27,6 +27,11 @@ public:
     int FirmwareCheck(unsigned int* required, unsigned int* current) override;
     BRIDGEDEVICEINFO* GetBridgeboardInfo() override { return m_info; }
 
+    // Lets go of the chip's state and the device when the device file is
+    // gone, as the next call would: a board its holder forgot after an
+    // unplug then keeps nobody from connecting the board again.
+    void ReleaseIfUnplugged() { m_context.Plugged(); }
+
 private:
     CBenchBoard() = default;
 

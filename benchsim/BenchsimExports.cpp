@@ -1,8 +1,9 @@
-// The seven board-library exports of libBenchsim.so (shared/KVBoardLibrary.h),
+// The board-library exports of libBenchsim.so (shared/KVBoardLibrary.h),
 // and the library's list of live boards, which it releases when unloaded.
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "benchsim/BenchBoard.h"
@@ -11,6 +12,7 @@
 #include "shared/KVBoardLibrary.h"
 #include "shared/ExceptionText.h"
 #include "shared/PackedVersion.h"
+#include "shared/PerThreadText.h"
 
 namespace benchsim {
 namespace {
@@ -39,6 +41,11 @@ public:
         }
         return true;
     }
+    // Every live board whose device file was removed lets go of what it holds.
+    void ReleaseUnplugged() {
+        std::lock_guard lock(m_mutex);
+        for (const auto& board : m_boards) board->ReleaseIfUnplugged();
+    }
 
 private:
     std::mutex m_mutex;
@@ -46,6 +53,15 @@ private:
 };
 
 CLiveBoards g_liveBoards;
+
+// Why each thread's last ConnectBridgeBoard opened no board.
+KVPerThreadText g_lastError;
+
+IKVBridgeBoard* Refuse(const SBenchConfig& config, const std::string& reason) {
+    WriteBenchLog(config.logFile, reason);
+    g_lastError.Set(reason);
+    return nullptr;
+}
 
 SBenchConfig Config() { return ReadBenchConfig(BenchHome()); }
 
@@ -97,25 +113,29 @@ __attribute__((visibility("default"))) int ReleaseBridgeInfo(BRIDGEDEVICEINFO* i
 }
 
 __attribute__((visibility("default"))) IKVBridgeBoard* ConnectBridgeBoard(int index) try {
+    g_lastError.Set("");
     const SBenchConfig config = Config();
-    if (index < 0 || index >= config.boardCount) {
-        WriteBenchLog(config.logFile, "no board " + std::to_string(index) + ": " +
-                                          (config.exists ? config.file + " describes " +
-                                                               std::to_string(config.boardCount) + " boards"
-                                                         : "there is no settings file " + config.file));
-        return nullptr;
-    }
+    if (index < 0 || index >= config.boardCount)
+        return Refuse(config, "no board " + std::to_string(index) + ": " +
+                                  (config.exists ? config.file + " describes " + std::to_string(config.boardCount) +
+                                                       " boards"
+                                                 : "there is no settings file " + config.file));
+    // A board this process forgot after its unplug still holds the chip's state.
+    g_liveBoards.ReleaseUnplugged();
     std::string error;
     std::unique_ptr<CBenchBoard> board = CBenchBoard::Connect(config, index, error);
-    if (!board) {
-        WriteBenchLog(config.logFile, "board " + std::to_string(index) + " not connected: " + error);
-        return nullptr;
-    }
+    if (!board) return Refuse(config, "board " + std::to_string(index) + " not connected: " + error);
     return g_liveBoards.Add(std::move(board));
 } catch (...) {
     Failed("ConnectBridgeBoard");
+    try {
+        g_lastError.Set(std::string("ConnectBridgeBoard failed with ") + KVExceptionText());
+    } catch (...) {
+    }
     return nullptr;
 }
+
+__attribute__((visibility("default"))) const char* GetLastBridgeError(void) { return g_lastError.Get(); }
 
 __attribute__((visibility("default"))) int DisconnectBridgeBoard(IKVBridgeBoard* board) try {
     if (!board) return 0;

@@ -31,7 +31,7 @@ bool CDeviceFile::Plug(const std::string& path, std::string& error) {
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         close(fd);
         const long holder = Holder(path);
-        error = "it is already connected" + (holder > 0 ? " by process " + std::to_string(holder) : std::string());
+        error = holder > 0 ? "it is held by process " + std::to_string(holder) : "it is held by another connection";
         return false;
     }
     const std::string pid = std::to_string(getpid()) + "\n";

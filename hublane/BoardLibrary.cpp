@@ -54,6 +54,7 @@ std::unique_ptr<CBoardLibrary> CBoardLibrary::Load(const std::string& path, cons
         log.Write("skipped board library " + path + ": it does not export " + missing);
         return nullptr;
     }
+    e.getLastBridgeError = library->m_library.Function<PFN_GetLastBridgeError>(KV_EXPORT_GET_LAST_BRIDGE_ERROR);
     const int version = library->Guarded("GetBridgeboardDllVer", 0, log, [&] { return e.getBridgeboardDllVer(); });
     log.Write("loaded board library " + path + " (version " + KVVersionText(static_cast<uint32_t>(version)) + ")");
     return library;
@@ -90,11 +91,19 @@ std::string CBoardLibrary::Describe(int index, const CHublaneLog& log) {
     return line;
 }
 
-IKVBridgeBoard* CBoardLibrary::Connect(int index, const CHublaneLog& log) {
+IKVBridgeBoard* CBoardLibrary::Connect(int index, const CHublaneLog& log, std::string& reason) {
+    reason.clear();
     IKVBridgeBoard* board = Guarded("ConnectBridgeBoard", static_cast<IKVBridgeBoard*>(nullptr), log,
                                     [&] { return m_exports.connectBridgeBoard(index); });
-    if (!board) log.Write(FileName(Path()) + ": ConnectBridgeBoard(" + std::to_string(index) + ") opened no board");
-    return board;
+    if (board) return board;
+    // Asked at once, on the same thread: the library keeps its reason per thread.
+    if (m_exports.getLastBridgeError)
+        reason = Text(Guarded("GetLastBridgeError", static_cast<const char*>(nullptr), log,
+                              [&] { return m_exports.getLastBridgeError(); }));
+    const std::string opened = FileName(Path()) + ": ConnectBridgeBoard(" + std::to_string(index) + ") opened no board";
+    log.Write(reason.empty() ? opened : opened + ": " + reason);
+    if (reason.empty()) reason = opened;
+    return nullptr;
 }
 
 const BRIDGEDEVICEINFO* CBoardLibrary::Info(IKVBridgeBoard* board, const CHublaneLog& log) {

@@ -1,5 +1,6 @@
 #pragma once
-// One board library, loaded once and driven only through its seven exports.
+// One board library, loaded once and driven only through its seven exports
+// and the optional GetLastBridgeError.
 // No call lets an exception or a failure escape: each answers a plain value
 // and writes what went wrong to the log.
 
@@ -25,8 +26,9 @@ public:
     // GetBridgeInfo + ReleaseBridgeInfo: board name, device path and library
     // of board `index`, or empty when the library gives no description.
     std::string Describe(int index, const CHublaneLog& log);
-    // ConnectBridgeBoard; null when the library opens no board.
-    IKVBridgeBoard* Connect(int index, const CHublaneLog& log);
+    // ConnectBridgeBoard; null when the library opens no board, with
+    // `reason` set to the library's own reason or, without one, Hublane's.
+    IKVBridgeBoard* Connect(int index, const CHublaneLog& log, std::string& reason);
     // The board's GetBridgeboardInfo; null when it gives none.
     const BRIDGEDEVICEINFO* Info(IKVBridgeBoard* board, const CHublaneLog& log);
     // DisconnectBridgeBoard of a board this library created.
@@ -41,6 +43,7 @@ private:
         PFN_DisconnectBridgeBoard disconnectBridgeBoard;
         PFN_GetBridgeboardDllVer getBridgeboardDllVer;
         PFN_GetPrivateSymbol getPrivateSymbol;
+        PFN_GetLastBridgeError getLastBridgeError;  // optional: null when not exported
     };
 
     template <typename Call, typename Result>

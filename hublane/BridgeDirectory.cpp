@@ -6,6 +6,12 @@
 
 namespace hublane {
 
+std::string OfferedBoards(int count) {
+    if (count <= 0) return "the board libraries offer no board";
+    if (count == 1) return "the board libraries offer one board, board 0";
+    return "the board libraries offer " + std::to_string(count) + " boards, 0 to " + std::to_string(count - 1);
+}
+
 CBridgeDirectory& CBridgeDirectory::Instance() {
     static CBridgeDirectory* directory = new CBridgeDirectory;
     return *directory;
@@ -39,10 +45,12 @@ CBridgeDirectory::SPlace CBridgeDirectory::Find(int index, int* total) {
     return {};
 }
 
-IKVBridgeBoard* CBridgeDirectory::Connect(int index) try {
+IKVBridgeBoard* CBridgeDirectory::Connect(int index, std::string& reason) try {
     std::lock_guard lock(m_mutex);
+    reason.clear();
     if (index < 0) {
         m_log.Write("ConnectToBridge(" + std::to_string(index) + "): board indices start at 0");
+        reason = "no board " + std::to_string(index) + ": board indices start at 0";
         return nullptr;
     }
     int total = 0;
@@ -50,9 +58,10 @@ IKVBridgeBoard* CBridgeDirectory::Connect(int index) try {
     if (!place.library) {
         m_log.Write("no board " + std::to_string(index) + " to connect: the board libraries offer " +
                     std::to_string(total));
+        reason = "no board " + std::to_string(index) + ": " + OfferedBoards(total);
         return nullptr;
     }
-    IKVBridgeBoard* board = place.library->Connect(place.index, m_log);
+    IKVBridgeBoard* board = place.library->Connect(place.index, m_log, reason);
     if (!board) return nullptr;
     m_boards[board] = place.library;
     const BRIDGEDEVICEINFO* info = place.library->Info(board, m_log);
@@ -61,6 +70,10 @@ IKVBridgeBoard* CBridgeDirectory::Connect(int index) try {
     return board;
 } catch (...) {
     Failed("ConnectToBridge");
+    try {
+        reason = std::string("ConnectToBridge failed with ") + KVExceptionText();
+    } catch (...) {
+    }
     return nullptr;
 }
 

@@ -21,7 +21,8 @@ public:
     // board libraries are never unloaded under a board still in use.
     static CBridgeDirectory& Instance();
 
-    IKVBridgeBoard* Connect(int index);
+    // Board `index`, or null with `reason` saying why.
+    IKVBridgeBoard* Connect(int index, std::string& reason);
     int Disconnect(IKVBridgeBoard* board);
     int Count();
     const char* Describe(int index);
@@ -52,5 +53,8 @@ private:
     std::string m_descriptions;
     std::string m_lastProblem;  // logged once, not at every call
 };
+
+// "the board libraries offer 4 boards, 0 to 3": the range of board indices.
+std::string OfferedBoards(int count);
 
 }  // namespace hublane

@@ -1,12 +1,32 @@
 // The C exports of libHublane.so (shared/Hublane.h).
 #include "shared/Hublane.h"
 
+#include <string>
+
 #include "hublane/BridgeDirectory.h"
+#include "shared/PerThreadText.h"
 #include "hublane/ResultNames.h"
+
+namespace {
+
+// Why each thread's last ConnectToBridge answered null; nothing after a success.
+KVPerThreadText g_lastBridgeError;
+
+}  // namespace
 
 extern "C" {
 
-IKVBridgeBoard* ConnectToBridge(int index) { return hublane::CBridgeDirectory::Instance().Connect(index); }
+IKVBridgeBoard* ConnectToBridge(int index) {
+    std::string reason;
+    IKVBridgeBoard* board = hublane::CBridgeDirectory::Instance().Connect(index, reason);
+    try {
+        g_lastBridgeError.Set(board ? std::string() : std::move(reason));
+    } catch (...) {
+    }
+    return board;
+}
+
+const char* GetLastBridgeError(void) { return g_lastBridgeError.Get(); }
 
 int DisconnectBridge(IKVBridgeBoard* board) { return hublane::CBridgeDirectory::Instance().Disconnect(board); }
 

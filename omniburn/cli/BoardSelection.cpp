@@ -17,8 +17,7 @@ bool Index(const std::string& text, int& value) {
 
 bool KVParseBoardSelection(const std::string& text, BoardSelection& selection, std::string& error) {
     selection = {};
-    const std::string usage = "--board takes a board index (0 to " + std::to_string(kMostBoards - 1) +
-                              "), a list such as 0,2,3 or 4-7, or all";
+    const std::string usage = "--board takes a board index, a list such as 0,2,3 or 4-7, or all";
     if (text == "all") {
         selection.all = true;
         return true;

@@ -1,6 +1,7 @@
 #include "omniburn/cli/CliCommands.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -53,10 +54,10 @@ public:
         return static_cast<int>(it - products.begin());
     }
 
-    // False (after a note) when the board does not connect.
+    // False, after a note with the board library's reason, when no board opened.
     bool Connect(int board) {
         const bool connected = connection.Connect(board) != nullptr;
-        if (!connected) view.Note("bridge board " + std::to_string(board) + " is not connected");
+        if (!connected) view.Note(KVBoardNotConnected(board, connection));
         host->SetBridgeBoard(connection.Board());
         host->SetBoardIdentity(board, connection.Description());
         return connected;
@@ -174,8 +175,18 @@ std::string MaskText(const uint8_t* mask) {
 
 }  // namespace
 
+std::string KVBoardNotConnected(int board, const BridgeConnection& connection) {
+    // The reason may carry what a device said of itself (an adb serial): no
+    // control character of it reaches the terminal.
+    std::string reason = connection.LastError();
+    for (char& c : reason)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    return "bridge board " + std::to_string(board) + " is not connected: " + reason;
+}
+
 bool KVCliWorkspace(const CliOptions& options, CliView& view, std::wstring& folder) {
-    folder = KVDefaultWorkspaceFolder();
+    // The window's own start-up workspace: Workspace1 of its Properties list.
+    folder = KVStartupWorkspaceFolder();
     if (options.workspace.empty()) return true;
     std::error_code error;
     if (!fs::is_directory(options.workspace, error)) {
@@ -264,7 +275,8 @@ CommandOutput RunChipCommand(ChipCommand command, const CliOptions& options, Cli
         session.view.Note(std::string(info.name) + " is not offered by product '" + options.product + "'");
         return KVExitWith(CLI_EXIT_USAGE);
     }
-    session.host->WaitUntilIdle();
+    // The running operation's line counts its time on a terminal.
+    while (!session.host->WaitUntilIdle(std::chrono::milliseconds(250))) session.view.Tick(session.host->Job());
     CommandOutput output = session.Ended();
     const OperationOutcome& outcome = *output.outcome;
     if (dryRun) {

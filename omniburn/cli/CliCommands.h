@@ -11,7 +11,7 @@
 class CliView;
 
 struct CliOptions {
-    std::string workspace;  // empty: the window's default, "workspace" beside the program
+    std::string workspace;  // empty: the window's own start-up workspace
     std::string boardText = "0";
     BoardSelection boards;  // parsed from boardText
     int board = 0;          // the one board a command that is no gang connects
@@ -26,10 +26,14 @@ struct CliOptions {
 
 enum class ChipCommand { ReadId, BlankCheck, Erase, Program, Verify, Read, Dump };
 
+class BridgeConnection;
+// The note for a connect that opened no board, with the board library's reason.
+std::string KVBoardNotConnected(int board, const BridgeConnection& connection);
+
 // The operation's name as records and statuses give it ("Blank Check"), and
 // its failure status ("Blank check failed (%s)").
-// The workspace folder the options name (the window's default without -w);
-// false after a note when -w names no folder.
+// The workspace folder the options name (without -w the window's own,
+// KVStartupWorkspaceFolder); false after a note when -w names no folder.
 bool KVCliWorkspace(const CliOptions& options, CliView& view, std::wstring& folder);
 
 const char* KVChipCommandName(ChipCommand command);

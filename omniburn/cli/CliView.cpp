@@ -7,12 +7,30 @@
 CliView::CliView(CliViewMode mode) : m_mode(mode), m_terminal(isatty(STDERR_FILENO) == 1) {}
 
 void CliView::ClearProgressLocked() {
-    if (m_shownPercent < 0) return;
+    if (!m_progressShown) return;
     if (m_terminal) {
         std::fputs("\r\033[K", stderr);
         std::fflush(stderr);
     }
-    m_shownPercent = -1;
+    m_progressShown = false;
+}
+
+void CliView::DrawProgressLocked() {
+    // "Program… 0:12 [################                        ]  40%"; "[ working ]" before any report.
+    constexpr int width = 40;
+    std::string bar;
+    if (m_percent < 0) {
+        bar = "[" + std::string((width - 7) / 2, ' ') + "working" + std::string(width - 7 - (width - 7) / 2, ' ') + "]";
+    } else {
+        const int filled = m_percent * width / 100;
+        char percent[8];
+        std::snprintf(percent, sizeof percent, " %3d%%", m_percent);
+        bar = "[" + std::string(filled, '#') + std::string(width - filled, ' ') + "]" + percent;
+    }
+    const std::string line = m_job.phase == JobPhase::Running ? KVToNarrow(KVRunningText(m_job)) + " " + bar : bar;
+    std::fprintf(stderr, "\r\033[K%s", line.c_str());
+    std::fflush(stderr);
+    m_progressShown = true;
 }
 
 void CliView::ClearProgress() {
@@ -86,7 +104,12 @@ bool CliView::ChooseFileToOpen(const std::vector<FileFilter>&, std::wstring& pat
     return true;
 }
 
-bool CliView::ChooseFileToSave(const std::vector<FileFilter>&, std::wstring& path) {
+void CliView::ShowFailure(const std::wstring&, const std::wstring&, const std::wstring& explanation) {
+    // The failure's status line follows on standard output.
+    ShowMessage(explanation, MessageIcon::Error);
+}
+
+bool CliView::ChooseFileToSave(const std::vector<FileFilter>&, const std::wstring&, std::wstring& path) {
     if (m_savePath.empty()) return false;
     path = KVToWide(m_savePath);
     return true;
@@ -95,17 +118,39 @@ bool CliView::ChooseFileToSave(const std::vector<FileFilter>&, std::wstring& pat
 void CliView::SetProgress(int percent) {
     if (!m_terminal && !m_mode.progressLines) return;
     std::lock_guard lock(m_mutex);
-    if (percent == m_shownPercent) return;
+    if (m_progressShown && percent == m_percent) return;
+    m_percent = percent;
     if (m_mode.progressLines) {
+        // A gang member: its parent draws the bars.
         std::fprintf(stderr, "%s%d\n", KV_PROGRESS_LINE_PREFIX, percent);
-    } else {
-        constexpr int width = 40;
-        const int filled = percent * width / 100;
-        std::fprintf(stderr, "\r[%s%s] %3d%%", std::string(filled, '#').c_str(),
-                     std::string(width - filled, ' ').c_str(), percent);
+        std::fflush(stderr);
+        m_progressShown = true;
+        return;
     }
+    DrawProgressLocked();
+}
+
+void CliView::Tick(const JobState& job) {
+    if (!m_terminal || m_mode.progressLines || job.phase != JobPhase::Running) return;
+    std::lock_guard lock(m_mutex);
+    m_job = job;
+    DrawProgressLocked();
+}
+
+void CliView::ShowJob(const JobState& job) {
+    if (!m_terminal || m_mode.progressLines) return;
+    std::lock_guard lock(m_mutex);
+    m_job = job;
+    if (job.phase == JobPhase::Running) {
+        m_percent = KV_PROGRESS_UNKNOWN;
+        DrawProgressLocked();
+        return;
+    }
+    // The result replaces the bar; the status line still follows on standard output.
+    ClearProgressLocked();
+    const char* colour = job.phase == JobPhase::Passed ? "\033[32m" : job.phase == JobPhase::Failed ? "\033[31m" : "";
+    std::fprintf(stderr, "%s%s%s\n", colour, KVToNarrow(KVJobLine(job)).c_str(), *colour ? "\033[0m" : "");
     std::fflush(stderr);
-    m_shownPercent = percent;
 }
 
 void CliView::ShowReadAll(const std::vector<ReadAllSection>& sections) {

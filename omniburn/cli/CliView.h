@@ -2,8 +2,9 @@
 // The command-line tool's view of the programming host: the status line is
 // kept for standard output, message boxes go to standard error as
 // "message: " lines, the file choosers answer with the paths given on the
-// command line, and progress is a bar on standard error when that is a
-// terminal. It shows no pages and has no file editor.
+// command line, and, when standard error is a terminal, the running
+// operation shows there with its elapsed time and progress bar, and its
+// result as a PASS or FAIL line. It shows no pages and has no file editor.
 //
 // With --json nothing but the final JSON object goes to standard output:
 // the view keeps the texts (messages, the tool's notes) for that object.
@@ -39,6 +40,8 @@ public:
     // A note of the tool's own on standard error, "omniburn-cli: ..." .
     void Note(const std::string& text);
     void ClearProgress();
+    // Redraws the running operation's line with its time so far.
+    void Tick(const JobState& job);
     bool Json() const { return m_mode.json; }
 
     // What went to standard error, for the JSON object: message texts (lines
@@ -48,9 +51,13 @@ public:
 
     void ShowStatus(const std::wstring& text, uint32_t colour) override;
     void ShowMessage(const std::wstring& text, MessageIcon icon) override;
+    void ShowFailure(const std::wstring& operation, const std::wstring& failure,
+                     const std::wstring& explanation) override;
     bool ChooseFileToOpen(const std::vector<FileFilter>& filters, std::wstring& path) override;
-    bool ChooseFileToSave(const std::vector<FileFilter>& filters, std::wstring& path) override;
+    bool ChooseFileToSave(const std::vector<FileFilter>& filters, const std::wstring& defaultExtension,
+                          std::wstring& path) override;
     void SetProgress(int percent) override;
+    void ShowJob(const JobState& job) override;
     void ApplyControls(const ControlState&) override {}
     void ShowProducts(const std::vector<std::wstring>&) override {}
     void ShowSelectedProduct(int) override {}
@@ -64,12 +71,15 @@ public:
 
 private:
     void ClearProgressLocked();
+    void DrawProgressLocked();
     void NoteLocked(const std::string& text);
 
     const CliViewMode m_mode;
     mutable std::mutex m_mutex;
     bool m_terminal = false;
-    int m_shownPercent = -1;
+    bool m_progressShown = false;
+    int m_percent = KV_PROGRESS_UNKNOWN;
+    JobState m_job;
     bool m_hasStatus = false;
     std::string m_status;
     std::string m_openPath;

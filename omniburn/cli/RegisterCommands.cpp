@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "omniburn/cli/CliCommands.h"
 #include "omniburn/cli/CliView.h"
 #include "omniburn/core/BridgeConnection.h"
 #include "omniburn/core/ResultName.h"
@@ -44,7 +45,7 @@ bool Argument(CliView& view, const SRange& range, const std::string& text, unsig
 // The connected board's I2C module, or null after a note.
 IKVI2CModule* I2C(CliView& view, BridgeConnection& connection, int board) {
     if (!connection.Connect(board)) {
-        view.Note("bridge board " + std::to_string(board) + " is not connected");
+        view.Note(KVBoardNotConnected(board, connection));
         return nullptr;
     }
     IKVI2CModule* i2c = connection.Board()->GetI2CModule();

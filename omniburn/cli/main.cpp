@@ -3,10 +3,12 @@
 #include <CLI/CLI.hpp>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "omniburn/cli/CliCommands.h"
 #include "omniburn/cli/CliView.h"
@@ -19,6 +21,58 @@
 #include "shared/PackedVersion.h"
 
 namespace {
+
+// "boards are numbered 0 to 3", from the boards the board libraries offer now.
+std::string BoardNumbers() {
+    const int count = GetBridgeCount();
+    if (count <= 0) return "the board libraries offer no board";
+    if (count == 1) return "the only board is board 0";
+    return "boards are numbered 0 to " + std::to_string(count - 1);
+}
+
+// How many single-character edits turn a into b.
+size_t EditDistance(const std::string& a, const std::string& b) {
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            const size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+// The first word on the command line that is neither an option nor an
+// option's value: the command, or "" when there is none.
+std::string CommandWord(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word == "-w" || word == "--workspace" || word == "--board") {
+            ++i;
+            continue;
+        }
+        if (!word.empty() && word[0] == '-') continue;
+        return word;
+    }
+    return "";
+}
+
+// "" when `word` is a command, else the note that names the commands.
+std::string UnknownCommand(const std::string& word, const std::vector<std::string>& commands) {
+    if (word.empty() || std::find(commands.begin(), commands.end(), word) != commands.end()) return "";
+    std::string note = "unknown command '" + word + "'";
+    const auto nearest = std::min_element(commands.begin(), commands.end(), [&](const std::string& a, const std::string& b) {
+        return EditDistance(word, a) < EditDistance(word, b);
+    });
+    if (nearest != commands.end() && EditDistance(word, *nearest) <= 2) note += "; did you mean '" + *nearest + "'?";
+    std::string list;
+    for (const std::string& command : commands) list += (list.empty() ? "" : ", ") + command;
+    return note + "\nThe commands: " + list + ".\nRun with --help for more information.";
+}
 
 // A command and how it runs once the command line is parsed.
 struct Command {
@@ -197,6 +251,11 @@ int main(int argc, char** argv) {
     commands.push_back(std::move(syncCommand));
 
     const bool json = WantsJson(argc, argv);
+    // A mistyped command is named before anything else is said about the line.
+    std::vector<std::string> names;
+    for (const CLI::App* sub : app.get_subcommands([](CLI::App*) { return true; })) names.push_back(sub->get_name());
+    if (const std::string note = UnknownCommand(CommandWord(argc, argv), names); !note.empty())
+        return UsageError("", note, json, started);
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -219,7 +278,8 @@ int main(int argc, char** argv) {
         if (c.name == name) command = &c;
 
     std::string error;
-    if (!KVParseBoardSelection(options.boardText, options.boards, error)) return UsageError(name, error, json, started);
+    if (!KVParseBoardSelection(options.boardText, options.boards, error))
+        return UsageError(name, error + " (" + BoardNumbers() + ", 'omniburn-cli boards' lists them)", json, started);
     if (!options.boards.Gang()) options.board = options.boards.boards.front();
 
     CliView view(mode);

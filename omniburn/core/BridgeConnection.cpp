@@ -7,15 +7,17 @@
 IKVBridgeBoard* BridgeConnection::Connect(int index) {
     Disconnect();
     m_board = ConnectToBridge(index);
-    if (m_board) {
-        if (const BRIDGEDEVICEINFO* info = m_board->GetBridgeboardInfo()) {
-            auto text = [](const char* t) { return std::string(t ? t : ""); };
-            m_devicePath = text(info->devicePath);
-            m_description = text(info->boardName) + " | " + m_devicePath + " | " + text(info->libraryName);
-            // The board's own description says what it is (its chip), unless it only repeats the name.
-            if (!text(info->description).empty() && text(info->description) != text(info->boardName))
-                m_description += " | " + text(info->description);
-        }
+    if (!m_board) {
+        const char* reason = GetLastBridgeError();
+        m_lastError = reason && *reason ? reason : "Hublane gives no reason";
+        return nullptr;
+    }
+    m_lastError.clear();
+    if (const BRIDGEDEVICEINFO* info = m_board->GetBridgeboardInfo()) {
+        m_devicePath = info->devicePath ? info->devicePath : "";
+        m_label = KVBoardLabel(*info);
+    } else {
+        m_label = BoardLabel{"", "board " + std::to_string(index), "", ""};
     }
     return m_board;
 }
@@ -37,5 +39,5 @@ void BridgeConnection::Disconnect() {
 void BridgeConnection::Forget() {
     m_board = nullptr;
     m_devicePath.clear();
-    m_description.clear();
+    m_label = {};
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "omniburn/core/BoardLabel.h"
 #include "shared/KVBridgeBoard.h"
 
 class BridgeConnection {
@@ -14,7 +15,7 @@ public:
     BridgeConnection& operator=(const BridgeConnection&) = delete;
 
     // Releases the held board, then opens board `index`; null when it cannot
-    // be opened.
+    // be opened, and LastError() says why.
     IKVBridgeBoard* Connect(int index);
     void Disconnect();
     // The board's device went away: drop the handle without releasing it.
@@ -24,9 +25,13 @@ public:
     bool IsConnected() const { return m_board != nullptr; }
     // The board's device path from its own record; empty without one.
     const std::string& DevicePath() const { return m_devicePath; }
+    // The connected board as the operator tells it apart; empty when none is.
+    const BoardLabel& Label() const { return m_label; }
     // The board's line as the board listing shows it ("board name | device
     // path | library | description"), from its own record.
-    const std::string& Description() const { return m_description; }
+    const std::string& Description() const { return m_label.full; }
+    // Why the last Connect opened no board (the board library's reason); "" after one that did.
+    const std::string& LastError() const { return m_lastError; }
 
     // One line per board every board library offers now ("board name |
     // device path | library"), in board-index order. Asks every library,
@@ -37,5 +42,6 @@ public:
 private:
     IKVBridgeBoard* m_board = nullptr;
     std::string m_devicePath;
-    std::string m_description;
+    BoardLabel m_label;
+    std::string m_lastError;
 };

@@ -31,19 +31,20 @@ bool ProgrammingHost::ReadId() {
     m_outcome.identityStage = true;
     std::string id;
     const int result = ReadIdInto(id);
-    const Status status = Outcome(result, L"Read ID successfully", L"Read ID failed (%s)");
     m_lastResult = result;
-    FinishOperation(result, status);
+    FinishOperation(result, Outcome(L"Read ID", result, L"Read ID successfully", L"Read ID failed (%s)"));
     return true;
 }
 
 bool ProgrammingHost::CheckIdThenStart(FileOperation operation) {
     if (m_jobRunning) return false;
-    if (!ComputeControls(false).program) return false;
-    BeginOperation(operation == FileOperation::Program  ? "Program"
-                   : operation == FileOperation::Verify ? "Verify"
-                                                        : "Dry Run",
-                   true);
+    const ControlState controls = ComputeControls(false);
+    if (!(operation == FileOperation::Verify ? controls.verify : controls.program)) return false;
+    const char* name = operation == FileOperation::Program  ? "Program"
+                       : operation == FileOperation::Verify ? "Verify"
+                                                            : "Dry Run";
+    // The operation runs from the button on: the ID check is its first step.
+    BeginOperation(name, true);
     std::string deviceId;
     int result = ReadIdInto(deviceId);
     const wchar_t* failure = operation == FileOperation::Program  ? L"Program failed (%s)"
@@ -60,7 +61,7 @@ bool ProgrammingHost::CheckIdThenStart(FileOperation operation) {
         // without the ID check: its text, not an ID comparison.
         m_lastResult = KV_MP_UNKNOWN_ERROR;
         m_outcome.identityStage = true;
-        FinishOperation(KV_MP_UNKNOWN_ERROR, ReportFailure(KV_MP_UNKNOWN_ERROR, L"Check ID failed (%s)"));
+        FinishOperation(KV_MP_UNKNOWN_ERROR, Failed(KVToWide(name).c_str(), KV_MP_UNKNOWN_ERROR, L"Check ID failed (%s)"));
         return true;
     }
     if (m_checkId == 0) return start();
@@ -68,13 +69,13 @@ bool ProgrammingHost::CheckIdThenStart(FileOperation operation) {
     if ((result == 0 || result == KV_MP_ID_MISMATCH) && KVCompareChipId(m_idInfo, deviceId) != 0)
         result = KV_MP_ID_MISMATCH;
     if (result == 0) return start();
-    const std::wstring status = KVFill(L"Check ID failed (%s)", {KVToWide(KVResultName(result))});
-    m_view.ShowMessage(KVFill(L"ID mismatsh: \r\nFile ID = %s\r\nDevice ID = %s",
-                              {KVToWide(KVFileIdText(m_idInfo)), KVToWide(deviceId)}),
-                       MessageIcon::None);
+    Status status{KVFill(L"Check ID failed (%s)", {KVToWide(KVResultName(result))}), KV_STATUS_RED, KVToWide(name)};
+    status.explanation = KVFill(L"ID mismatsh: \r\nFile ID = %s\r\nDevice ID = %s",
+                                {KVToWide(KVFileIdText(m_idInfo)), KVToWide(deviceId)});
+    status.icon = MessageIcon::Error;
     m_lastResult = result;
     m_outcome.identityStage = true;
-    FinishOperation(result, {status, KV_STATUS_RED});
+    FinishOperation(result, status);
     return true;
 }
 
@@ -104,29 +105,33 @@ bool ProgrammingHost::AutoDetect() {
     }
     UnloadPlugin();
 
-    Status status{L"", KV_STATUS_BLACK};
+    Status status{L"", KV_STATUS_BLACK, L"Auto Detect"};
     if (matches.empty()) {
-        m_view.ShowMessage(L"Detect ID failed", MessageIcon::None);
-        status = {L"Detect ID failed", KV_STATUS_RED};
+        status.text = L"Detect ID failed";
+        status.colour = KV_STATUS_RED;
+        status.explanation = L"Detect ID failed";
+        status.icon = MessageIcon::Error;
         m_lastResult = KV_MP_DETECT_ID_FAILED;
     } else if (matches.size() == 1) {
         m_selectedProduct = matches[0];
+        FileFollowsProduct();
         m_productIniPath = KVProductIniPath(m_productListFolder, m_products[m_selectedProduct]);
         LoadPlugin(LibraryPathOf(m_productIniPath), m_productIniPath);
         m_view.ShowSelectedProduct(m_selectedProduct);
         ShowId(KVToWide(ids[0]));
         m_outcome.chipId = ids[0];
-        status = {L"Detect ID successfully", KV_STATUS_BLACK};
+        status.text = L"Detect ID successfully";
         m_lastResult = 0;
     } else {
         std::wstring text = L"ID is ambiguous:\r\n\r\n";
         for (size_t k = 0; k < matches.size(); ++k)
             text += L"Product " + m_products[matches[k]] + L" detect ID " + KVToWide(ids[k]) + L"\r\n";
         text += L"\r\nPlease select product manually.";
-        m_view.ShowMessage(text, MessageIcon::None);
+        status.explanation = text;
+        status.icon = MessageIcon::Warning;
         m_lastResult = KV_MP_DETECT_ID_FAILED;
     }
-    FinishOperation(m_lastResult, status);
     UpdateControls();
+    FinishOperation(m_lastResult, status);
     return true;
 }

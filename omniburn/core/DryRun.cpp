@@ -1,6 +1,8 @@
 // The dry run of Program: every check Program makes before its first write.
 #include "omniburn/core/ImagePlan.h"
 #include "omniburn/core/ProgrammingHost.h"
+#include "omniburn/core/ResultName.h"
+#include "omniburn/core/TextFill.h"
 #include "shared/TextConvert.h"
 
 namespace {
@@ -11,7 +13,6 @@ std::wstring Range(uint32_t start, uint32_t length) { return KVToWide(KVAddressR
 
 std::optional<ProgrammingHost::Status> ProgrammingHost::RunDryRun() {
     SetCounters(1, 0, 1);
-    m_view.SetProgress(0);
     const __SKVMemoryMapEntry* map = m_plugin.Program()->GetMemoryMap();
     const ImagePlan plan = KVPlanImage(m_blocks, map);
     m_outcome.plan = plan.writes;
@@ -20,15 +21,19 @@ std::optional<ProgrammingHost::Status> ProgrammingHost::RunDryRun() {
         m_view.ShowMessage(L"The plug-in gives no memory map: the file's blocks are not checked against the chip.",
                            MessageIcon::Warning);
     } else if (!plan.Fits()) {
+        // The host's own finding: shown after the status line, as a plug-in's failure text is.
         const PlannedWrite& block = plan.writes[plan.outsideBlock];
-        m_view.ShowMessage(L"Block " + std::to_wstring(block.block) + L" \"" + KVToWide(block.name) + L"\" " +
-                               Range(block.start, block.length) + L" does not fit the chip: " +
-                               Range(plan.outsideStart, plan.outsideLength) + L" is in no region of its memory map.",
-                           MessageIcon::None);
-        result = KV_PF_OUT_OF_MEM_RANGE;
+        m_lastResult = KV_PF_OUT_OF_MEM_RANGE;
+        Status status{KVFill(L"Dry run failed (%s)", {KVToWide(KVResultName(KV_PF_OUT_OF_MEM_RANGE))}), KV_STATUS_RED,
+                      L"Dry Run"};
+        status.explanation = L"Block " + std::to_wstring(block.block) + L" \"" + KVToWide(block.name) + L"\" " +
+                             Range(block.start, block.length) + L" does not fit the chip: " +
+                             Range(plan.outsideStart, plan.outsideLength) + L" is in no region of its memory map.";
+        status.icon = MessageIcon::Error;
+        return status;
     }
     const bool blankCheck = (m_plugin.Capabilities() & KV_MP_CAP_BLANK_CHECK) && m_plugin.ProgramModule();
     if (result == 0 && blankCheck) result = m_plugin.ProgramModule()->BlankCheck();
     m_lastResult = result;
-    return Outcome(result, L"Dry run successfully", L"Dry run failed (%s)");
+    return Outcome(L"Dry Run", result, L"Dry run successfully", L"Dry run failed (%s)");
 }

@@ -19,18 +19,38 @@ const std::vector<FileFilter> kOpenFilters = {
 };
 const std::vector<FileFilter> kSaveFilters = {{L"Korvane Rom File(.qmf)", L"*.qmf"}};
 
+// The text after the last '.' of the path's file name; empty without one.
+std::wstring ExtensionOf(const std::wstring& path) {
+    const size_t slash = path.rfind(L'/');
+    const size_t dot = path.rfind(L'.');
+    if (dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash)) return L"";
+    return path.substr(dot + 1);
+}
+
 }  // namespace
+
+std::wstring KVQmfSaveSuggestion(const std::wstring& loadedPath) {
+    if (loadedPath.empty()) return L"";
+    const std::wstring extension = ExtensionOf(loadedPath);
+    return extension.empty() ? loadedPath + L".qmf" : loadedPath.substr(0, loadedPath.size() - extension.size()) + L"qmf";
+}
+
+std::wstring KVQmfSavePath(const std::wstring& chosen) {
+    // The file is written as .qmf; only that name loads it back as one.
+    return ExtensionOf(chosen) == L"qmf" ? chosen : chosen + L".qmf";
+}
 
 void ProgrammingHost::ForgetFile() {
     m_fileLoaded = false;
     m_filePath.clear();
     m_blocks.clear();
+    m_fileProduct = -1;
     m_fileSha256.clear();
     if (m_file) PF_Close(m_file);
     m_file = nullptr;
 }
 
-int ProgrammingHost::OpenFile(const std::wstring& path, bool takeIdInfo) {
+int ProgrammingHost::OpenFile(const std::wstring& path, bool takeIdInfo, std::wstring* problem) {
     const std::string narrow = KVToNarrow(path);
     // The digest is of the bytes the load read, taken as it read them: the
     // file must be the same before the load and after it.
@@ -43,13 +63,10 @@ int ProgrammingHost::OpenFile(const std::wstring& path, bool takeIdInfo) {
         PF_Close(file);
         file = nullptr;
         result = KV_PF_LOAD_FAILED;
-        m_view.ShowMessage(L"The file changed while it was loaded: its digest is unknown.",
-                           MessageIcon::None);
+        if (problem) *problem = L"The file changed while it was loaded: its digest is unknown.";
     }
-    if (result != 0) {
-        m_view.ShowMessage(KVWithProgramFileProblem(L"Load file failed"), MessageIcon::None);
-        return result;
-    }
+    if (result != 0) return result;
+    ForgetFile();
     m_file = file;
     m_fileSha256 = digest;
     if (takeIdInfo) PF_GetIdInfo(m_file, m_idInfo);
@@ -57,6 +74,7 @@ int ProgrammingHost::OpenFile(const std::wstring& path, bool takeIdInfo) {
     for (int i = 0; i < count; ++i) m_blocks.push_back(PF_GetBlock(m_file, i));
     m_filePath = path;
     m_fileLoaded = true;
+    m_fileProduct = m_selectedProduct;
     return 0;
 }
 
@@ -65,18 +83,24 @@ bool ProgrammingHost::LoadFile() {
     ForgetFile();
     std::wstring path;
     int result = 0;
-    Status status{L"", KV_STATUS_BLACK};
+    Status status{L"", KV_STATUS_BLACK, L"Load"};
     if (m_view.ChooseFileToOpen(kOpenFilters, path)) {
-        result = OpenFile(path, true);
-        if (result != 0)
-            status = {KVFill(L"Load file failed (%s)", {KVToWide(PF_ResultName(result))}), KV_STATUS_RED};
-        else
-            status = {L"Load file successfully", KV_STATUS_BLACK};
+        std::wstring problem;
+        result = OpenFile(path, true, &problem);
+        if (result != 0) {
+            status.text = KVFill(L"Load file failed (%s)", {KVToWide(PF_ResultName(result))});
+            status.colour = KV_STATUS_RED;
+            status.explanation =
+                problem.empty() ? KVWithProgramFileProblem(L"Load file failed") : L"Load file failed\r\n" + problem;
+            status.icon = MessageIcon::Error;
+        } else {
+            status.text = L"Load file successfully";
+        }
     }
-    m_view.ShowStatus(status.text, status.colour);
     m_view.ShowProgramFilePath(m_filePath);
     UpdateControls();
     m_lastResult = result;
+    Report(status);
     return true;
 }
 
@@ -94,25 +118,29 @@ bool ProgrammingHost::EditFile() {
     }
     // The plug-in threw somewhere on the way: the edit did not succeed, whatever was answered.
     if (m_plugin.Caught()) result = KV_MP_UNKNOWN_ERROR;
-    const Status status = Outcome(result, L"Edit file successfully", L"Edit file failed (%s)");
-    m_view.ShowStatus(status.text, status.colour);
     m_lastResult = result;
+    Report(Outcome(L"File Editor", result, L"Edit file successfully", L"Edit file failed (%s)"));
     if (m_file && PF_IsModified(m_file)) OfferSave();
     return true;
 }
 
 void ProgrammingHost::OfferSave() {
-    m_view.ShowMessage(L"Program file has been modified, please save file", MessageIcon::None);
-    std::wstring path;
-    if (!m_view.ChooseFileToSave(kSaveFilters, path)) return;
+    m_view.ShowMessage(L"Program file has been modified, please save file", MessageIcon::Information);
+    std::wstring path = KVQmfSaveSuggestion(m_filePath);
+    if (!m_view.ChooseFileToSave(kSaveFilters, L"qmf", path)) return;
+    path = KVQmfSavePath(path);
     if (PF_SaveQmf(m_file, KVToNarrow(path).c_str()) != 0) {
         // The edits stay in memory, still marked, so that another save can keep them.
-        m_view.ShowMessage(L"Save rom file failed", MessageIcon::None);
+        m_view.ShowMessage(L"Save rom file failed", MessageIcon::Error);
         return;
     }
     PF_ClearModified(m_file);
-    ForgetFile();
-    OpenFile(path, false);
+    // The saved file replaces the edited image only once it has loaded.
+    const int result = OpenFile(path, false);
+    if (result != 0)
+        m_view.ShowMessage(KVFill(L"Load file failed (%s): %s is saved, but the edited image stays loaded from %s",
+                                  {KVToWide(PF_ResultName(result)), path, m_filePath}),
+                           MessageIcon::Error);
     m_view.ShowProgramFilePath(m_filePath);
     UpdateControls();
 }

@@ -9,12 +9,12 @@
 #include "omniburn/records/RecordTime.h"
 #include "shared/TextConvert.h"
 
-namespace {
-
-int64_t SteadyMs() {
+int64_t KVSteadyMs() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
+
+namespace {
 
 // "a.b.c.d" of a packed version, one hexadecimal digit per part.
 std::string VersionText(uint32_t packed) {
@@ -30,23 +30,47 @@ void ProgrammingHost::BeginOperation(const char* name, bool usesFile) {
     m_outcome = OperationOutcome{};
     m_outcome.operation = name;
     m_outcome.startedMs = KVUtcNowMs();
-    m_operationSteadyStart = SteadyMs();
     m_operationUsesFile = usesFile;
     m_operationOpen = true;
     m_tap.Start();
+    {
+        std::lock_guard lock(m_jobMutex);
+        m_operationSteadyStart = KVSteadyMs();
+        m_job = JobState{JobPhase::Running, KVToWide(name), L"", {}};
+    }
+    m_view.ShowJob(Job());
 }
 
-void ProgrammingHost::CancelOperation() {
+void ProgrammingHost::EndJob(JobPhase phase, const Status* status, int64_t durationMs, bool workerJob) {
+    {
+        std::lock_guard lock(m_jobMutex);
+        m_job.phase = phase;
+        m_job.result = status ? status->text : std::wstring();
+        m_job.elapsed = std::chrono::milliseconds(durationMs);
+    }
+    if (status) m_view.ShowStatus(status->text, status->colour);
+    // A full bar says the job is done; a bar nothing ever moved goes back to empty.
+    if (workerJob && phase == JobPhase::Passed)
+        m_view.SetProgress(100);
+    else if (workerJob && !m_progressReported)
+        m_view.SetProgress(0);
+    m_view.ShowJob(Job());
+}
+
+void ProgrammingHost::CancelOperation(bool workerJob) {
     m_tap.Stop();
     m_operationOpen = false;
+    EndJob(JobPhase::Cancelled, nullptr, KVSteadyMs() - m_operationSteadyStart, workerJob);
 }
 
-void ProgrammingHost::FinishOperation(int result, const Status& status) {
+void ProgrammingHost::FinishOperation(int result, const Status& status, bool workerJob) {
     m_outcome.result = result;
     m_outcome.resultName = KVResultName(result);
     m_outcome.status = KVToNarrow(status.text);
     m_outcome.messages = m_tap.Stop();
-    m_outcome.durationMs = SteadyMs() - m_operationSteadyStart;
+    // The box comes after the status line, but it belongs to the operation.
+    if (!status.explanation.empty()) m_outcome.messages.push_back(KVToNarrow(status.explanation));
+    m_outcome.durationMs = KVSteadyMs() - m_operationSteadyStart;
     if (m_selectedProduct >= 0) m_outcome.product = KVToNarrow(m_products[m_selectedProduct]);
     if (m_operationUsesFile && m_fileLoaded) {
         // Absolute, so that the record names the file wherever the tool was started.
@@ -57,8 +81,10 @@ void ProgrammingHost::FinishOperation(int result, const Status& status) {
     }
     m_operationOpen = false;
     WriteRecord();
-    m_view.ShowStatus(status.text, status.colour);
+    // The operator reads how it ended before any box asks for attention.
+    EndJob(result == 0 ? JobPhase::Passed : JobPhase::Failed, &status, m_outcome.durationMs, workerJob);
     m_view.OperationEnded(m_outcome);
+    ShowAfterStatus(status);
 }
 
 void ProgrammingHost::WriteRecord() {
@@ -101,6 +127,6 @@ void ProgrammingHost::WriteRecord() {
 void ProgrammingHost::RecordNotStarted(const std::string& operation, int result, const std::wstring& status) {
     if (m_jobRunning) return;
     BeginOperation(operation.c_str(), false);
-    FinishOperation(result, {status, KV_STATUS_RED});
+    FinishOperation(result, {status, KV_STATUS_RED, KVToWide(operation)});
     m_lastResult = result;
 }

@@ -18,13 +18,20 @@ public:
 
     void ShowStatus(const std::wstring& text, uint32_t colour) override { m_view.ShowStatus(text, colour); }
     void ShowMessage(const std::wstring& text, MessageIcon icon) override;
+    // Not kept: its text is the operation's own, which the host records itself.
+    void ShowFailure(const std::wstring& operation, const std::wstring& failure,
+                     const std::wstring& explanation) override {
+        m_view.ShowFailure(operation, failure, explanation);
+    }
     bool ChooseFileToOpen(const std::vector<FileFilter>& filters, std::wstring& path) override {
         return m_view.ChooseFileToOpen(filters, path);
     }
-    bool ChooseFileToSave(const std::vector<FileFilter>& filters, std::wstring& path) override {
-        return m_view.ChooseFileToSave(filters, path);
+    bool ChooseFileToSave(const std::vector<FileFilter>& filters, const std::wstring& defaultExtension,
+                          std::wstring& path) override {
+        return m_view.ChooseFileToSave(filters, defaultExtension, path);
     }
     void SetProgress(int percent) override { m_view.SetProgress(percent); }
+    void ShowJob(const JobState& job) override { m_view.ShowJob(job); }
     void ApplyControls(const ControlState& state) override { m_view.ApplyControls(state); }
     void ShowProducts(const std::vector<std::wstring>& names) override { m_view.ShowProducts(names); }
     void ShowSelectedProduct(int index) override { m_view.ShowSelectedProduct(index); }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "omniburn/core/FileEditorConfig.h"
 #include "omniburn/core/ProgramFile.h"
 #include "omniburn/core/RecordsFile.h"
 #include "omniburn/core/ResultName.h"
@@ -48,12 +49,39 @@ bool ProgrammingHost::IsBusy() const { return m_jobRunning || !m_pool.IsIdle(); 
 
 void ProgrammingHost::WaitUntilIdle() const { m_pool.WaitUntilIdle(); }
 
+bool ProgrammingHost::WaitUntilIdle(std::chrono::milliseconds timeout) const { return m_pool.WaitUntilIdle(timeout); }
+
+void ProgrammingHost::SetBridgeBoard(IKVBridgeBoard* board) {
+    m_board = board;
+    m_boardRemoved = false;
+}
+
+void ProgrammingHost::BoardRemoved() {
+    m_boardRemoved = true;
+    // The ID is the front end's own (a job never touches it).
+    ShowId(L"");
+    // A running job ends with Update controls, which then honours the removal.
+    if (!m_jobRunning) UpdateControls();
+}
+
+JobState ProgrammingHost::Job() const {
+    std::lock_guard lock(m_jobMutex);
+    JobState job = m_job;
+    if (job.phase == JobPhase::Running)
+        job.elapsed = std::chrono::milliseconds(KVSteadyMs() - m_operationSteadyStart);
+    return job;
+}
+
 ControlState ProgrammingHost::ComputeControls(bool jobRunning) const {
     ControlState state;
     if (jobRunning) {
         state.productList = state.autoDetect = state.load = false;
         return state;
     }
+    // Editing the file needs no board; everything else talks to the chip.
+    state.fileEditor = (m_plugin.Capabilities() & KV_MP_CAP_FILE_EDITOR) && m_plugin.FileEditorModule() &&
+                       m_fileLoaded && m_editorPages > 0;
+    if (m_boardRemoved) return state;
     const uint64_t caps = m_plugin.Capabilities();
     const bool programModule = m_plugin.ProgramModule() != nullptr;
     const bool readModule = m_plugin.ReadModule() != nullptr;
@@ -63,7 +91,6 @@ ControlState ProgrammingHost::ComputeControls(bool jobRunning) const {
     state.program = state.verify = (caps & KV_MP_CAP_PROGRAM) && programModule && m_fileLoaded;
     state.read = (caps & KV_MP_CAP_READ) && readModule;
     state.dump = (caps & KV_MP_CAP_DUMP) && readModule;
-    state.fileEditor = (caps & KV_MP_CAP_FILE_EDITOR) && m_plugin.FileEditorModule() && m_fileLoaded;
     return state;
 }
 
@@ -81,6 +108,10 @@ const char* ProgrammingHost::GetWorkspacePath() {
 }
 
 void ProgrammingHost::SetProgress(double fraction) {
+    // The bar is the worker job's: a plug-in reporting from Read ID, Auto
+    // Detect or its pages moves nothing.
+    if (!m_jobRunning) return;
+    m_progressReported = true;
     if (!(fraction > 0)) fraction = 0;  // NaN too
     if (fraction > 1) fraction = 1;
     const double total = static_cast<double>(m_total);
@@ -89,7 +120,8 @@ void ProgrammingHost::SetProgress(double fraction) {
         const double value = (static_cast<double>(m_weight) * fraction + static_cast<double>(m_done)) / total * 100;
         percent = static_cast<int>(std::clamp(value, 0.0, 100.0));
     }
-    m_view.SetProgress(percent);
+    // A full bar says the operation is done; only its end says that.
+    m_view.SetProgress(std::min(percent, 99));
 }
 
 std::wstring ProgrammingHost::LibraryPathOf(const std::wstring& productIniPath) const {
@@ -105,8 +137,25 @@ bool ProgrammingHost::SelectProduct(int index) {
     if (m_jobRunning) return false;
     m_selectedProduct = index >= 0 && index < static_cast<int>(m_products.size()) ? index : -1;
     m_view.ShowSelectedProduct(m_selectedProduct);
+    // The new product's plug-in never sees the other product's image.
+    FileFollowsProduct();
     LoadProduct();
     return true;
+}
+
+void ProgrammingHost::FileFollowsProduct() {
+    // An image loaded for one product must not go onto another's chip. One
+    // loaded while no product was chosen belongs to the first one chosen.
+    if (!m_fileLoaded || m_selectedProduct < 0 || m_fileProduct == m_selectedProduct) return;
+    if (m_fileProduct < 0) {
+        m_fileProduct = m_selectedProduct;
+        return;
+    }
+    const std::wstring owner = m_products[m_fileProduct];
+    ForgetFile();
+    m_view.ShowProgramFilePath(L"");
+    m_view.ShowStatus(L"Program file closed: it was loaded for product " + owner + L"; load the image for this product",
+                      KV_STATUS_BLACK);
 }
 
 bool ProgrammingHost::ReloadProduct() {
@@ -122,12 +171,13 @@ void ProgrammingHost::LoadProduct() {
     const std::wstring library = LibraryPathOf(m_productIniPath);
     const bool loaded = LoadPlugin(library, m_productIniPath);
     if (!loaded)
-        m_view.ShowMessage(KVFill(L"Load program algorithm library (%s) failed", {library}), MessageIcon::None);
+        m_view.ShowMessage(KVFill(L"Load program algorithm library (%s) failed", {library}), MessageIcon::Error);
     UpdateControls();
 }
 
 bool ProgrammingHost::LoadPlugin(const std::wstring& libraryPath, const std::wstring& productIniPath) {
     UnloadPlugin();
+    m_editorPages = KVReadFileEditorConfig(productIniPath, m_workspaceFolder).pages.size();
     const bool takePages = m_view.ShowsPages();
     if (!m_plugin.Load(KVToNarrow(libraryPath), this, KVToNarrow(productIniPath), takePages)) {
         m_view.RebuildTabs(nullptr, 0);
@@ -151,24 +201,44 @@ void ProgrammingHost::ShowId(const std::wstring& id) {
     m_view.ShowChipId(id);
 }
 
-void ProgrammingHost::ReportSuccess() {
+ProgrammingHost::Status ProgrammingHost::Succeeded(const wchar_t* operation, const wchar_t* successText) {
+    Status status{successText, KV_STATUS_BLACK, operation};
     IKVMemProgram* program = m_plugin.Program();
-    if (!program || program->GetInterfaceVersion() <= 0x100) return;
+    if (!program || program->GetInterfaceVersion() <= 0x100) return status;
     const char* info = program->GetInfoMessage();
-    if (info && *info) m_view.ShowMessage(KVToWide(info), MessageIcon::Information);
-}
-
-ProgrammingHost::Status ProgrammingHost::ReportFailure(int result, const wchar_t* failureFormat) {
-    Status status{KVFill(failureFormat, {KVToWide(KVResultName(result))}), KV_STATUS_RED};
-    if (IKVMemProgram* program = m_plugin.Program()) {
-        const char* error = program->GetErrorMessage();
-        if (error && *error) m_view.ShowMessage(KVToWide(error), MessageIcon::None);
+    if (info && *info) {
+        status.explanation = KVToWide(info);
+        status.icon = MessageIcon::Information;
     }
     return status;
 }
 
-ProgrammingHost::Status ProgrammingHost::Outcome(int result, const wchar_t* successText, const wchar_t* failureFormat) {
-    if (result != 0) return ReportFailure(result, failureFormat);
-    ReportSuccess();
-    return {successText, KV_STATUS_BLACK};
+ProgrammingHost::Status ProgrammingHost::Failed(const wchar_t* operation, int result, const wchar_t* failureFormat) {
+    Status status{KVFill(failureFormat, {KVToWide(KVResultName(result))}), KV_STATUS_RED, operation};
+    status.icon = MessageIcon::Error;
+    if (IKVMemProgram* program = m_plugin.Program()) {
+        const char* error = program->GetErrorMessage();
+        if (error && *error) status.explanation = KVToWide(error);
+    }
+    return status;
+}
+
+ProgrammingHost::Status ProgrammingHost::Outcome(const wchar_t* operation, int result, const wchar_t* successText,
+                                                 const wchar_t* failureFormat) {
+    return result != 0 ? Failed(operation, result, failureFormat) : Succeeded(operation, successText);
+}
+
+void ProgrammingHost::Report(const Status& status) {
+    m_view.ShowStatus(status.text, status.colour);
+    ShowAfterStatus(status);
+}
+
+void ProgrammingHost::ShowAfterStatus(const Status& status) {
+    if (!status.explanation.empty()) {
+        if (status.icon == MessageIcon::Error)
+            m_view.ShowFailure(status.operation, status.text, status.explanation);
+        else
+            m_view.ShowMessage(status.explanation, status.icon);
+    }
+    if (status.then) status.then();
 }

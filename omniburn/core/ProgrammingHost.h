@@ -15,20 +15,34 @@
 // operation, and the view is told why (OperationEnded).
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "omniburn/core/ApplicationSettings.h"
 #include "omniburn/core/ControlState.h"
+#include "omniburn/core/JobState.h"
 #include "omniburn/core/OperationOutcome.h"
 #include "omniburn/core/OperationViewTap.h"
 #include "omniburn/core/PluginLoader.h"
 #include "omniburn/core/ProgrammingView.h"
 #include "omniburn/core/WorkerPool.h"
 #include "omniburn/records/RecordsStore.h"
+
+// Milliseconds on the monotonic clock, the operations' clock.
+int64_t KVSteadyMs();
+
+// The name the save of an edited image suggests: the loaded file's, ending
+// in ".qmf", in its folder; empty without a loaded file.
+std::wstring KVQmfSaveSuggestion(const std::wstring& loadedPath);
+// The file a save of an edited image writes: the chosen name, with ".qmf"
+// added unless it ends so already (the image is saved as .qmf).
+std::wstring KVQmfSavePath(const std::wstring& chosen);
 
 // The counters SetProgress maps a plug-in's fraction through.
 struct ProgressCounters {
@@ -55,8 +69,13 @@ public:
 
     // The board plug-ins get from GetBridgeBoard; null when none is connected.
     // Plug-ins take it when they are created: reload the product afterwards.
-    void SetBridgeBoard(IKVBridgeBoard* board) { m_board = board; }
+    void SetBridgeBoard(IKVBridgeBoard* board);
     IKVBridgeBoard* BridgeBoard() const { return m_board; }
+    // The board's device went away: the plug-in keeps its handle (it stays
+    // valid until the next connect), but nothing that talks to the chip is
+    // offered and the chip ID is cleared until a board is set again.
+    void BoardRemoved();
+    bool BoardRemovedSinceConnect() const { return m_boardRemoved; }
 
     // Selects product `index` of Products() and loads its plug-in (-1: no product).
     bool SelectProduct(int index);
@@ -99,6 +118,11 @@ public:
     // Waits for the worker's job to end. Never from the thread the view
     // forwards the worker's calls to.
     void WaitUntilIdle() const;
+    // The same, for at most `timeout`; whether the job has ended.
+    bool WaitUntilIdle(std::chrono::milliseconds timeout) const;
+    // The chip operation running now, or the last one with its result and
+    // duration. Safe from any thread.
+    JobState Job() const;
     // The result code of the last command that ran to its end (0 success).
     int LastResult() const { return m_lastResult; }
 
@@ -130,9 +154,18 @@ public:
     void SetProgress(double fraction) override;
 
 private:
+    // How a command ends for the operator: the status line, then the box
+    // with the plug-in's text (or the failure's own), then anything more
+    // (the read-all viewer).
     struct Status {
+        Status(std::wstring text, uint32_t colour, std::wstring operation)
+            : text(std::move(text)), colour(colour), operation(std::move(operation)) {}
         std::wstring text;
-        uint32_t colour;
+        uint32_t colour = KV_STATUS_BLACK;
+        std::wstring operation;    // names a failure's box
+        std::wstring explanation;  // the box's text; none when empty
+        MessageIcon icon = MessageIcon::None;
+        std::function<void()> then;
     };
 
     ControlState ComputeControls(bool jobRunning) const;
@@ -143,10 +176,17 @@ private:
     void UnloadPlugin();
     std::wstring LibraryPathOf(const std::wstring& productIniPath) const;
     void LoadProduct();
+    // Closes the loaded image when it was loaded for another product.
+    void FileFollowsProduct();
 
-    void ReportSuccess();
-    Status ReportFailure(int result, const wchar_t* failureFormat);
-    Status Outcome(int result, const wchar_t* successText, const wchar_t* failureFormat);
+    // The plug-in's info text after a success, its error text after a
+    // failure, taken at once and shown by Report after the status line.
+    Status Succeeded(const wchar_t* operation, const wchar_t* successText);
+    Status Failed(const wchar_t* operation, int result, const wchar_t* failureFormat);
+    Status Outcome(const wchar_t* operation, int result, const wchar_t* successText, const wchar_t* failureFormat);
+    // The status line first, then the box and what follows it.
+    void Report(const Status& status);
+    void ShowAfterStatus(const Status& status);
     void ShowId(const std::wstring& id);
 
     // The operations that check the chip ID and then use the program file.
@@ -155,17 +195,26 @@ private:
     bool CheckIdThenStart(FileOperation operation);
 
     void ForgetFile();
-    int OpenFile(const std::wstring& path, bool takeIdInfo);
+    // Loads the file; on success it replaces the loaded one. `problem` gets
+    // what the load's code does not say (a file that changed while it was read).
+    int OpenFile(const std::wstring& path, bool takeIdInfo, std::wstring* problem = nullptr);
     void OfferSave();
 
     // Operations: begun on the front end's thread, finished where they end
-    // (the status shown, the record written, the view told).
+    // (the status shown, the job's end shown, the record written, the view
+    // told, then the box). A worker job also ends its bar: full when it
+    // passed, empty when nothing was ever reported.
     void BeginOperation(const char* name, bool usesFile);
-    void FinishOperation(int result, const Status& status);
-    void CancelOperation();
+    void FinishOperation(int result, const Status& status, bool workerJob = false);
+    void CancelOperation(bool workerJob = false);
+    // Ends the job, then shows its status line (if any) and the job: the
+    // line never finds the job still running, whose clock would replace it.
+    void EndJob(JobPhase phase, const Status* status, int64_t durationMs, bool workerJob);
     void WriteRecord();
 
-    // The job on the worker; `failureFormat` is its status should it throw.
+    // Runs `body` on the worker as chip operation `operation`; null when it
+    // continues one already begun (Program and Verify begin with their ID
+    // check). `failureFormat` is its status should it throw.
     bool StartJob(const char* operation, const wchar_t* failureFormat, std::function<std::optional<Status>()> body);
     std::optional<Status> RunBlankCheck();
     std::optional<Status> RunErase();
@@ -185,13 +234,16 @@ private:
     std::wstring m_productIniPath;
     std::wstring m_libraryPath;  // of the loaded plug-in
     IKVBridgeBoard* m_board = nullptr;
+    std::atomic<bool> m_boardRemoved{false};
     std::wstring m_chipId;
+    size_t m_editorPages = 0;  // file-editor pages the selected product configures
 
     PluginLoader m_plugin;
 
     bool m_fileLoaded = false;
     std::wstring m_filePath;
     ProgramFile* m_file = nullptr;
+    int m_fileProduct = -1;  // the product selected when the file was loaded
     std::string m_fileSha256;
     uint8_t m_idInfo[512] = {};
     std::vector<const __SKVProgramBlock*> m_blocks;
@@ -203,6 +255,10 @@ private:
     WorkerPool m_pool;
     std::atomic<bool> m_jobRunning{false};
     std::atomic<int> m_lastResult{0};
+
+    mutable std::mutex m_jobMutex;
+    JobState m_job;  // what the front end shows of the operation; its clock is m_operationSteadyStart
+    std::atomic<bool> m_progressReported{false};  // a plug-in moved the bar in this job
 
     std::string m_frontEnd;
     int m_boardIndex = -1;

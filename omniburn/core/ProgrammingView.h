@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "omniburn/core/ControlState.h"
+#include "omniburn/core/JobState.h"
 #include "omniburn/core/OperationOutcome.h"
 #include "omniburn/core/ReadAllText.h"
 #include "shared/KVMemProgram.h"
@@ -21,6 +22,10 @@ enum : uint32_t {
 };
 
 enum class MessageIcon { None, Information, Warning, Error };
+
+// SetProgress's value while an operation runs and nothing has been reported:
+// work is going on, how far is not known.
+enum : int { KV_PROGRESS_UNKNOWN = -1 };
 
 // One entry of a file chooser's type list: label "Binary(.bin)", pattern "*.bin".
 struct FileFilter {
@@ -40,17 +45,29 @@ class IProgrammingView {
 public:
     virtual ~IProgrammingView() = default;
 
-    // The one-line result of an operation (worker).
+    // The one-line result of an operation, or what runs now (worker).
     virtual void ShowStatus(const std::wstring& text, uint32_t colour) = 0;
     // A modal message box (worker).
     virtual void ShowMessage(const std::wstring& text, MessageIcon icon) = 0;
+    // A modal box about a failure: the failure's status line over the
+    // explanation (the plug-in's own text), with the critical icon; the
+    // operation the operator started names it (worker).
+    virtual void ShowFailure(const std::wstring& operation, const std::wstring& failure,
+                             const std::wstring& explanation) = 0;
     // Open chooser for an existing file; false when cancelled.
     virtual bool ChooseFileToOpen(const std::vector<FileFilter>& filters, std::wstring& path) = 0;
-    // Save chooser that asks before overwriting; no default extension;
-    // false when cancelled (worker, for Dump).
-    virtual bool ChooseFileToSave(const std::vector<FileFilter>& filters, std::wstring& path) = 0;
-    // The progress bar, 0..100 (worker; also from a plug-in inside an operation).
+    // Save chooser that asks before overwriting; false when cancelled
+    // (worker, for Dump). `path` comes in with the suggested file (may be
+    // empty) and goes out with the chosen one; `defaultExtension` ("qmf",
+    // or empty for none) is added to a name the operator gives without one.
+    virtual bool ChooseFileToSave(const std::vector<FileFilter>& filters, const std::wstring& defaultExtension,
+                                  std::wstring& path) = 0;
+    // The progress bar, 0..100, or KV_PROGRESS_UNKNOWN (worker; also from a
+    // plug-in inside an operation).
     virtual void SetProgress(int percent) = 0;
+    // A chip operation started or ended (worker). While one runs the host's
+    // Job() gives its elapsed time.
+    virtual void ShowJob(const JobState& job) = 0;
     // Enables and greys the commands (worker).
     virtual void ApplyControls(const ControlState& state) = 0;
 

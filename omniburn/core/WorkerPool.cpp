@@ -67,6 +67,13 @@ void WorkerPool::WaitUntilIdle() const {
     });
 }
 
+bool WorkerPool::WaitUntilIdle(std::chrono::milliseconds timeout) const {
+    std::unique_lock lock(m_mutex);
+    return m_idleChanged.wait_for(lock, timeout, [&] {
+        return std::all_of(m_workers.begin(), m_workers.end(), [](const auto& w) { return w->idle; });
+    });
+}
+
 void WorkerPool::Stop() {
     std::vector<std::unique_ptr<Worker>> workers;
     {

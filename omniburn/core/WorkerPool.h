@@ -3,6 +3,7 @@
 // uses one worker, so the chip operations run in order while the front end
 // stays responsive.
 
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -33,6 +34,8 @@ public:
     bool IsIdle() const;
     // Returns once every worker is idle.
     void WaitUntilIdle() const;
+    // The same, for at most `timeout`; whether every worker is idle.
+    bool WaitUntilIdle(std::chrono::milliseconds timeout) const;
 
     // Lets every worker finish its job, ends the threads and empties the pool.
     void Stop();

@@ -1,9 +1,12 @@
 #include "omniburn/core/Workspace.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cwctype>
 #include <filesystem>
 #include <system_error>
 
+#include "shared/PrivateProfile.h"
 #include "shared/TextConvert.h"
 
 namespace fs = std::filesystem;
@@ -25,6 +28,65 @@ bool ListedBefore(const std::wstring& a, const std::wstring& b) {
 fs::path NativePath(const std::wstring& path) { return fs::path(KVToNarrow(path)); }
 
 }  // namespace
+
+std::wstring KVUserSettingsFile() {
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    std::string folder;
+    if (config && *config == '/') {
+        folder = config;
+    } else {
+        const char* home = std::getenv("HOME");
+        folder = std::string(home ? home : "") + "/.config";
+    }
+    return KVToWide(folder) + L"/Korvane/Omniburn.conf";
+}
+
+std::wstring KVSettingsText(const std::wstring& raw) {
+    std::wstring text;
+    size_t i = raw.rfind(L"@@", 0) == 0 ? 1 : 0;
+    for (; i < raw.size(); ++i) {
+        if (raw[i] != L'\\' || i + 1 == raw.size()) {
+            text += raw[i];
+            continue;
+        }
+        const wchar_t next = raw[++i];
+        switch (next) {
+        case L'0': text += L'\0'; break;
+        case L'a': text += L'\a'; break;
+        case L'b': text += L'\b'; break;
+        case L'f': text += L'\f'; break;
+        case L'n': text += L'\n'; break;
+        case L'r': text += L'\r'; break;
+        case L't': text += L'\t'; break;
+        case L'v': text += L'\v'; break;
+        case L'x': {
+            unsigned value = 0;
+            size_t digits = 0;
+            for (; i + 1 < raw.size() && digits < 4 && std::iswxdigit(static_cast<wint_t>(raw[i + 1])); ++digits, ++i) {
+                const wchar_t c = raw[i + 1];
+                value = value * 16 + (c <= L'9' ? c - L'0' : (c | 0x20) - L'a' + 10);
+            }
+            if (digits > 0) text += static_cast<wchar_t>(value);
+            break;
+        }
+        default: text += next; break;  // \\ and \" stand for themselves
+        }
+    }
+    return text;
+}
+
+std::wstring KVStartupWorkspaceFolder(const std::wstring& userSettingsFile) {
+    CPrivateProfile settings;
+    settings.SetFileName(userSettingsFile.c_str(), 0);
+    const std::wstring stored = KVSettingsText(settings.GetString(L"Properties", L"Workspace1", L""));
+    std::error_code error;
+    const fs::path folder = NativePath(stored);
+    if (stored.empty() || !fs::is_directory(folder, error)) return KVDefaultWorkspaceFolder();
+    // The host joins names to the folder with '/': no trailing one here.
+    std::string absolute = fs::absolute(folder, error).lexically_normal().string();
+    while (absolute.size() > 1 && absolute.back() == '/') absolute.pop_back();
+    return KVToWide(absolute);
+}
 
 std::wstring KVProductListFolder(const std::wstring& workspace) { return workspace + L"/ProductList"; }
 

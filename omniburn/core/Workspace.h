@@ -10,6 +10,20 @@
 // otherwise $XDG_DATA_HOME/omniburn/workspace, made on first use as a copy
 // of the installation's demo workspace (DefaultWorkspace.cpp).
 std::wstring KVDefaultWorkspaceFolder();
+
+// The window's per-user settings file, where the Properties dialog keeps
+// its workspace list: $XDG_CONFIG_HOME (else ~/.config), then
+// "/Korvane/Omniburn.conf".
+std::wstring KVUserSettingsFile();
+// The workspace both front ends start on: [Properties] Workspace1 of that
+// file (read through the INI engine) when it names an existing folder, as
+// an absolute path without a trailing '/'; else the default folder.
+std::wstring KVStartupWorkspaceFolder(const std::wstring& userSettingsFile = KVUserSettingsFile());
+// A string value as Qt's settings write it into an INI file, read back:
+// the escapes \\ \" \0 \a \b \f \n \r \t \v and \xHHHH undone, and
+// the '@' a leading '@' is doubled with made single again. (The INI engine
+// has already taken off the quotes around a value with ',', ';' or '='.)
+std::wstring KVSettingsText(const std::wstring& raw);
 // The workspace folder followed by "/ProductList".
 std::wstring KVProductListFolder(const std::wstring& workspace);
 // The product list folder, "/", the product name and ".ini".

@@ -4,6 +4,7 @@
 #include <QGridLayout>
 #include <QIcon>
 
+#include "omniburn/ui/ScreenFit.h"
 #include "shared/PackedVersion.h"
 
 CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent), m_version(new QLabel(this)) {
@@ -23,6 +24,11 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent), m_version(new QLabel(th
     grid->setColumnStretch(2, 1);
     grid->addWidget(buttons, 2, 0, 1, 3);
     setFixedSize(sizeHint().expandedTo(QSize(300, 0)));
+}
+
+void CAboutDlg::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    KVFitToScreen(this);
 }
 
 QString CAboutDlg::VersionText(uint32_t packed) { return QString::fromStdString(KVVersionText(packed)); }

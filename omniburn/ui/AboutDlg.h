@@ -14,6 +14,9 @@ public:
 
     QLabel* VersionLabel() const { return m_version; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     QLabel* m_version;
 };

@@ -1,6 +1,8 @@
 #include "omniburn/ui/FileChooser.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QSettings>
 #include <QStringList>
 
 #include "omniburn/ui/QtText.h"
@@ -17,22 +19,48 @@ QString KVChooserFilter(const std::vector<FileFilter>& filters) {
 
 namespace {
 
-bool Choose(QWidget* parent, const std::vector<FileFilter>& filters, bool save, std::wstring& path) {
+QString Key(const QString& purpose) { return QStringLiteral("Folders/") + purpose; }
+
+void Remember(const QString& purpose, const QString& file) {
+    QSettings(QStringLiteral("Korvane"), QStringLiteral("Omniburn")).setValue(Key(purpose), QFileInfo(file).absolutePath());
+}
+
+bool Choose(QWidget* parent, const QString& purpose, const QString& fallbackFolder,
+            const std::vector<FileFilter>& filters, bool save, const std::wstring& defaultExtension,
+            std::wstring& path) {
     QFileDialog dialog(parent, save ? QStringLiteral("Save As") : QStringLiteral("Open"));
     dialog.setNameFilter(KVChooserFilter(filters));
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (!defaultExtension.empty()) dialog.setDefaultSuffix(KVQt(defaultExtension));
+    const QFileInfo suggested(KVQt(path));
+    if (save && !path.empty() && suggested.absoluteDir().exists()) {
+        dialog.setDirectory(suggested.absolutePath());
+        dialog.selectFile(suggested.fileName());
+    } else {
+        dialog.setDirectory(KVChooserFolder(purpose, fallbackFolder));
+    }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
-    path = KVWide(dialog.selectedFiles().constFirst());
+    const QString chosen = dialog.selectedFiles().constFirst();
+    Remember(purpose, chosen);
+    path = KVWide(chosen);
     return true;
 }
 
 }  // namespace
 
-bool KVChooseFileToOpen(QWidget* parent, const std::vector<FileFilter>& filters, std::wstring& path) {
-    return Choose(parent, filters, false, path);
+QString KVChooserFolder(const QString& purpose, const QString& fallback) {
+    const QString remembered = QSettings(QStringLiteral("Korvane"), QStringLiteral("Omniburn")).value(Key(purpose)).toString();
+    return !remembered.isEmpty() && QFileInfo(remembered).isDir() ? remembered : fallback;
 }
 
-bool KVChooseFileToSave(QWidget* parent, const std::vector<FileFilter>& filters, std::wstring& path) {
-    return Choose(parent, filters, true, path);
+bool KVChooseFileToOpen(QWidget* parent, const QString& purpose, const QString& fallbackFolder,
+                        const std::vector<FileFilter>& filters, std::wstring& path) {
+    return Choose(parent, purpose, fallbackFolder, filters, false, L"", path);
+}
+
+bool KVChooseFileToSave(QWidget* parent, const QString& purpose, const QString& fallbackFolder,
+                        const std::vector<FileFilter>& filters, const std::wstring& defaultExtension,
+                        std::wstring& path) {
+    return Choose(parent, purpose, fallbackFolder, filters, true, defaultExtension, path);
 }

@@ -1,6 +1,8 @@
 #pragma once
-// The open and save choosers of the programming page, with the type lists
-// the programming host hands over.
+// The open and save choosers of the window, with the type lists the
+// programming host hands over. Each purpose ("Load", "Dump", "Save",
+// "Editor") remembers the folder its chooser was last confirmed in, in the
+// per-user settings (group "Folders"), and opens there next time.
 
 #include <QString>
 #include <QWidget>
@@ -14,8 +16,17 @@
 // becomes "*": a Linux file name need not have a dot.
 QString KVChooserFilter(const std::vector<FileFilter>& filters);
 
+// The folder a chooser for `purpose` opens in: the remembered one while it
+// exists, else `fallback`.
+QString KVChooserFolder(const QString& purpose, const QString& fallback);
+
 // An existing file; false when cancelled.
-bool KVChooseFileToOpen(QWidget* parent, const std::vector<FileFilter>& filters, std::wstring& path);
-// A file to write, after asking before an existing one is replaced; no
-// extension is added; false when cancelled.
-bool KVChooseFileToSave(QWidget* parent, const std::vector<FileFilter>& filters, std::wstring& path);
+bool KVChooseFileToOpen(QWidget* parent, const QString& purpose, const QString& fallbackFolder,
+                        const std::vector<FileFilter>& filters, std::wstring& path);
+// A file to write, after asking before an existing one is replaced; false
+// when cancelled. `path` comes in with a suggested file (or empty) and goes
+// out with the chosen one; a name typed without extension gets
+// `defaultExtension` (none when empty).
+bool KVChooseFileToSave(QWidget* parent, const QString& purpose, const QString& fallbackFolder,
+                        const std::vector<FileFilter>& filters, const std::wstring& defaultExtension,
+                        std::wstring& path);

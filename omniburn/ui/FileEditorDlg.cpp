@@ -1,8 +1,8 @@
 #include "omniburn/ui/FileEditorDlg.h"
 
 #include <QCloseEvent>
-#include <QFileDialog>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTabBar>
 
 #include <algorithm>
@@ -12,7 +12,9 @@
 #include "omniburn/ui/FileChooser.h"
 #include "omniburn/ui/MessageBox.h"
 #include "omniburn/ui/PageManager.h"
+#include "omniburn/ui/PushButton.h"
 #include "omniburn/ui/QtText.h"
+#include "omniburn/ui/ScreenFit.h"
 #include "shared/TextConvert.h"
 
 namespace {
@@ -44,15 +46,17 @@ CKVMemFileEditorDlg::CKVMemFileEditorDlg(IKVMemProgramManager* manager, const st
     m_tab = new CKVEditorTabControl(this);
     m_tab->setObjectName(QStringLiteral("tabControl"));
     m_tab->setGeometry(DialogRect(7, 7, 217, 118));
-    m_load = new QPushButton(QStringLiteral("Load"), this);
+    m_pageArea = new QScrollArea(this);
+    m_pageArea->setObjectName(QStringLiteral("pageArea"));
+    m_pageArea->setFrameShape(QFrame::NoFrame);
+    m_pageArea->setWidgetResizable(false);
+    m_pageHost = new QWidget;
+    m_pageArea->setWidget(m_pageHost);
+    // Enter in a page's edit must not press Load; Enter on a focused button presses it.
+    m_load = new CKVPushButton(QStringLiteral("&Load"), this);
     m_load->setGeometry(DialogRect(177, 147, 50, 29));
-    m_save = new QPushButton(QStringLiteral("Save"), this);
+    m_save = new CKVPushButton(QStringLiteral("&Save"), this);
     m_save->setGeometry(DialogRect(241, 148, 50, 29));
-    // Enter in a page's edit must not press Load.
-    for (QPushButton* button : {m_load, m_save}) {
-        button->setAutoDefault(false);
-        button->setDefault(false);
-    }
     connect(m_load, &QPushButton::clicked, this, [this] { m_session.Load(); });
     connect(m_save, &QPushButton::clicked, this, [this] { m_session.Save(); });
     connect(m_tab->Bar(), &QTabBar::currentChanged, this, &CKVMemFileEditorDlg::ShowPage);
@@ -107,7 +111,7 @@ void CKVMemFileEditorDlg::CreatePages(const FileEditorConfig& config, std::wstri
             continue;
         }
         QWidget* window = manager->Page();
-        if (window->parentWidget() != this) window->setParent(this);
+        if (window->parentWidget() != m_pageHost) window->setParent(m_pageHost);
         window->hide();
         manager->SetName(page.title);
         m_session.AddPage(iface, page.groupCount, page.title);
@@ -123,15 +127,16 @@ void CKVMemFileEditorDlg::LayOut() {
         widest = std::max(widest, page->width());
         tallest = std::max(tallest, page->height());
     }
+    const QSize room = KVScreenRoom(this);
     const FileEditorGeometry g = KVLayOutFileEditor(width(), height(), m_tab->DisplayInsets(), !m_managers.empty(),
-                                                    widest, tallest, m_load->height());
+                                                    widest, tallest, m_load->height(), room.width(), room.height());
     // Laid out once for its pages: the window keeps that size.
     setFixedSize(g.clientWidth, g.clientHeight);
     m_tab->setGeometry(Rect(g.tab));
-    for (QWidget* page : Pages()) {
-        page->setGeometry(Rect(g.pages).translated(m_tab->pos()));
-        page->raise();
-    }
+    m_pageArea->setGeometry(Rect(g.pages).translated(m_tab->pos()));
+    m_pageArea->raise();
+    m_pageHost->resize(g.content.width, g.content.height);
+    for (QWidget* page : Pages()) page->setGeometry(Rect(g.content));
     m_load->setGeometry(Rect(g.load));
     m_save->setGeometry(Rect(g.save));
 }
@@ -144,6 +149,7 @@ void CKVMemFileEditorDlg::ShowPage(int index) {
         page->show();
         page->raise();
         page->setFocus();
+        m_pageArea->ensureVisible(0, 0);
     }
     m_current = index;
 }
@@ -160,6 +166,11 @@ void CKVMemFileEditorDlg::RemovePages() {
 // program's $ORIGIN run path.
 std::string CKVMemFileEditorDlg::PageLibraryPath(int) const { return OMNIBURN_PAGE_LIBRARY; }
 
+void CKVMemFileEditorDlg::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    KVFitToScreen(this);
+}
+
 void CKVMemFileEditorDlg::closeEvent(QCloseEvent* event) {
     if (m_initialized) m_session.WriteBack();
     QDialog::closeEvent(event);
@@ -172,17 +183,11 @@ void CKVMemFileEditorDlg::ShowMessage(const std::wstring& text, MessageIcon icon
 }
 
 bool CKVMemFileEditorDlg::ChooseFileToOpen(const std::vector<FileFilter>& filters, std::wstring& path) {
-    return KVChooseFileToOpen(this, filters, path);
+    return KVChooseFileToOpen(this, QStringLiteral("Editor"), KVQt(m_workspacePath), filters, path);
 }
 
 bool CKVMemFileEditorDlg::ChooseFileToSave(const std::vector<FileFilter>& filters,
                                            const std::wstring& defaultExtension, std::wstring& path) {
-    QFileDialog dialog(this, QStringLiteral("Save As"));
-    dialog.setNameFilter(KVChooserFilter(filters));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setDefaultSuffix(KVQt(defaultExtension));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
-    path = KVWide(dialog.selectedFiles().constFirst());
-    return true;
+    path.clear();
+    return KVChooseFileToSave(this, QStringLiteral("Editor"), KVQt(m_workspacePath), filters, defaultExtension, path);
 }

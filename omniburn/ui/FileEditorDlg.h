@@ -2,7 +2,9 @@
 // The built-in file editor ("File Editor"): the product's register-mapping
 // pages in a tab control, filled from the program file, written back into it
 // when the window is closed (not when it is dismissed with Escape), and Load
-// and Save of the editor data file or of the plug-in's own format.
+// and Save of the editor data file or of the plug-in's own format. The
+// pages sit in a scrolling area over the tab control's display area, so
+// that the dialog fits its screen and its buttons stay in reach.
 
 #include <QDialog>
 
@@ -19,6 +21,7 @@
 class CKVEditorTabControl;
 class CPageManager;
 class QPushButton;
+class QScrollArea;
 
 class CKVMemFileEditorDlg : public QDialog, public CKVGCUInterface, private IFileEditorPrompts {
 public:
@@ -32,6 +35,8 @@ public:
     CKVEditorTabControl* TabControl() const { return m_tab; }
     QPushButton* LoadButton() const { return m_load; }
     QPushButton* SaveButton() const { return m_save; }
+    // What the pages are seen through; it scrolls when the screen is too small for them.
+    QScrollArea* PageArea() const { return m_pageArea; }
     // The page windows that exist, in tab order.
     std::vector<QWidget*> Pages() const;
     int CurrentPage() const { return m_current; }
@@ -46,6 +51,7 @@ protected:
     // The page library for configured page `page`: libPagewell.so.1.
     virtual std::string PageLibraryPath(int page) const;
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void Initialize();
@@ -68,6 +74,8 @@ private:
     bool m_initialized = false;
 
     CKVEditorTabControl* m_tab;
+    QScrollArea* m_pageArea;
+    QWidget* m_pageHost;  // the pages' parent inside m_pageArea
     QPushButton* m_load;
     QPushButton* m_save;
     std::vector<std::unique_ptr<CPageManager>> m_managers;

@@ -8,3 +8,6 @@
 #include "omniburn/core/ProgrammingView.h"
 
 void KVShowMessage(QWidget* parent, const QString& text, MessageIcon icon = MessageIcon::None);
+// A failure's box: the critical icon, "Omniburn - <operation>" as title, the
+// failure's status line as its text and the explanation below it.
+void KVShowFailure(QWidget* parent, const QString& operation, const QString& failure, const QString& explanation);

@@ -2,6 +2,7 @@
 
 #include <QIcon>
 
+#include "omniburn/core/Workspace.h"
 #include "omniburn/ui/OmniburnDlg.h"
 #include "omniburn/ui/WorkspaceList.h"
 
@@ -17,7 +18,8 @@ COmniburnApp::COmniburnApp(int& argc, char** argv) : QApplication(argc, argv) {
 }
 
 int COmniburnApp::Run() {
-    COmniburnDlg window(KVStartupWorkspaceFolder());
+    // Workspace1 of the Properties list, read by the same rule as omniburn-cli.
+    COmniburnDlg window(KVStartupWorkspaceFolder(KVPropertiesFile()));
     window.show();
     return exec();
 }

@@ -1,6 +1,7 @@
 #include "omniburn/ui/OmniburnDlg.h"
 
 #include <QActionGroup>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -13,6 +14,7 @@
 #include "omniburn/ui/OmniburnMainDlg.h"
 #include "omniburn/ui/RecordsDlg.h"
 #include "omniburn/ui/RecordsServerPane.h"
+#include "omniburn/ui/ScreenFit.h"
 #include "omniburn/ui/StaticImageCtrl.h"
 
 namespace {
@@ -66,21 +68,24 @@ COmniburnDlg::~COmniburnDlg() {
 }
 
 void COmniburnDlg::BuildMenus() {
-    QMenu* device = menuBar()->addMenu(QStringLiteral("Device"));
-    m_connectAction = device->addAction(QStringLiteral("Connect"), this, [this] { Connect(); });
+    QMenu* device = menuBar()->addMenu(QStringLiteral("&Device"));
+    m_connectAction = device->addAction(QStringLiteral("&Connect"), this, [this] { Connect(); });
+    m_connectAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
     // A bench with several bridge boards: which one Connect opens. The list
     // is asked for when the menu opens, so boards plugged in later show up.
-    m_boardMenu = device->addMenu(QStringLiteral("Board"));
+    m_boardMenu = device->addMenu(QStringLiteral("&Board"));
+    m_boardMenu->setToolTipsVisible(true);
     connect(m_boardMenu, &QMenu::aboutToShow, this, [this] { ListBoards(); });
 
-    QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
-    m_fileEditorAction = file->addAction(QStringLiteral("File Editor"), this, [this] { m_mainPage->OnFileEditor(); });
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    m_fileEditorAction = file->addAction(QStringLiteral("File &Editor"), this, [this] { m_mainPage->OnFileEditor(); });
+    m_fileEditorAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
     m_fileEditorAction->setEnabled(false);
-    m_recordsAction = file->addAction(QStringLiteral("Records..."), this, [this] { OpenRecords(); });
+    m_recordsAction = file->addAction(QStringLiteral("&Records..."), this, [this] { OpenRecords(); });
     file->addSeparator();
-    m_propertiesAction = file->addAction(QStringLiteral("Properties..."), this, [this] { m_mainPage->OnProperties(); });
+    m_propertiesAction = file->addAction(QStringLiteral("&Properties..."), this, [this] { m_mainPage->OnProperties(); });
 
-    QMenu* help = menuBar()->addMenu(QStringLiteral("Help"));
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     m_aboutAction = help->addAction(QStringLiteral("&About Omniburn..."), this, [this] {
         CAboutDlg about(this);
         about.exec();
@@ -94,11 +99,17 @@ void COmniburnDlg::BuildStatusBar() {
     m_lamp->setFixedSize(LAMP_PANE_WIDTH, LAMP_PANE_WIDTH);
     m_connectionPane = new QLabel(bar);
     m_connectionPane->setFixedWidth(CONNECTION_PANE_WIDTH);
+    m_boardPane = new QLabel(bar);
+    m_boardPane->setTextFormat(Qt::PlainText);
     m_resultPane = new QLabel(bar);
     m_resultPane->setTextFormat(Qt::PlainText);
     m_resultPane->setContentsMargins(2, 0, 0, 0);
+    // A long result gives way rather than widening the window.
+    m_resultPane->setMinimumWidth(0);
+    m_resultPane->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     bar->addWidget(m_lamp);
     bar->addWidget(m_connectionPane);
+    bar->addWidget(m_boardPane);
     bar->addWidget(m_resultPane, 1);
     ShowConnection();
 }
@@ -144,8 +155,13 @@ void COmniburnDlg::FillBoardMenu(const std::vector<std::string>& boards) {
     auto* group = new QActionGroup(m_boardMenu);
     for (size_t i = 0; i < boards.size(); ++i) {
         const int index = static_cast<int>(i);
-        QAction* action = m_boardMenu->addAction(QStringLiteral("%1: %2").arg(index).arg(QString::fromStdString(boards[i])),
+        // The chip and a short name lead; the whole description, paths and all, is the tooltip.
+        const BoardLabel label = KVBoardLabelOfListing(boards[i]);
+        // A '&' of a board's own name is shown, not taken for a mnemonic.
+        const QString text = QString::fromStdString(label.Text()).replace(QLatin1Char('&'), QStringLiteral("&&"));
+        QAction* action = m_boardMenu->addAction(QStringLiteral("&%1: %2").arg(index).arg(text),
                                                  this, [this, index] { ConnectBoard(index); });
+        action->setToolTip(QString::fromStdString(label.full));
         action->setCheckable(true);
         action->setChecked(index == m_boardIndex);
         group->addAction(action);
@@ -167,10 +183,14 @@ bool COmniburnDlg::Connect() {
     // Device paths are file names here: compared exactly, never case-folded.
     m_devicePath = QString::fromStdString(m_connection.DevicePath());
     m_watcher->WatchPath(m_devicePath);
+    m_chipId.clear();
     host.SetBridgeBoard(board);
     host.SetBoardIdentity(m_boardIndex, m_connection.Description());
-    host.ReloadProduct();
     ShowConnection();
+    // The reason is shown before the product reload, whose messages would hide it.
+    if (!board)
+        ShowStatus(QStringLiteral("Connect failed: ") + QString::fromStdString(m_connection.LastError()), KV_STATUS_RED);
+    host.ReloadProduct();
     return true;
 }
 
@@ -181,12 +201,35 @@ void COmniburnDlg::OnDeviceRemoved(const QString& path) {
     // The device is gone; the page and its plug-in keep the handle until the next Connect.
     m_connection.Forget();
     m_watcher->WatchPath(QString());
+    m_chipId.clear();
     ShowConnection();
+    ProgrammingHost& host = m_mainPage->Host();
+    // A job that runs now fails on its own and says so.
+    if (!host.IsBusy())
+        ShowStatus(QStringLiteral("The bridge board was removed; Device > Connect connects it again"), KV_STATUS_RED);
+    host.BoardRemoved();
 }
 
 void COmniburnDlg::ShowConnection() {
     m_lamp->LoadImage(QString::fromLatin1(m_connected ? LAMP_CONNECTED : LAMP_DISCONNECTED));
     m_connectionPane->setText(m_connected ? QStringLiteral("Connected") : QStringLiteral("Disconnected"));
+    m_connectionPane->setToolTip(m_connected ? QString() : QString::fromStdString(m_connection.LastError()));
+    ShowBoard();
+}
+
+void COmniburnDlg::ShowChip(const QString& id) {
+    m_chipId = id;
+    ShowBoard();
+}
+
+void COmniburnDlg::ShowBoard() {
+    // "912x on Simulated Bench (Board0), ID AC9121": the board in use and the chip on it.
+    const BoardLabel& label = m_connection.Label();
+    QString text = m_connected ? QString::fromStdString(label.Text()) : QString();
+    if (m_connected && !m_chipId.isEmpty()) text += QStringLiteral(", ID ") + m_chipId;
+    m_boardPane->setText(text);
+    m_boardPane->setToolTip(m_connected ? QString::fromStdString(label.full) : QString());
+    m_boardPane->setVisible(!text.isEmpty());
 }
 
 void COmniburnDlg::RebuildTabs(QWidget* const* pages, int count) {
@@ -207,7 +250,9 @@ void COmniburnDlg::RebuildTabs(QWidget* const* pages, int count) {
         m_pages.emplace_back(pages[i]);
         m_tabs->addTab(pages[i], pages[i]->windowTitle());
     }
-    m_mainPage->setFocus();
+    // The focus goes to "Main", unless it is there already (on the product
+    // list the operator just chose from).
+    if (!m_mainPage->isAncestorOf(QApplication::focusWidget())) m_mainPage->setFocus();
 }
 
 void COmniburnDlg::OnTabChanged(int index) {
@@ -238,6 +283,7 @@ void COmniburnDlg::OpenRecords() {
         m_records->Refresh();
     }
     m_records->show();
+    KVFitToScreen(m_records);
     m_records->raise();
     m_records->activateWindow();
 }
@@ -255,6 +301,11 @@ void COmniburnDlg::closeEvent(QCloseEvent* event) {
     }
     m_mainPage->Close();
     event->accept();
+}
+
+void COmniburnDlg::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    KVFitToScreen(this);
 }
 
 void COmniburnDlg::resizeEvent(QResizeEvent* event) {

@@ -1,10 +1,11 @@
 #pragma once
 // The main window: the banner, the tabs ("Main" with the programming page,
 // then the plug-in's pages), the Device, File and Help menus, and the status
-// bar with the connection lamp, the connection state and the last result
-// (and, for a line with a records server, what waits for it).
-// It holds the bridge board, connects it at start-up and on Device > Connect,
-// and forgets it when the board's device goes away.
+// bar with the connection lamp, the connection state, the board and its
+// chip, the last result (and, for a line with a records server, what waits
+// for it). It holds the bridge board, connects it at start-up and on
+// Device > Connect (Ctrl+K), says why when that fails, and forgets the
+// board when its device goes away.
 
 #include <QAction>
 #include <QLabel>
@@ -54,6 +55,8 @@ public:
     void RebuildTabs(QWidget* const* pages, int count);
     // The result line in its colour (0x00BBGGRR), kept until the next one.
     void ShowStatus(const QString& text, uint32_t colour);
+    // The chip ID the last Read ID gave, beside the board in the status bar.
+    void ShowChip(const QString& id);
     void SetFileEditorEnabled(bool enabled);
     void SetConnectEnabled(bool enabled);
     // File > Records...: opens the records window, or brings it to the front.
@@ -67,6 +70,7 @@ public:
     CStaticImageCtrl* Banner() const { return m_banner; }
     CStaticImageCtrl* Lamp() const { return m_lamp; }
     QLabel* ConnectionPane() const { return m_connectionPane; }
+    QLabel* BoardPane() const { return m_boardPane; }
     QLabel* ResultPane() const { return m_resultPane; }
     CKVRecordsServerPane* ServerPane() const { return m_serverPane; }
     QAction* ConnectAction() const { return m_connectAction; }
@@ -83,6 +87,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void BuildMenus();
@@ -94,6 +99,7 @@ private:
     // library may take a while), the menu says so meanwhile.
     void ListBoards();
     void FillBoardMenu(const std::vector<std::string>& boards);
+    void ShowBoard();
 
     // Declared before the page: the plug-in goes before its board.
     BridgeConnection m_connection;
@@ -103,6 +109,8 @@ private:
     std::vector<QPointer<QWidget>> m_pages;  // plug-in pages; a page its plug-in deleted reads as null
     CStaticImageCtrl* m_lamp = nullptr;
     QLabel* m_connectionPane = nullptr;
+    QLabel* m_boardPane = nullptr;
+    QString m_chipId;
     QLabel* m_resultPane = nullptr;
     CKVRecordsServerPane* m_serverPane = nullptr;
     QAction* m_connectAction = nullptr;

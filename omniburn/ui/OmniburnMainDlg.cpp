@@ -4,6 +4,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QShortcut>
 #include <QThread>
 #include <QVBoxLayout>
 
@@ -12,27 +13,36 @@
 #include "omniburn/ui/FileChooser.h"
 #include "omniburn/ui/FileEditorEntry.h"
 #include "omniburn/ui/GuiThreadCall.h"
+#include "omniburn/ui/JobResultArea.h"
 #include "omniburn/ui/MessageBox.h"
 #include "omniburn/ui/OmniburnDlg.h"
 #include "omniburn/ui/PropertiesDlg.h"
+#include "omniburn/ui/PushButton.h"
 #include "omniburn/ui/QtText.h"
 #include "omniburn/ui/ReadAllDlg.h"
+
+namespace {
+
+constexpr int TICK_MS = 250;
+
+}  // namespace
 
 COmniburnMainDlg::COmniburnMainDlg(COmniburnDlg& mainWindow, const std::wstring& settingsFile, QWidget* parent)
     : QWidget(parent),
       m_mainWindow(mainWindow),
       m_product(new QComboBox(this)),
       m_id(new QLineEdit(this)),
-      m_readId(Button("Read ID")),
-      m_autoDetect(Button("Auto Detect")),
+      m_readId(Button("Read &ID")),
+      m_autoDetect(Button("&Auto Detect")),
       m_programFile(new QLineEdit(this)),
-      m_load(Button("Load")),
-      m_blankCheck(Button("Blank Check")),
-      m_erase(Button("Erase")),
-      m_program(Button("Program")),
-      m_verify(Button("Verify")),
-      m_read(Button("Read")),
-      m_dump(Button("Dump")),
+      m_load(Button("&Load")),
+      m_blankCheck(Button("&Blank Check")),
+      m_erase(Button("&Erase")),
+      m_program(Button("&Program")),
+      m_verify(Button("&Verify")),
+      m_read(Button("&Read")),
+      m_dump(Button("D&ump")),
+      m_result(new CKVJobResultArea(this)),
       m_progress(new QProgressBar(this)),
       m_counters(new QLabel(this)),
       m_host(std::make_unique<ProgrammingHost>(*this, settingsFile)) {
@@ -41,8 +51,10 @@ COmniburnMainDlg::COmniburnMainDlg(COmniburnDlg& mainWindow, const std::wstring&
     m_counters->setTextFormat(Qt::PlainText);
     ShowCounters();
     for (QLineEdit* edit : {m_id, m_programFile}) {
-        // Read-only fields look like the window behind them, as the operator expects.
+        // Read-only fields look like the window behind them, as the operator expects,
+        // and take no tab stop; a click still selects their text for copying.
         edit->setReadOnly(true);
+        edit->setFocusPolicy(Qt::ClickFocus);
         QPalette palette = edit->palette();
         palette.setColor(QPalette::Base, palette.color(QPalette::Window));
         edit->setPalette(palette);
@@ -51,6 +63,9 @@ COmniburnMainDlg::COmniburnMainDlg(COmniburnDlg& mainWindow, const std::wstring&
     m_progress->setValue(0);
     for (QPushButton* b : {m_readId, m_blankCheck, m_erase, m_program, m_verify, m_read, m_dump}) b->setEnabled(false);
     BuildLayout();
+    BuildShortcuts();
+    m_tick.setInterval(TICK_MS);
+    connect(&m_tick, &QTimer::timeout, this, [this] { Tick(); });
 
     // activated, not currentIndexChanged: choosing the shown product again reloads it.
     connect(m_product, &QComboBox::activated, this, [this](int index) { m_host->SelectProduct(index); });
@@ -67,11 +82,7 @@ COmniburnMainDlg::COmniburnMainDlg(COmniburnDlg& mainWindow, const std::wstring&
 
 COmniburnMainDlg::~COmniburnMainDlg() { Close(); }
 
-QPushButton* COmniburnMainDlg::Button(const char* text) {
-    auto* button = new QPushButton(QString::fromLatin1(text), this);
-    button->setAutoDefault(false);
-    return button;
-}
+QPushButton* COmniburnMainDlg::Button(const char* text) { return new CKVPushButton(QString::fromLatin1(text), this); }
 
 void COmniburnMainDlg::BuildLayout() {
     auto* fields = new QGridLayout;
@@ -80,12 +91,14 @@ void COmniburnMainDlg::BuildLayout() {
         QWidget* field;
         QPushButton* button;
     } rows[] = {
-        {"Product", m_product, m_autoDetect},
+        {"Pr&oduct", m_product, m_autoDetect},
         {"ID", m_id, m_readId},
         {"Program File", m_programFile, m_load},
     };
     for (int row = 0; row < 3; ++row) {
-        fields->addWidget(new QLabel(QString::fromLatin1(rows[row].label), this), row, 0);
+        auto* label = new QLabel(QString::fromLatin1(rows[row].label), this);
+        if (rows[row].field->focusPolicy() & Qt::TabFocus) label->setBuddy(rows[row].field);
+        fields->addWidget(label, row, 0);
         fields->addWidget(rows[row].field, row, 1);
         fields->addWidget(rows[row].button, row, 2);
     }
@@ -96,7 +109,7 @@ void COmniburnMainDlg::BuildLayout() {
     auto* operations = new QGridLayout;
     QPushButton* const buttons[] = {m_blankCheck, m_erase, m_program, m_verify, m_read, m_dump};
     for (int i = 0; i < 6; ++i) {
-        buttons[i]->setMinimumHeight(40);
+        buttons[i]->setMinimumHeight(36);
         operations->addWidget(buttons[i], i / 3, i % 3);
     }
     operations->setSpacing(10);
@@ -107,9 +120,45 @@ void COmniburnMainDlg::BuildLayout() {
     page->addSpacing(18);
     page->addLayout(operations);
     page->addSpacing(10);
-    page->addWidget(m_counters);
+    page->addWidget(m_result);
+    // The counters of this window's Program operations sit in the result area, at its right.
+    m_result->Extras()->addWidget(m_counters);
     page->addStretch(1);
     page->addWidget(m_progress);
+
+    // Tab goes down the page as the eye does: the fields' row buttons, then the operations.
+    setTabOrder(m_product, m_autoDetect);
+    setTabOrder(m_autoDetect, m_readId);
+    setTabOrder(m_readId, m_load);
+    QWidget* previous = m_load;
+    for (QPushButton* button : buttons) {
+        setTabOrder(previous, button);
+        previous = button;
+    }
+}
+
+void COmniburnMainDlg::BuildShortcuts() {
+    // On the whole window, so that they work on every tab; a shortcut of a
+    // disabled button does nothing.
+    const struct {
+        QKeySequence keys;
+        QPushButton* button;
+    } shortcuts[] = {
+        {QKeySequence(Qt::CTRL | Qt::Key_O), m_load},
+        {QKeySequence(Qt::Key_F5), m_program},
+        {QKeySequence(Qt::Key_F6), m_verify},
+        {QKeySequence(Qt::Key_F7), m_read},
+    };
+    for (const auto& s : shortcuts) {
+        auto* shortcut = new QShortcut(s.keys, &m_mainWindow);
+        shortcut->setContext(Qt::WindowShortcut);
+        QPushButton* button = s.button;
+        connect(shortcut, &QShortcut::activated, button, [button] {
+            if (button->isEnabled()) button->click();
+        });
+        button->setToolTip(button->text().remove(QLatin1Char('&')) + QStringLiteral(" (") +
+                           s.keys.toString(QKeySequence::NativeText) + QLatin1Char(')'));
+    }
 }
 
 void COmniburnMainDlg::Initialize(const std::wstring& workspaceFolder) { m_host->Initialize(workspaceFolder); }
@@ -121,6 +170,7 @@ void COmniburnMainDlg::Close() {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QThread::msleep(2);
     }
+    m_tick.stop();
     m_closed = true;
     m_host->Close();
 }
@@ -128,9 +178,11 @@ void COmniburnMainDlg::Close() {
 void COmniburnMainDlg::OnFileEditor() { m_host->EditFile(); }
 
 void COmniburnMainDlg::OnProperties() {
-    CKVPropertiesDlg dialog(&m_mainWindow);
+    CKVPropertiesDlg dialog(&m_mainWindow, KVQt(m_host->WorkspaceFolder()));
     dialog.exec();
 }
+
+QString COmniburnMainDlg::FallbackFolder() const { return KVQt(m_host->WorkspaceFolder()); }
 
 void COmniburnMainDlg::ShowStatus(const std::wstring& text, uint32_t colour) {
     KVCallOnThreadOf(this, [&] { m_mainWindow.ShowStatus(KVQt(text), colour); });
@@ -140,16 +192,55 @@ void COmniburnMainDlg::ShowMessage(const std::wstring& text, MessageIcon icon) {
     KVCallOnThreadOf(this, [&] { KVShowMessage(&m_mainWindow, KVQt(text), icon); });
 }
 
-bool COmniburnMainDlg::ChooseFileToOpen(const std::vector<FileFilter>& filters, std::wstring& path) {
-    return KVCallOnThreadOf(this, [&] { return KVChooseFileToOpen(&m_mainWindow, filters, path); });
+void COmniburnMainDlg::ShowFailure(const std::wstring& operation, const std::wstring& failure,
+                                   const std::wstring& explanation) {
+    KVCallOnThreadOf(this, [&] { KVShowFailure(&m_mainWindow, KVQt(operation), KVQt(failure), KVQt(explanation)); });
 }
 
-bool COmniburnMainDlg::ChooseFileToSave(const std::vector<FileFilter>& filters, std::wstring& path) {
-    return KVCallOnThreadOf(this, [&] { return KVChooseFileToSave(&m_mainWindow, filters, path); });
+bool COmniburnMainDlg::ChooseFileToOpen(const std::vector<FileFilter>& filters, std::wstring& path) {
+    return KVCallOnThreadOf(
+        this, [&] { return KVChooseFileToOpen(&m_mainWindow, QStringLiteral("Load"), FallbackFolder(), filters, path); });
+}
+
+bool COmniburnMainDlg::ChooseFileToSave(const std::vector<FileFilter>& filters, const std::wstring& defaultExtension,
+                                        std::wstring& path) {
+    // Dump writes a file of any kind; the edited image is saved as .qmf.
+    const QString purpose = defaultExtension.empty() ? QStringLiteral("Dump") : QStringLiteral("Save");
+    return KVCallOnThreadOf(this, [&] {
+        return KVChooseFileToSave(&m_mainWindow, purpose, FallbackFolder(), filters, defaultExtension, path);
+    });
 }
 
 void COmniburnMainDlg::SetProgress(int percent) {
-    KVCallOnThreadOf(this, [&] { m_progress->setValue(percent); });
+    KVCallOnThreadOf(this, [&] {
+        if (percent < 0) {
+            m_progress->setRange(0, 0);  // work goes on, how far is not known
+            return;
+        }
+        m_progress->setRange(0, 100);
+        m_progress->setValue(percent);
+    });
+}
+
+void COmniburnMainDlg::ShowJob(const JobState& job) {
+    KVCallOnThreadOf(this, [&] {
+        // The bar is the host's to move (SetProgress): Read ID and Auto Detect leave it alone.
+        m_result->Show(job);
+        if (job.phase == JobPhase::Running) {
+            m_mainWindow.ShowStatus(KVQt(KVRunningText(job)), KV_STATUS_BLACK);
+            m_tick.start();
+            return;
+        }
+        if (job.phase == JobPhase::Cancelled) m_mainWindow.ShowStatus(QString(), KV_STATUS_BLACK);
+        m_tick.stop();
+    });
+}
+
+void COmniburnMainDlg::Tick() {
+    const JobState job = m_host->Job();
+    if (job.phase != JobPhase::Running) return;
+    m_result->Show(job);
+    m_mainWindow.ShowStatus(KVQt(KVRunningText(job)), KV_STATUS_BLACK);
 }
 
 void COmniburnMainDlg::ApplyControls(const ControlState& state) {
@@ -186,7 +277,10 @@ void COmniburnMainDlg::ShowSelectedProduct(int index) {
 }
 
 void COmniburnMainDlg::ShowChipId(const std::wstring& id) {
-    KVCallOnThreadOf(this, [&] { m_id->setText(KVQt(id)); });
+    KVCallOnThreadOf(this, [&] {
+        m_id->setText(KVQt(id));
+        m_mainWindow.ShowChip(KVQt(id));
+    });
 }
 
 void COmniburnMainDlg::ShowProgramFilePath(const std::wstring& path) {

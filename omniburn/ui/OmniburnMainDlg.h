@@ -1,15 +1,21 @@
 #pragma once
 // The programming page, the "Main" tab: the Product list, the chip ID, the
-// program file, the six operation buttons and the progress bar. It renders
-// the programming host's state and forwards the buttons to the host; as the
-// host's view it runs every call the worker makes on the GUI thread and
-// returns when it is done there.
+// program file, the six operation buttons, the result of the last chip
+// operation and the progress bar. It renders the programming host's state
+// and forwards the buttons to the host; as the host's view it runs every
+// call the worker makes on the GUI thread and returns when it is done there.
+//
+// While an operation runs the status line and the result area count its
+// time ("Program… 0:12") and the bar shows work going on until the plug-in
+// reports how far it is. Keys: Ctrl+O Load, F5 Program, F6 Verify, F7 Read;
+// Enter presses the button that has the focus.
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QWidget>
 
 #include <memory>
@@ -20,6 +26,7 @@
 #include "omniburn/core/ProgrammingView.h"
 
 class COmniburnDlg;
+class CKVJobResultArea;
 
 class COmniburnMainDlg : public QWidget, public IProgrammingView {
 public:
@@ -53,15 +60,22 @@ public:
     QPushButton* ReadButton() const { return m_read; }
     QPushButton* DumpButton() const { return m_dump; }
     QProgressBar* ProgressBar() const { return m_progress; }
+    CKVJobResultArea* ResultArea() const { return m_result; }
+    // Whether the bar shows work going on without knowing how far.
+    bool ProgressUnknown() const { return m_progress->maximum() == 0; }
     // "Programmed since start: N passed, M failed": the Program operations of this window.
     QLabel* CountersLabel() const { return m_counters; }
 
     // IProgrammingView
     void ShowStatus(const std::wstring& text, uint32_t colour) override;
     void ShowMessage(const std::wstring& text, MessageIcon icon) override;
+    void ShowFailure(const std::wstring& operation, const std::wstring& failure,
+                     const std::wstring& explanation) override;
     bool ChooseFileToOpen(const std::vector<FileFilter>& filters, std::wstring& path) override;
-    bool ChooseFileToSave(const std::vector<FileFilter>& filters, std::wstring& path) override;
+    bool ChooseFileToSave(const std::vector<FileFilter>& filters, const std::wstring& defaultExtension,
+                          std::wstring& path) override;
     void SetProgress(int percent) override;
+    void ShowJob(const JobState& job) override;
     void ApplyControls(const ControlState& state) override;
     void ShowProducts(const std::vector<std::wstring>& names) override;
     void ShowSelectedProduct(int index) override;
@@ -76,6 +90,9 @@ public:
 private:
     QPushButton* Button(const char* text);
     void BuildLayout();
+    void BuildShortcuts();
+    void Tick();
+    QString FallbackFolder() const;
     void ShowCounters();
 
     COmniburnDlg& m_mainWindow;
@@ -91,7 +108,9 @@ private:
     QPushButton* m_verify;
     QPushButton* m_read;
     QPushButton* m_dump;
+    CKVJobResultArea* m_result;
     QProgressBar* m_progress;
+    QTimer m_tick;
     QLabel* m_counters;
     int m_passed = 0;
     int m_failed = 0;

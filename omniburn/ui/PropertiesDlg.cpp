@@ -1,5 +1,6 @@
 #include "omniburn/ui/PropertiesDlg.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -13,15 +14,18 @@
 
 #include "omniburn/ui/DialogUnits.h"
 #include "omniburn/ui/MessageBox.h"
+#include "omniburn/ui/PushButton.h"
+#include "omniburn/ui/ScreenFit.h"
 #include "omniburn/ui/WorkspaceList.h"
 
-CKVPropertiesDlg::CKVPropertiesDlg(QWidget* parent)
+CKVPropertiesDlg::CKVPropertiesDlg(QWidget* parent, const QString& inUse)
     : QDialog(parent),
       m_combo(new QComboBox(this)),
-      m_browse(new QPushButton(QStringLiteral("Browse..."), this)),
-      m_openDirectory(new QPushButton(QStringLiteral("Open Directory"), this)),
-      m_ok(new QPushButton(QStringLiteral("OK"), this)),
-      m_cancel(new QPushButton(QStringLiteral("Cancel"), this)) {
+      m_browse(new CKVPushButton(QStringLiteral("&Browse..."), this)),
+      m_openDirectory(new CKVPushButton(QStringLiteral("Open &Directory"), this)),
+      m_ok(new CKVPushButton(QStringLiteral("OK"), this)),
+      m_cancel(new CKVPushButton(QStringLiteral("Cancel"), this)),
+      m_inUse(new QLabel(this)) {
     setWindowTitle(QStringLiteral("Properties"));
     resize(KVDialogUnits(441, 106));
 
@@ -30,10 +34,16 @@ CKVPropertiesDlg::CKVPropertiesDlg(QWidget* parent)
     m_combo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     for (QPushButton* button : {m_browse, m_openDirectory, m_ok, m_cancel}) button->setAutoDefault(false);
 
+    auto* label = new QLabel(QStringLiteral("&Workspace"), this);
+    label->setBuddy(m_combo);
+    m_inUse->setTextFormat(Qt::PlainText);
+    m_inUse->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_inUse->setText(inUse.isEmpty() ? QString() : QStringLiteral("In use: ") + inUse);
     auto* grid = new QGridLayout(this);
-    grid->addWidget(new QLabel(QStringLiteral("Workspace"), this), 0, 0);
+    grid->addWidget(label, 0, 0);
     grid->addWidget(m_combo, 0, 1);
     grid->addWidget(m_browse, 0, 2);
+    grid->addWidget(m_inUse, 1, 1);
     grid->addWidget(m_openDirectory, 1, 2);
     grid->setRowStretch(2, 1);
     auto* buttons = new QHBoxLayout;
@@ -49,7 +59,11 @@ CKVPropertiesDlg::CKVPropertiesDlg(QWidget* parent)
 
     m_combo->addItems(KVWorkspaceList::Load());
     m_combo->setCurrentIndex(m_combo->count() > 0 ? 0 : -1);
+    // Nothing remembered yet: the folder in use is where a change starts from.
+    if (m_combo->count() == 0) m_combo->setEditText(inUse);
     m_currentPath = m_combo->currentText();
+    connect(m_combo, &QComboBox::editTextChanged, this, [this] { UpdateOpenDirectory(); });
+    UpdateOpenDirectory();
 
     // Keys reach the focused child first; the application filter sees them before it.
     qApp->installEventFilter(this);
@@ -62,6 +76,11 @@ void CKVPropertiesDlg::OnBrowse() {
     if (browser.exec() != QDialog::Accepted || browser.selectedFiles().isEmpty()) return;
     m_currentPath = browser.selectedFiles().constFirst();
     m_combo->setEditText(m_currentPath);
+}
+
+void CKVPropertiesDlg::UpdateOpenDirectory() {
+    // No folder named, nothing to open.
+    m_openDirectory->setEnabled(!m_combo->currentText().trimmed().isEmpty());
 }
 
 void CKVPropertiesDlg::OnOpenDirectory() {
@@ -102,8 +121,16 @@ bool CKVPropertiesDlg::eventFilter(QObject* watched, QEvent* event) {
         event->type() == QEvent::ShortcutOverride) {
         auto* widget = qobject_cast<QWidget*>(watched);
         const int key = static_cast<QKeyEvent*>(event)->key();
-        const bool swallowed = key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter;
+        const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+        // Enter still presses a button that has the focus: that is the
+        // operator's own choice, not the dialog's default.
+        const bool swallowed = key == Qt::Key_Escape || (enter && !qobject_cast<QAbstractButton*>(widget));
         if (swallowed && widget && widget->window() == this) return true;
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void CKVPropertiesDlg::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    KVFitToScreen(this);
 }

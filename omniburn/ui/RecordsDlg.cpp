@@ -10,6 +10,7 @@
 #include "omniburn/records/RecordTime.h"
 #include "omniburn/records/RecordsStore.h"
 #include "omniburn/ui/DialogUnits.h"
+#include "omniburn/ui/PushButton.h"
 #include "omniburn/ui/QtText.h"
 #include "omniburn/ui/RecordsModel.h"
 
@@ -26,8 +27,8 @@ CKVRecordsDlg::CKVRecordsDlg(std::string recordsFile, const std::vector<std::wst
       m_since(new QLineEdit(this)),
       m_until(new QLineEdit(this)),
       m_product(new QComboBox(this)),
-      m_failed(new QCheckBox(QStringLiteral("Failed only"), this)),
-      m_refresh(new QPushButton(QStringLiteral("Refresh"), this)),
+      m_failed(new QCheckBox(QStringLiteral("&Failed only"), this)),
+      m_refresh(new CKVPushButton(QStringLiteral("&Refresh"), this)),
       m_table(new QTableView(this)),
       m_summary(new QLabel(this)),
       m_model(new CKVRecordsModel(this)) {
@@ -39,7 +40,6 @@ CKVRecordsDlg::CKVRecordsDlg(std::string recordsFile, const std::vector<std::wst
     }
     m_product->addItem(QStringLiteral("(any product)"));
     for (const std::wstring& name : products) m_product->addItem(KVQt(name));
-    m_refresh->setAutoDefault(false);
     m_summary->setTextFormat(Qt::PlainText);
     m_table->setModel(m_model);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -48,11 +48,17 @@ CKVRecordsDlg::CKVRecordsDlg(std::string recordsFile, const std::vector<std::wst
     m_table->horizontalHeader()->setStretchLastSection(true);
 
     auto* filters = new QGridLayout;
-    filters->addWidget(new QLabel(QStringLiteral("Since"), this), 0, 0);
+    // Every field reached from the keyboard by its mnemonic.
+    auto label = [this](const char* text, QWidget* buddy) {
+        auto* l = new QLabel(QString::fromLatin1(text), this);
+        l->setBuddy(buddy);
+        return l;
+    };
+    filters->addWidget(label("&Since", m_since), 0, 0);
     filters->addWidget(m_since, 0, 1);
-    filters->addWidget(new QLabel(QStringLiteral("Until"), this), 0, 2);
+    filters->addWidget(label("&Until", m_until), 0, 2);
     filters->addWidget(m_until, 0, 3);
-    filters->addWidget(new QLabel(QStringLiteral("Product"), this), 1, 0);
+    filters->addWidget(label("Pr&oduct", m_product), 1, 0);
     filters->addWidget(m_product, 1, 1);
     filters->addWidget(m_failed, 1, 2);
     filters->addWidget(m_refresh, 1, 3, Qt::AlignRight);

@@ -1,10 +1,7 @@
 #include "omniburn/ui/WorkspaceList.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QSettings>
 
-#include "omniburn/core/Workspace.h"
 #include "omniburn/ui/QtText.h"
 
 namespace {
@@ -35,12 +32,6 @@ void Save(const QStringList& items) {
 
 }  // namespace KVWorkspaceList
 
-std::wstring KVStartupWorkspaceFolder() {
-    const QStringList items = KVWorkspaceList::Load();
-    if (!items.isEmpty() && QFileInfo(items.constFirst()).isDir()) {
-        // The host joins names to the folder with '/': no trailing one here.
-        const QString folder = QDir::cleanPath(QFileInfo(items.constFirst()).absoluteFilePath());
-        return KVWide(folder);
-    }
-    return KVDefaultWorkspaceFolder();
+std::wstring KVPropertiesFile() {
+    return KVWide(QSettings(QStringLiteral("Korvane"), QStringLiteral("Omniburn")).fileName());
 }

@@ -19,6 +19,7 @@ void Save(const QStringList& items);
 
 }  // namespace KVWorkspaceList
 
-// The workspace the window starts on: Workspace1 when it is set and names an
-// existing folder, else the "workspace" folder beside the executable.
-std::wstring KVStartupWorkspaceFolder();
+// The file QSettings keeps the list in (~/.config/Korvane/Omniburn.conf),
+// which KVStartupWorkspaceFolder (omniburn/core/Workspace.h) reads as the
+// command-line tool does.
+std::wstring KVPropertiesFile();

@@ -4,6 +4,7 @@
 #include <QFocusEvent>
 #include <QFormLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
@@ -41,13 +42,19 @@ CKV4631OnlineSettingDlg::CKV4631OnlineSettingDlg(const std::wstring& productIniP
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
     layout->addLayout(form);
+    m_note = new QLabel(this);
+    m_note->setObjectName(QStringLiteral("note"));
+    m_note->setTextFormat(Qt::PlainText);
+    m_note->setWordWrap(true);
+    m_note->setStyleSheet(QStringLiteral("color: #b00020"));
+    layout->addWidget(m_note);
     layout->addStretch();
-    m_fields[0] = {AddField(form, QStringLiteral("SlaveAddress1"), SLAVE_ADDRESS_KEY, PAGE_SLAVE_ADDRESS_DEFAULT,
-                            QStringLiteral("slaveAddress1")),
-                   SLAVE_ADDRESS_KEY};
-    m_fields[1] = {AddField(form, QStringLiteral("OnlineUpdateAddress"), ONLINE_ADDRESS_KEY,
-                            PAGE_ONLINE_ADDRESS_DEFAULT, QStringLiteral("onlineAddress")),
-                   ONLINE_ADDRESS_KEY};
+    QLineEdit* slave = AddField(form, QStringLiteral("SlaveAddress1"), SLAVE_ADDRESS_KEY, PAGE_SLAVE_ADDRESS_DEFAULT,
+                                QStringLiteral("slaveAddress1"));
+    m_fields[0] = {slave, SLAVE_ADDRESS_KEY, slave->text()};
+    QLineEdit* online = AddField(form, QStringLiteral("OnlineUpdateAddress"), ONLINE_ADDRESS_KEY,
+                                 PAGE_ONLINE_ADDRESS_DEFAULT, QStringLiteral("onlineAddress"));
+    m_fields[1] = {online, ONLINE_ADDRESS_KEY, online->text()};
 }
 
 QLineEdit* CKV4631OnlineSettingDlg::AddField(QFormLayout* form, const QString& label, const wchar_t* key,
@@ -61,12 +68,21 @@ QLineEdit* CKV4631OnlineSettingDlg::AddField(QFormLayout* form, const QString& l
     return edit;
 }
 
-void CKV4631OnlineSettingDlg::Store(const Field& field) {
-    const uint8_t address = AddressFromPageText(field.edit->text().toStdWString());
-    const std::string text = KVFormat("0x%02X", address);
+void CKV4631OnlineSettingDlg::Store(Field& field) {
+    const QString typed = field.edit->text();
+    const std::optional<uint8_t> address = AddressFromPageText(typed.toStdWString());
+    if (!address) {
+        m_note->setText(QStringLiteral("\"%1\" is not an address (0x00 to 0xFF, or 0 to 255): %2 stays %3")
+                            .arg(typed, QString::fromWCharArray(field.key), field.kept));
+        field.edit->setText(field.kept);
+        return;
+    }
+    m_note->clear();
+    const std::string text = KVFormat("0x%02X", *address);
     // A failed write is not reported: the edit still shows what was meant.
     m_profile.WriteString(ADDRESS_SECTION, field.key, KVToWide(text).c_str());
-    field.edit->setText(QString::fromStdString(text));
+    field.kept = QString::fromStdString(text);
+    field.edit->setText(field.kept);
 }
 
 bool CKV4631OnlineSettingDlg::eventFilter(QObject* watched, QEvent* event) {
@@ -77,7 +93,7 @@ bool CKV4631OnlineSettingDlg::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusOut) {
         // A context menu only borrows the focus; the edit is not left.
         if (static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
-            for (const Field& field : m_fields)
+            for (Field& field : m_fields)
                 if (field.edit == watched) Store(field);
     }
     return QWidget::eventFilter(watched, event);

@@ -1,8 +1,10 @@
 #pragma once
 // Livemend's "Setting" page: the chip's ordinary slave address and its
 // online-update address, kept in the product INI file. An edit that loses
-// the focus is rewritten as "0x%02X" and stored; Enter and Escape do
-// nothing, so that they neither close nor reset the page.
+// the focus is rewritten as "0x%02X" and stored; a text that is no address
+// is refused: the edit gets back the address it had, nothing is stored,
+// and the page says why. Enter and Escape do nothing, so that they neither
+// close nor reset the page.
 
 #include <QWidget>
 
@@ -24,12 +26,14 @@ private:
     struct Field {
         QLineEdit* edit;
         const wchar_t* key;
+        QString kept;  // what the edit showed last, stored or read
     };
 
     QLineEdit* AddField(class QFormLayout* form, const QString& label, const wchar_t* key, const wchar_t* shown,
                         const QString& objectName);
-    void Store(const Field& field);
+    void Store(Field& field);
 
     CPrivateProfile m_profile;
     Field m_fields[2] = {};
+    class QLabel* m_note = nullptr;  // why the last text was refused
 };

@@ -43,9 +43,23 @@ uint8_t AddressFromSetting(std::wstring_view text) {
     return static_cast<uint8_t>(LeadingInteger(text, 10, true));
 }
 
-uint8_t AddressFromPageText(std::wstring_view text) {
-    if (StartsWithHexPrefix(text, false)) return static_cast<uint8_t>(LeadingInteger(text.substr(2), 16, false));
-    return static_cast<uint8_t>(LeadingInteger(text, 10, false));
+std::optional<uint8_t> AddressFromPageText(std::wstring_view text) {
+    while (!text.empty() && std::iswspace(static_cast<wint_t>(text.front()))) text.remove_prefix(1);
+    while (!text.empty() && std::iswspace(static_cast<wint_t>(text.back()))) text.remove_suffix(1);
+    unsigned base = 10;
+    if (StartsWithHexPrefix(text, true)) {
+        base = 16;
+        text.remove_prefix(2);
+    }
+    if (text.empty() || text.size() > 3) return std::nullopt;
+    unsigned value = 0;
+    for (const wchar_t c : text) {
+        const int digit = DigitValue(c);
+        if (digit >= static_cast<int>(base)) return std::nullopt;
+        value = value * base + static_cast<unsigned>(digit);
+    }
+    if (value > 0xFF) return std::nullopt;
+    return static_cast<uint8_t>(value);
 }
 
 }  // namespace livemend

@@ -4,6 +4,7 @@
 // Setting page) and the address the last switch moved the chip to.
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace livemend {
@@ -24,8 +25,10 @@ constexpr int TEMP_ADDRESS_DEFAULT = 0x1A;
 // gives 0); the low 8 bits.
 uint8_t AddressFromSetting(std::wstring_view text);
 
-// The Setting page's reading: hexadecimal after an exact lower-case "0x",
-// else the leading decimal digits (none gives 0); the low 8 bits.
-uint8_t AddressFromPageText(std::wstring_view text);
+// The Setting page's reading: the whole text, blanks around it aside, is
+// "0x" or "0X" and hexadecimal digits, or decimal digits, of a value from 0
+// to 255; anything else is no address (nullopt), so that the page keeps
+// the address it had instead of storing a made-up one.
+std::optional<uint8_t> AddressFromPageText(std::wstring_view text);
 
 }  // namespace livemend

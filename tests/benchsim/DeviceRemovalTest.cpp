@@ -40,13 +40,31 @@ TEST_F(DeviceRemoval, ABoardIsConnectedOnceAtATime) {
     IKVBridgeBoard* board = Connect();
     ASSERT_NE(board, nullptr);
     EXPECT_EQ(Connect(), nullptr);
-    EXPECT_THAT(BenchLog(), HasSubstr("board 0 not connected: it is already connected by process " +
-                                      std::to_string(getpid())));
+    const std::string reason = "board 0 not connected: it is held by process " + std::to_string(getpid());
+    EXPECT_THAT(BenchLog(), HasSubstr(reason));
+    EXPECT_EQ(m_hublane.LastError(), reason) << "the reason reaches Hublane's caller";
     Disconnect(board);
     EXPECT_TRUE(std::filesystem::exists(m_device)) << "disconnecting leaves the board plugged in";
     board = Connect();
     ASSERT_NE(board, nullptr) << BenchLog();
     Disconnect(board);
+}
+
+TEST_F(DeviceRemoval, ABoardForgottenAfterAnIdleUnplugConnectsAgain) {
+    WriteBench("[Board0]\nChip=regmap256\nState=chip.state\nTrace=trace.txt\nDevice=devices/bench0\n");
+    IKVBridgeBoard* forgotten = Connect();
+    ASSERT_NE(forgotten, nullptr) << BenchLog();
+    ASSERT_EQ(forgotten->GetI2CModule()->I2CPutByteData(0, 0x50, 0, 7), KV_BB_SUCCESS);
+    // Unplugged while nobody calls it; its holder forgets it without releasing it.
+    ASSERT_EQ(unlink(m_device.c_str()), 0);
+    IKVBridgeBoard* board = Connect();
+    ASSERT_NE(board, nullptr) << BenchLog();
+    EXPECT_STREQ(m_hublane.LastError(), "");
+    EXPECT_EQ(board->GetI2CModule()->I2CGetByteData(0, 0x50, 0), 7) << "the same chip, its state kept";
+    EXPECT_EQ(forgotten->GetI2CModule(), nullptr);
+    EXPECT_THAT(Lines("trace.txt"), ::testing::Contains("UNPLUG reason=removed => 0"));
+    Disconnect(board);
+    Disconnect(forgotten);
 }
 
 TEST_F(DeviceRemoval, ANewDeviceFileOfAnotherConnectionIsLeftAlone) {

@@ -3,6 +3,10 @@
 // every call they receive and mark every call out of order.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "tests/hublane/HublaneTestSupport.h"
 #include "tests/support/CaseName.h"
 
@@ -132,6 +136,57 @@ TEST_F(BoardLibraryProtocol, ALibraryThatOpensNothingGivesNoBoard) {
     ASSERT_NE(board, nullptr);
     EXPECT_STREQ(board->GetBridgeboardInfo()->devicePath, "testboards-A-0");
     m_hublane.Disconnect(board);
+}
+
+struct SReasonCase {
+    const char* what;
+    std::vector<const char*> libraries;
+    int index;
+    const char* reason;
+};
+
+void PrintTo(const SReasonCase& c, std::ostream* out) { *out << c.what; }
+
+class ConnectReason : public HublaneTest, public ::testing::WithParamInterface<SReasonCase> {};
+
+TEST_P(ConnectReason, SaysWhyNoBoardWasOpened) {
+    const SReasonCase& c = GetParam();
+    std::vector<std::string> paths;
+    for (const char* library : c.libraries) paths.push_back(Fixture(library));
+    UseLibraries(paths);
+    EXPECT_EQ(m_hublane.Connect(c.index), nullptr);
+    EXPECT_STREQ(m_hublane.LastError(), c.reason);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hublane, ConnectReason,
+    ::testing::Values(
+        SReasonCase{"the library's own reason", {"TestBoardsHeld", "TestBoardsA"}, 0, "board 0 is held by process 4242"},
+        SReasonCase{"a library without a reason", {"TestBoardsEmpty"}, 0,
+                    "libTestBoardsEmpty.so: ConnectBridgeBoard(0) opened no board"},
+        SReasonCase{"an index past the last board", {"TestBoardsA", "TestBoardsB"}, 7,
+                    "no board 7: the board libraries offer 3 boards, 0 to 2"},
+        SReasonCase{"one board", {"TestBoardsB"}, 1, "no board 1: the board libraries offer one board, board 0"},
+        SReasonCase{"no library", {}, 0, "no board 0: the board libraries offer no board"},
+        SReasonCase{"a negative index", {"TestBoardsA"}, -1, "no board -1: board indices start at 0"}),
+    CaseName());
+
+TEST_F(BoardLibraryProtocol, TheConnectReasonBelongsToTheThreadThatConnected) {
+    UseLibraries({Fixture("TestBoardsHeld"), Fixture("TestBoardsA")});
+    ASSERT_EQ(m_hublane.Connect(0), nullptr);
+    IKVBridgeBoard* board = nullptr;
+    std::string otherReason = "not asked";
+    std::thread other([&] {
+        board = m_hublane.Connect(1);
+        otherReason = m_hublane.LastError();
+    });
+    other.join();
+    ASSERT_NE(board, nullptr);
+    EXPECT_EQ(otherReason, "") << "a connect that succeeded leaves no reason";
+    EXPECT_STREQ(m_hublane.LastError(), "board 0 is held by process 4242");
+    EXPECT_THAT(Log(), HasSubstr("ConnectBridgeBoard(0) opened no board: board 0 is held by process 4242"));
+    m_hublane.Disconnect(board);
+    EXPECT_STREQ(m_hublane.LastError(), "board 0 is held by process 4242") << "only a connect changes it";
 }
 
 TEST_F(BoardLibraryProtocol, LoadsEachLibraryOnceAndLogsConnections) {

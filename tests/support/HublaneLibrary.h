@@ -22,6 +22,7 @@ public:
     decltype(&Result2String) ResultName = nullptr;
     decltype(&GetBridgeCount) Count = nullptr;
     decltype(&GetBridgeDescription) Describe = nullptr;
+    decltype(&GetLastBridgeError) LastError = nullptr;
     decltype(&GetBridgeDescriptions) DescribeAll = nullptr;
 
     // Board `index` released through DisconnectBridge when the last owner lets go.
@@ -42,8 +43,9 @@ private:
         ResultName = m_library.Function<decltype(&Result2String)>("Result2String");
         Count = m_library.Function<decltype(&GetBridgeCount)>("GetBridgeCount");
         Describe = m_library.Function<decltype(&GetBridgeDescription)>("GetBridgeDescription");
+        LastError = m_library.Function<decltype(&GetLastBridgeError)>("GetLastBridgeError");
         DescribeAll = m_library.Function<decltype(&GetBridgeDescriptions)>("GetBridgeDescriptions");
-        if (!Connect || !Disconnect || !ResultName || !Count || !Describe || !DescribeAll)
+        if (!Connect || !Disconnect || !ResultName || !Count || !Describe || !LastError || !DescribeAll)
             ADD_FAILURE() << m_library.Error();
     }
 

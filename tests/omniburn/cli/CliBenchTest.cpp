@@ -1,4 +1,8 @@
 // omniburn-cli end to end on the simulated bench.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include "omniburn/core/BridgeConnection.h"
 #include "tests/omniburn/cli/CliBenchFixture.h"
 
 namespace {
@@ -87,11 +91,65 @@ TEST_F(CliBench, ReadIdPrintsTheId) {
     EXPECT_EQ(r.out, "Read ID failed (KV_BB_ADDRESS_NACK)\n") << "board 1 carries no chip";
 }
 
-TEST_F(CliBench, ABoardThatIsNotThereIsNamed) {
+TEST_F(CliBench, OnATerminalTheOperationRunsWithItsTimeAndEndsWithPassOrFail) {
+    const std::string image = Image("image.qmf", "00000000");
+    CliResult r = RunCliOnTerminal({"-w", workspace, "program", "-p", "Bench", "-f", image}, cwd, environment);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Program successfully\n") << "standard output as without a terminal";
+    EXPECT_NE(r.err.find("Program\u2026 0:00 ["), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("working"), std::string::npos) << "no report yet: work going on, how far unknown";
+    EXPECT_NE(r.err.find("\033[32mPASS  Program  0:00  Program successfully\033[0m\r\n"), std::string::npos) << r.err;
+
+    dir.Write("Benchsim.ini", Bench("FailTransfer=2\nFailCode=-12\n"));
+    r = RunCliOnTerminal({"-w", workspace, "--no-check-id", "program", "-p", "Bench", "-f", image}, cwd, environment);
+    EXPECT_EQ(r.status, 4) << "a bus timeout is the board's";
+    EXPECT_EQ(r.out, "Program failed (KV_BB_TIMEOUT)\n");
+    EXPECT_NE(r.err.find("\033[31mFAIL  Program  0:00  Program failed (KV_BB_TIMEOUT)\033[0m\r\n"), std::string::npos)
+        << r.err;
+}
+
+TEST_F(CliBench, ABoardThatIsNotThereIsNamedWithTheBoardsThereAre) {
     const CliResult r = Cli({"--board", "5", "read-id", "-p", "Bench"});
     EXPECT_EQ(r.status, 4) << "the board";
     EXPECT_EQ(r.out, "Read ID failed (KV_BB_DEVICE_OPEN_FAILED)\n") << "nothing runs without the board";
-    EXPECT_NE(r.err.find("omniburn-cli: bridge board 5 is not connected"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err, "omniburn-cli: bridge board 5 is not connected: no board 5: the board libraries offer 2 boards, "
+                     "0 to 1\n");
+}
+
+TEST_F(CliBench, ABoardHeldElsewhereIsRefusedWithTheHoldersProcess) {
+    // This test process holds board 0, as an open Omniburn window would.
+    setenv("HUBLANE_CONFIG", environment["HUBLANE_CONFIG"].c_str(), 1);
+    setenv("BENCHSIM_CONFIG", environment["BENCHSIM_CONFIG"].c_str(), 1);
+    BridgeConnection window;
+    ASSERT_NE(window.Connect(0), nullptr) << window.LastError();
+    const struct {
+        std::vector<std::string> args;
+        const char* status;
+    } cases[] = {
+        {{"program", "-p", "Bench", "-f", Image("image.qmf", "00000000")}, "Program failed (KV_BB_DEVICE_OPEN_FAILED)"},
+        {{"detect"}, "Detect ID failed"},
+    };
+    for (const auto& c : cases) {
+        const CliResult r = Cli(c.args);
+        EXPECT_EQ(r.status, 4) << c.args[0];
+        EXPECT_EQ(r.out, std::string(c.status) + "\n") << c.args[0];
+        EXPECT_EQ(r.err, "omniburn-cli: bridge board 0 is not connected: board 0 not connected: it is held by process " +
+                             std::to_string(getpid()) + "\n")
+            << c.args[0] << ": the reason, and nothing about a command not offered";
+    }
+    window.Disconnect();
+    unsetenv("HUBLANE_CONFIG");
+    unsetenv("BENCHSIM_CONFIG");
+}
+
+TEST_F(CliBench, AWrongBoardNumberNamesTheBoardsThereAre) {
+    for (const char* board : {"-1", "two", "99999999999999999999"}) {
+        const CliResult r = Cli({"--board", board, "products"});
+        EXPECT_EQ(r.status, 2) << board;
+        EXPECT_EQ(r.err, std::string("omniburn-cli: --board takes a board index, a list such as 0,2,3 or 4-7, or all, "
+                                     "not '") +
+                             board + "' (boards are numbered 0 to 1, 'omniburn-cli boards' lists them)\n");
+    }
 }
 
 TEST_F(CliBench, ABusFaultFailsTheProgram) {

@@ -19,32 +19,6 @@ namespace {
 
 const std::string kDemoWorkspace = OMNIBURN_BIN_DIR "/workspace";
 
-// Starts omniburn-cli with `env` added to the environment, standard output
-// and error on these descriptors; its process id, or -1.
-pid_t StartCli(std::vector<std::string> args, const std::map<std::string, std::string>& env, int out, int err) {
-    args.insert(args.begin(), OMNIBURN_BIN_DIR "/omniburn-cli");
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> variables;
-    for (char** e = environ; *e; ++e) {
-        const std::string entry = *e;
-        if (!env.count(entry.substr(0, entry.find('=')))) variables.push_back(entry);
-    }
-    for (const auto& [k, v] : env) variables.push_back(k + "=" + v);
-    std::vector<char*> envp;
-    for (std::string& v : variables) envp.push_back(v.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, out, 1);
-    posix_spawn_file_actions_adddup2(&actions, err, 2);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
 const std::string kSample = kDemoWorkspace + "/samples/AC912x.qmf";
 
 class CliGang : public ::testing::Test {
@@ -209,41 +183,12 @@ TEST_F(CliBench, AGangOnATerminalShowsEveryBoardsProgress) {
     dir.Write("Benchsim.ini", "[Main]\nBoardCount=2\nLog=bench.log\n"
                               "[Board0]\nChip=regmap256\nAddress=0x50\n[Board1]\nChip=regmap256\nAddress=0x50\n");
     Product("Bench", std::string(kBenchProduct) + "Progress=0.5,1\n");
-    const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(terminal, 0);
-    ASSERT_EQ(grantpt(terminal), 0);
-    ASSERT_EQ(unlockpt(terminal), 0);
-    const std::string side = ptsname(terminal);
-    const std::string out = dir.File("out.txt");
-    const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    const int sideFd = open(side.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    const pid_t pid = StartCli({"-w", workspace, "--board", "0,1", "program", "-p", "Bench", "-f",
-                                Image("image.qmf", "00000000")},
-                               environment, outFd, sideFd);
-    close(outFd);
-    close(sideFd);
-    ASSERT_GT(pid, 0);
-    std::string shown;
-    int status = 0;
-    for (bool running = true; running;) {
-        pollfd fd{terminal, POLLIN, 0};
-        if (poll(&fd, 1, 20) > 0 && (fd.revents & POLLIN)) {
-            char buffer[4096];
-            const ssize_t n = read(terminal, buffer, sizeof buffer);
-            if (n > 0) shown.append(buffer, static_cast<size_t>(n));
-        }
-        running = waitpid(pid, &status, WNOHANG) == 0;
-    }
-    for (char buffer[4096];;) {  // what is still in the terminal
-        pollfd fd{terminal, POLLIN, 0};
-        if (poll(&fd, 1, 0) <= 0 || !(fd.revents & POLLIN)) break;
-        const ssize_t n = read(terminal, buffer, sizeof buffer);
-        if (n <= 0) break;
-        shown.append(buffer, static_cast<size_t>(n));
-    }
-    close(terminal);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << shown;
-    EXPECT_NE(TempDir::Read(out).find("2 passed, 0 failed\n"), std::string::npos) << TempDir::Read(out);
+    const CliResult r = RunCliOnTerminal({"-w", workspace, "--board", "0,1", "program", "-p", "Bench", "-f",
+                                          Image("image.qmf", "00000000")},
+                                         cwd, environment);
+    const std::string& shown = r.err;
+    EXPECT_EQ(r.status, 0) << shown;
+    EXPECT_NE(r.out.find("2 passed, 0 failed\n"), std::string::npos) << r.out;
     EXPECT_NE(shown.find("\rboard 0 100%  board 1 100%\033[K"), std::string::npos) << shown;
     EXPECT_EQ(shown.find("omniburn-cli-progress"), std::string::npos) << shown;
 }

@@ -82,7 +82,7 @@ TEST_F(CliRegisterBench, AFailedTransferNamesItsCode) {
 TEST_F(CliRegisterBench, ABoardThatIsNotThereFails) {
     const CliResult r = Cli({"--board", "5", "scan"});
     EXPECT_EQ(r.status, 4);
-    EXPECT_NE(r.err.find("omniburn-cli: bridge board 5 is not connected"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("omniburn-cli: bridge board 5 is not connected: no board 5: "), std::string::npos) << r.err;
 }
 
 namespace {

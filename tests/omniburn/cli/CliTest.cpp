@@ -69,6 +69,53 @@ INSTANTIATE_TEST_SUITE_P(Cases, CliUsage, ::testing::Values(
     UsageCase{"negative board", {"--board", "-1", "products"}},
     UsageCase{"workspace that does not exist", {"-w", "@nowhere", "products"}}), CaseName());
 
+TEST_F(CliTest, AMistypedCommandIsNamedWithTheCommands) {
+    const std::string list = "The commands: products, boards, detect, read-id, blank-check, erase, program, verify, "
+                             "read, dump, info, convert, scan, reg-read, reg-write, records.\nRun with --help for more information.\n";
+    struct {
+        std::vector<std::string> args;
+        std::string first;
+    } cases[] = {
+        {{"porgram", "-p", "Mini"}, "omniburn-cli: unknown command 'porgram'; did you mean 'program'?\n"},
+        {{"--board", "1", "boads"}, "omniburn-cli: unknown command 'boads'; did you mean 'boards'?\n"},
+        {{"flash"}, "omniburn-cli: unknown command 'flash'\n"},
+    };
+    for (const auto& c : cases) {
+        const CliResult r = Cli(c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, c.first + list);
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+TEST_F(CliTest, TheWorkspaceIsTheWindowsWorkspace1UnlessWNamesOne) {
+    Product("Mini");
+    TempDir other;
+    std::filesystem::create_directories(other.File("ProductList"));
+    other.Write("ProductList/Other.ini", "");
+    environment["XDG_CONFIG_HOME"] = dir.File("config");
+    // As the window's settings keep it, quotes and escapes and all.
+    dir.Write("config/Korvane/Omniburn.conf", "[General]\nFolders\\Load=/tmp\n\n[Properties]\nWorkspace1=" + workspace +
+                                                   "\nWorkspace2=" + other.Path().string() + "\n");
+    CliResult r = RunCli({"products"}, cwd, environment);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Mini\n");
+    r = RunCli({"-w", other.Path().string(), "products"}, cwd, environment);
+    EXPECT_EQ(r.out, "Other\n") << "-w wins";
+
+    const std::string quoted = dir.File("bench, \"two\"");
+    std::filesystem::create_directories(quoted + "/ProductList");
+    dir.Write("bench, \"two\"/ProductList/Quoted.ini", "");
+    dir.Write("config/Korvane/Omniburn.conf", "[Properties]\nWorkspace1=\"" + dir.File("bench, \\\"two\\\"") + "\"\n");
+    r = RunCli({"products"}, cwd, environment);
+    EXPECT_EQ(r.out, "Quoted\n") << r.err;
+
+    // A Workspace1 that names no folder: the one beside the program, as for the window.
+    dir.Write("config/Korvane/Omniburn.conf", "[Properties]\nWorkspace1=" + dir.File("gone") + "\n");
+    r = RunCli({"products"}, cwd, environment);
+    EXPECT_NE(r.out.find("AC912x OTP\n"), std::string::npos) << r.out;
+}
+
 TEST_F(CliTest, ProductsAreListedSorted) {
     Product("zeta");
     Product("Mini");

@@ -3,8 +3,10 @@
 #include "omniburn/core/BridgeConnection.h"
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include "tests/omniburn/core/HostFixture.h"
+#include "tests/support/CaseName.h"
 
 namespace {
 
@@ -55,6 +57,7 @@ TEST_F(BridgeConnectionTest, NoBoardAtThatIndex) {
     EXPECT_EQ(connection.Connect(3), nullptr);
     EXPECT_FALSE(connection.IsConnected());
     EXPECT_EQ(connection.DevicePath(), "");
+    EXPECT_EQ(connection.LastError(), "no board 3: the board libraries offer one board, board 0");
     Start();
     EXPECT_FALSE(host->ReloadProduct()) << "no product selected";
 }
@@ -62,9 +65,51 @@ TEST_F(BridgeConnectionTest, NoBoardAtThatIndex) {
 TEST_F(BridgeConnectionTest, ForgettingARemovedBoardDropsItsPath) {
     BridgeConnection connection;
     ASSERT_NE(connection.Connect(0), nullptr);
+    EXPECT_EQ(connection.Label().Text(), "regmap256 on Simulated Bench (Board0)");
+    EXPECT_EQ(connection.LastError(), "");
     connection.Forget();
     EXPECT_EQ(connection.Board(), nullptr);
     EXPECT_EQ(connection.DevicePath(), "");
+    EXPECT_EQ(connection.Label().Text(), "");
 }
+
+TEST_F(BridgeConnectionTest, ABoardHeldByAnotherConnectionIsNamedWithItsHolder) {
+    BridgeConnection first, second;
+    ASSERT_NE(first.Connect(0), nullptr);
+    EXPECT_EQ(second.Connect(0), nullptr);
+    EXPECT_EQ(second.LastError(), "board 0 not connected: it is held by process " + std::to_string(getpid()));
+}
+
+struct LabelCase {
+    const char* what;
+    std::string listing;
+    std::string text;
+    std::string chip;
+};
+
+void PrintTo(const LabelCase& c, std::ostream* out) { *out << c.what; }
+
+class BoardLabels : public ::testing::TestWithParam<LabelCase> {};
+
+TEST_P(BoardLabels, LeadWithTheChipAndAShortName) {
+    const BoardLabel label = KVBoardLabelOfListing(GetParam().listing);
+    EXPECT_EQ(label.Text(), GetParam().text);
+    EXPECT_EQ(label.chip, GetParam().chip);
+    EXPECT_EQ(label.full, GetParam().listing) << "the whole line stays for the tooltip";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BoardLabels, ::testing::Values(
+    LabelCase{"the bench names its chip",
+              "Simulated Bench | /home/op/bench/Board0.device | Benchsim | Korvane Simulated Bench, chip 912x "
+              "(AC/DC controller OTP, 16 KiB)",
+              "912x on Simulated Bench (Board0)", "912x"},
+    LabelCase{"a board without a chip", "Simulated Bench | /b/Board3.device | Benchsim | Korvane Simulated Bench, no chip",
+              "Simulated Bench (Board3)", ""},
+    LabelCase{"an Android device", "Virtual ADB Tunnel | emulator-5554 | Droidpipe | Korvane Virtual ADB Tunnel",
+              "Virtual ADB Tunnel (emulator-5554)", ""},
+    LabelCase{"a word that only ends in chip", "USB Adapter | /dev/i2c-3 | I2cdev | microchip 24LC02 bridge",
+              "USB Adapter (i2c-3)", ""},
+    LabelCase{"no description", "Test Board A | testboards-A-0 | TestBoardsA", "Test Board A (testboards-A-0)", ""}),
+    CaseName());
 
 }  // namespace

@@ -29,6 +29,30 @@ TEST(FileEditorLayout, SmallerPageShrinksTheDialog) {
     EXPECT_EQ(g.save.x, g.load.x + g.load.width + 5);
 }
 
+TEST(FileEditorLayout, OnASmallScreenThePagesScrollInsideTheRoomThereIs) {
+    // The largest page wants 700 x 900; the screen leaves 600 x 500 for the dialog.
+    const FileEditorGeometry g = KVLayOutFileEditor(541, 336, kDisplay, true, 700, 900, 55, 600, 500);
+    EXPECT_EQ(g.clientWidth, 600);
+    EXPECT_EQ(g.clientHeight, 500);
+    EXPECT_EQ(g.content, (KVRect{0, 0, 700, 900}));
+    EXPECT_EQ(g.pages, (KVRect{4, 30, 592, 406}));
+    EXPECT_EQ(g.tab, (KVRect{0, 0, 600, 440}));
+    EXPECT_TRUE(g.Scrolls());
+    EXPECT_EQ(g.load.y + g.load.height, 440 + 5 + 55) << "the buttons stay inside the dialog";
+    EXPECT_LE(g.save.x + g.save.width, g.clientWidth);
+
+    const FileEditorGeometry roomy = KVLayOutFileEditor(541, 336, kDisplay, true, 700, 400, 55, 2000, 2000);
+    EXPECT_FALSE(roomy.Scrolls());
+    EXPECT_EQ(roomy.pages, (KVRect{4, 30, 700, 400}));
+}
+
+TEST(FileEditorLayout, TheDisplayAreaKeepsAUsableSizeOnTheSmallestScreen) {
+    const FileEditorGeometry g = KVLayOutFileEditor(541, 336, kDisplay, true, 700, 900, 55, 50, 50);
+    EXPECT_EQ(g.pages.width, KV_EDITOR_SMALLEST_AREA);
+    EXPECT_EQ(g.pages.height, KV_EDITOR_SMALLEST_AREA);
+    EXPECT_TRUE(g.Scrolls());
+}
+
 TEST(FileEditorLayout, WithoutPagesTheDisplayAreaKeepsItsSize) {
     const FileEditorGeometry g = KVLayOutFileEditor(541, 336, kDisplay, false, 0, 0, 55);
     EXPECT_EQ(g.tab, (KVRect{0, 0, 541, 336}));

@@ -70,7 +70,8 @@ TEST_P(HostCheckId, DecidesWhetherProgramStarts) {
         EXPECT_EQ(view.LastStatus().text, "Program successfully");
         return;
     }
-    EXPECT_EQ(view.Events(), (std::vector<std::string>{"message " + c.message, "status " + c.status}));
+    EXPECT_EQ(view.Events(), (std::vector<std::string>{"job Program running", "status " + c.status, "job Program FAIL",
+                                                       "message " + c.message}));
     EXPECT_EQ(view.LastStatus().colour, KV_STATUS_RED);
 }
 

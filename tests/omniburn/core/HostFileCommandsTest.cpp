@@ -107,7 +107,7 @@ int ChangeOneByte(const FileEditorRequest& request) {
 }
 
 TEST_F(HostTest, EditRunsTheBuiltInEditorAndOffersToSave) {
-    Product("P");
+    Product("P", kEditorPage);
     StartWith("P");
     const std::string source = Bin("image.bin", 4);
     Load(source);
@@ -143,7 +143,7 @@ TEST_F(HostTest, EditRunsTheBuiltInEditorAndOffersToSave) {
 }
 
 TEST_F(HostTest, EditByThePluginItselfOpensNoEditor) {
-    Product("P", "Edit=0\n");
+    Product("P", "Edit=0\n" + kEditorPage);
     StartWith("P");
     Load(Bin("image.bin", 4));
     view.Clear();
@@ -165,7 +165,7 @@ class HostEditFile : public HostTest, public ::testing::WithParamInterface<EditC
 
 TEST_P(HostEditFile, ReportsTheFirstFailure) {
     const EditCase& c = GetParam();
-    Product("P", c.settings + "ErrorMessage=editor says no\n");
+    Product("P", c.settings + "ErrorMessage=editor says no\n" + kEditorPage);
     StartWith("P");
     Load(Bin("image.bin", 4));
     view.editorResult = c.editorResult;
@@ -194,7 +194,7 @@ class HostKeepsEdits : public HostTest, public ::testing::WithParamInterface<Kep
 
 TEST_P(HostKeepsEdits, InMemoryAndStillMarked) {
     const KeptEditCase& c = GetParam();
-    Product("P");
+    Product("P", kEditorPage);
     StartWith("P");
     const std::string source = Bin("image.bin", 4);
     Load(source);
@@ -214,8 +214,108 @@ INSTANTIATE_TEST_SUITE_P(Cases, HostKeepsEdits, ::testing::Values(
     KeptEditCase{"a failed save", "missing-folder/edited.qmf", "Save rom file failed"},
     KeptEditCase{"a declined save", "", "Program file has been modified, please save file"}), CaseName());
 
+struct SaveNameCase {
+    const char* what;
+    std::string loaded;  // the file edited, in the test folder
+    std::string chosen;  // what the operator types into the chooser
+    std::string written;
+};
+
+void PrintTo(const SaveNameCase& c, std::ostream* out) { *out << c.what; }
+
+class HostSavesAsQmf : public HostTest, public ::testing::WithParamInterface<SaveNameCase> {};
+
+TEST_P(HostSavesAsQmf, UnderANameThatLoadsBack) {
+    const SaveNameCase& c = GetParam();
+    Product("P", kEditorPage);
+    StartWith("P");
+    const std::string source = Bin(c.loaded, 4);
+    Load(source);
+    view.editor = ChangeOneByte;
+    view.saveAnswers.push_back(dir.File(c.chosen));
+    ASSERT_TRUE(host->EditFile());
+    ASSERT_EQ(view.SaveOffers().size(), 1u);
+    EXPECT_EQ(view.SaveOffers()[0].first, KVToNarrow(KVQmfSaveSuggestion(KVToWide(source))));
+    EXPECT_EQ(view.SaveOffers()[0].second, "qmf");
+    const std::string written = dir.File(c.written);
+    EXPECT_TRUE(std::filesystem::exists(written));
+    ASSERT_TRUE(host->FileLoaded()) << "the saved image is loaded in place of the edited one";
+    EXPECT_EQ(host->ProgramFilePath(), KVToWide(written));
+    EXPECT_EQ(view.MessageTexts(), (std::vector<std::string>{"Program file has been modified, please save file"}));
+    uint8_t byte = 0;
+    EXPECT_EQ(PF_Read(host->GetProgramFile(), 0, 1, &byte), 0);
+    EXPECT_EQ(byte, 0xEE);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HostSavesAsQmf, ::testing::Values(
+    SaveNameCase{"a name without extension gets .qmf", "image.bin", "edited", "edited.qmf"},
+    SaveNameCase{"another extension gets .qmf after it", "image.bin", "edited.bin", "edited.bin.qmf"},
+    SaveNameCase{"a .qmf name stays", "image.bin", "edited.qmf", "edited.qmf"}), CaseName());
+
+struct SuggestionCase {
+    const char* what;
+    std::wstring loaded;
+    std::wstring suggested;
+};
+
+void PrintTo(const SuggestionCase& c, std::ostream* out) { *out << c.what; }
+
+class SaveSuggestion : public ::testing::TestWithParam<SuggestionCase> {};
+
+TEST_P(SaveSuggestion, IsTheLoadedImagesNameAsQmf) {
+    EXPECT_EQ(KVQmfSaveSuggestion(GetParam().loaded), GetParam().suggested);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SaveSuggestion, ::testing::Values(
+    SuggestionCase{"a raw image", L"/bench/images/AC912x.bin", L"/bench/images/AC912x.qmf"},
+    SuggestionCase{"a qmf file", L"/bench/AC912x.qmf", L"/bench/AC912x.qmf"},
+    SuggestionCase{"no extension", L"/bench/image", L"/bench/image.qmf"},
+    SuggestionCase{"a dot in a folder name only", L"/bench/v1.2/image", L"/bench/v1.2/image.qmf"},
+    SuggestionCase{"no file", L"", L""}), CaseName());
+
+TEST_F(HostTest, AProductChangeClosesTheImageLoadedForAnother) {
+    Product("A", "Capabilities=0x3F\n");
+    Product("B", "Capabilities=0x3F\n");
+    StartWith("A");
+    Load(Bin("image.bin", 4));
+    ASSERT_TRUE(host->Controls().program);
+    Select("A");
+    EXPECT_TRUE(host->FileLoaded()) << "choosing the same product again keeps it";
+    view.Clear();
+    Select("B");
+    EXPECT_FALSE(host->FileLoaded());
+    EXPECT_EQ(host->GetProgramFile(), nullptr);
+    EXPECT_EQ(view.FilePath(), "");
+    EXPECT_FALSE(view.Controls().back().program);
+    EXPECT_EQ(view.LastStatus().text, "Program file closed: it was loaded for product A; load the image for this product");
+    EXPECT_EQ(CountCalls("B", "Create"), 1);
+}
+
+TEST_F(HostTest, AnImageLoadedBeforeAnyProductBelongsToTheFirstChosen) {
+    Product("A", "Capabilities=0x3F\n");
+    Product("B", "ID=0x4631\n");
+    Start();
+    Load(Bin("image.bin", 4));
+    Select("A");
+    EXPECT_TRUE(host->FileLoaded());
+    // Auto Detect finds B: the image was A's.
+    ASSERT_TRUE(host->AutoDetect());
+    EXPECT_EQ(host->SelectedProduct(), 1);
+    EXPECT_FALSE(host->FileLoaded());
+    EXPECT_EQ(view.FilePath(), "");
+}
+
+TEST_F(HostTest, NoPagesNoFileEditor) {
+    Product("P", "Capabilities=0x10\n");
+    StartWith("P");
+    Load(Bin("image.bin", 4));
+    EXPECT_FALSE(host->Controls().fileEditor);
+    EXPECT_FALSE(host->EditFile()) << "an editor without pages would show nothing and say it succeeded";
+    EXPECT_EQ(CountCalls("P", "BeginEdit"), 0);
+}
+
 TEST_F(HostTest, AnUnchangedFileIsNotOfferedForSaving) {
-    Product("P");
+    Product("P", kEditorPage);
     StartWith("P");
     Load(Bin("image.bin", 4));
     view.Clear();

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -15,21 +16,61 @@
 #include "omniburn/core/ProgramFile.h"
 #include "omniburn/core/ProgrammingHost.h"
 #include "tests/omniburn/core/TestQmf.h"
+#include "tests/support/KeepLoaded.h"
 #include "tests/support/TempDir.h"
 
 inline const std::string kTestPlugin = OMNIBURN_TEST_BIN_DIR "/fixtures/libTestPlugin.so";
 inline const std::string kNotAPlugin = OMNIBURN_TEST_BIN_DIR "/fixtures/libNotAPlugin.so";
 inline const std::string kTestPluginNoRelease = OMNIBURN_TEST_BIN_DIR "/fixtures/libTestPluginNoRelease.so";
+// Product lines (last, they open a section of their own) that give the
+// product one file-editor page, so that File Editor is offered.
+inline const std::string kEditorPage = "[File Editor]\nPageProfile=editor.ini\n";
+
+// Holds a worker job inside the plug-in: the first time the view's bar
+// shows `percent`, the worker waits there until Release. The test lets the
+// job end (WaitUntilIdle) before the gate goes.
+class JobGate {
+public:
+    JobGate(RecordingView& view, int percent) : m_view(view), m_released(m_release.get_future().share()) {
+        view.onProgress = [this, percent](int shown) {
+            if (shown != percent || m_entered) return;
+            m_entered = true;
+            m_inside.set_value();
+            m_released.wait();
+        };
+    }
+    ~JobGate() {
+        Release();
+        m_view.onProgress = nullptr;
+    }
+    // Returns once the job is held.
+    void WaitInside() { m_inside.get_future().wait(); }
+    void Release() {
+        if (!m_releasedOnce) m_release.set_value();
+        m_releasedOnce = true;
+    }
+
+private:
+    RecordingView& m_view;
+    std::promise<void> m_inside;
+    std::promise<void> m_release;
+    std::shared_future<void> m_released;
+    bool m_entered = false;
+    bool m_releasedOnce = false;
+};
 
 class HostTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        KVKeepLoaded(kTestPlugin);
         workspace = dir.File("workspace");
         std::filesystem::create_directories(workspace + "/ProductList");
         std::filesystem::create_symlink(kTestPlugin, workspace + "/libTestPlugin.so");
         std::filesystem::create_symlink(kNotAPlugin, workspace + "/libNotAPlugin.so");
         std::filesystem::create_symlink(kTestPluginNoRelease, workspace + "/libTestPluginNoRelease.so");
         settings = dir.Write("Omniburn.ini", "");
+        dir.Write("workspace/editor.ini", "[Main]\nLoadPage=1\nTitle0=Trim\nProfile0=trim.ini\n");
+        dir.Write("workspace/trim.ini", "[Main]\nRegGroupCount=1\n");
     }
     void TearDown() override {
         if (host) {

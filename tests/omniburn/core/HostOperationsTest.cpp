@@ -58,16 +58,100 @@ INSTANTIATE_TEST_SUITE_P(Cases, HostOneStep, ::testing::Values(
                 &ProgrammingHost::BlankCheck, "Blank check successfully", KV_STATUS_BLACK, {}}),
     CaseName());
 
-TEST_F(HostTest, MessagesComeBeforeTheStatusLine) {
+TEST_F(HostTest, TheStatusLineAndTheResultComeBeforeTheBox) {
     Product("P", "Erase=-76\nErrorMessage=Erase refused\n");
     StartWith("P");
     view.Clear();
     Run(host->Erase());
-    const auto events = view.Events();
-    ASSERT_EQ(events.size(), 2u);
-    EXPECT_EQ(events[0], "message Erase refused");
-    EXPECT_EQ(events[1], "status Erase failed (KV_MP_ERASE_FAILED)");
+    EXPECT_EQ(view.Events(), (std::vector<std::string>{"job Erase running", "status Erase failed (KV_MP_ERASE_FAILED)",
+                                                       "job Erase FAIL", "message Erase refused"}));
     EXPECT_EQ(host->LastResult(), KV_MP_ERASE_FAILED);
+    // The box is a failure's: the critical icon, the operation and its status line.
+    ASSERT_EQ(view.Messages().size(), 1u);
+    EXPECT_EQ(view.Messages()[0].icon, MessageIcon::Error);
+    EXPECT_EQ(view.Messages()[0].operation, "Erase");
+    EXPECT_EQ(view.Messages()[0].failure, "Erase failed (KV_MP_ERASE_FAILED)");
+}
+
+struct JobCase {
+    const char* what;
+    std::string settings;
+    bool (ProgrammingHost::*command)();
+    std::string operation;
+    JobPhase phase;
+    std::string result;
+};
+
+void PrintTo(const JobCase& c, std::ostream* out) { *out << c.what; }
+
+class HostJob : public HostTest, public ::testing::WithParamInterface<JobCase> {};
+
+TEST_P(HostJob, RunsThenEndsWithItsVerdict) {
+    const JobCase& c = GetParam();
+    Product("P", c.settings);
+    StartWith("P", "[Main]\nCheckID=0\n");
+    Load(Bin("image.bin", 16));
+    EXPECT_EQ(host->Job().phase, JobPhase::Idle);
+    view.Clear();
+    // The window's clock rewrites a running job's status line each second:
+    // the line that ends the job must find the job already ended.
+    std::vector<std::pair<std::string, JobPhase>> phaseAtStatus;
+    view.onStatus = [&](const std::string& text) { phaseAtStatus.emplace_back(text, host->Job().phase); };
+    Run((host.get()->*c.command)());
+    if (!c.result.empty()) {
+        ASSERT_FALSE(phaseAtStatus.empty());
+        EXPECT_EQ(phaseAtStatus.back(), std::make_pair(c.result, c.phase));
+    }
+    const std::vector<JobState> jobs = view.Jobs();
+    ASSERT_EQ(jobs.size(), 2u);
+    EXPECT_EQ(jobs[0].phase, JobPhase::Running);
+    EXPECT_EQ(KVToNarrow(jobs[0].operation), c.operation);
+    EXPECT_EQ(jobs[1].phase, c.phase);
+    EXPECT_EQ(KVToNarrow(jobs[1].operation), c.operation);
+    EXPECT_EQ(KVToNarrow(jobs[1].result), c.result);
+    EXPECT_EQ(host->Job(), jobs[1]) << "the host keeps the last result";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HostJob, ::testing::Values(
+    JobCase{"program passes", "", &ProgrammingHost::Program, "Program", JobPhase::Passed, "Program successfully"},
+    JobCase{"verify fails", "VerifyBlock=-74\n", &ProgrammingHost::Verify, "Verify", JobPhase::Failed,
+            "Verify failed (KV_MP_VERIFY_FAILED)"},
+    JobCase{"blank check", "", &ProgrammingHost::BlankCheck, "Blank Check", JobPhase::Passed,
+            "Blank check successfully"},
+    JobCase{"a read the plug-in shows itself", "ReadAll=0\n", &ProgrammingHost::Read, "Read", JobPhase::Passed, ""},
+    JobCase{"a read the plug-in shows itself can fail", "ReadAll=-73\n", &ProgrammingHost::Read, "Read",
+            JobPhase::Failed, "Read failed (KV_MP_RAD_FAILED)"},
+    JobCase{"a cancelled dump", "", &ProgrammingHost::Dump, "Dump", JobPhase::Cancelled, ""}), CaseName());
+
+TEST_F(HostTest, AFailedIdCheckEndsTheOperationItStopped) {
+    Product("P", "ID=ABCE\n");
+    StartWith("P");
+    Load(Qmf("image.qmf", {{0, 16}}, "ABCD", {3}));
+    view.Clear();
+    ASSERT_TRUE(host->Program());
+    EXPECT_FALSE(host->IsBusy()) << "nothing reached the worker";
+    EXPECT_EQ(view.Events(), (std::vector<std::string>{"job Program running", "status Check ID failed (KV_MP_ID_MISMATCH)",
+                                                       "job Program FAIL",
+                                                       "message ID mismatsh: \r\nFile ID = ABCD\r\nDevice ID = ABCE"}));
+    EXPECT_EQ(view.Messages().at(0).icon, MessageIcon::Error);
+    EXPECT_EQ(view.Messages().at(0).operation, "Program");
+}
+
+TEST_F(HostTest, ARunningJobTellsItsElapsedTime) {
+    Product("P", "Progress=0.5\n");
+    StartWith("P");
+    JobGate gate(view, 50);
+    ASSERT_TRUE(host->Erase());
+    gate.WaitInside();
+    const JobState first = host->Job();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const JobState later = host->Job();
+    gate.Release();
+    host->WaitUntilIdle();
+    EXPECT_EQ(first.phase, JobPhase::Running);
+    EXPECT_EQ(KVToNarrow(first.operation), "Erase");
+    EXPECT_GT(later.elapsed, first.elapsed);
+    EXPECT_GE(host->Job().elapsed, later.elapsed) << "the duration covers the whole operation";
 }
 
 TEST_F(HostTest, InterfaceVersion0x100NeverAsksForInfo) {
@@ -101,9 +185,12 @@ TEST_F(HostTest, ProgramWalksTheBlocksWithWeightedProgress) {
     EXPECT_EQ(view.LastStatus().text, "Program successfully");
     EXPECT_EQ(Calls("P", "Program"), (std::vector<std::string>{"ProgramFile " + dir.File("two.qmf"), "ProgramBlock start=0x0 length=100",
                                         "ProgramBlock start=0x200 length=300"}));
-    // Frame, the whole-file offer at 1/0/1, the walk's reset, then two calls per block.
-    EXPECT_EQ(view.Progress(), (std::vector<int>{0, 50, 100, 0, 12, 25, 62, 100}));
-    ASSERT_EQ(seen.size(), 8u);
+    // Frame, the whole-file offer at 1/0/1, the walk's reset, then two calls per block;
+    // the bar shows work going on until a plug-in reports.
+    // Full only once the Program has passed.
+    EXPECT_EQ(view.Progress(),
+              (std::vector<int>{KV_PROGRESS_UNKNOWN, 50, 99, KV_PROGRESS_UNKNOWN, 12, 25, 62, 99, 100}));
+    ASSERT_EQ(seen.size(), 9u);
     EXPECT_EQ(seen[4].total, 400u);
     EXPECT_EQ(seen[4].done, 0u);
     EXPECT_EQ(seen[4].weight, 100u);
@@ -160,7 +247,9 @@ TEST_F(HostTest, ReadShowsEveryRegionThenTheStatus) {
     view.onProgress = [&](int) { seen.push_back(host->Counters()); };
     view.Clear();
     Run(host->Read());
-    EXPECT_EQ(view.Events(), (std::vector<std::string>{"viewer", "status Read successfully"}));
+    EXPECT_EQ(view.Events(),
+              (std::vector<std::string>{"job Read running", "status Read successfully", "job Read PASS", "viewer"}))
+        << "the viewer opens once the status line says the read succeeded";
     const auto shown = view.ReadAll();
     ASSERT_EQ(shown.size(), 1u);
     ASSERT_EQ(shown[0].size(), 2u);
@@ -168,8 +257,8 @@ TEST_F(HostTest, ReadShowsEveryRegionThenTheStatus) {
     EXPECT_EQ(ReadAllLines(shown[0][0], 0, 2), "0x00000100  00 01 02 03 04 05 06 07  08 09 0A 0B 0C 0D 0E 0F \n"
                                                "0x00000110  10 11 12 13 \n");
     EXPECT_EQ(KVToNarrow(shown[0][1].title), "Block 1");
-    EXPECT_EQ(view.Progress(), (std::vector<int>{0, 83, 100}));
-    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(view.Progress(), (std::vector<int>{KV_PROGRESS_UNKNOWN, 83, 99, 100}));
+    ASSERT_EQ(seen.size(), 4u);
     EXPECT_EQ(seen[1].total, 24u);
     EXPECT_EQ(seen[1].weight, 20u);
     EXPECT_EQ(seen[2].done, 20u);
@@ -182,7 +271,8 @@ TEST_F(HostTest, ReadFailureShowsNoViewer) {
     view.Clear();
     Run(host->Read());
     EXPECT_TRUE(view.ReadAll().empty());
-    EXPECT_EQ(view.Events(), (std::vector<std::string>{"message no answer", "status Read failed (KV_MP_RAD_FAILED)"}));
+    EXPECT_EQ(view.Events(), (std::vector<std::string>{"job Read running", "status Read failed (KV_MP_RAD_FAILED)",
+                                                       "job Read FAIL", "message no answer"}));
     EXPECT_EQ(CountCalls("P", "Read start"), 2);
 }
 
@@ -190,31 +280,35 @@ struct ReadAllCase {
     const char* what;
     std::string settings;
     int result;
+    std::string status;
+    uint32_t colour;
+    std::vector<std::string> messages;
 };
 
 void PrintTo(const ReadAllCase& c, std::ostream* out) { *out << c.what; }
 
 class HostReadAll : public HostTest, public ::testing::WithParamInterface<ReadAllCase> {};
 
-TEST_P(HostReadAll, APluginThatReadsByItselfGetsAnEmptyStatus) {
+TEST_P(HostReadAll, APluginThatReadsByItselfOpensNoViewer) {
     const ReadAllCase& c = GetParam();
     Product("P", c.settings + "MemoryMap=A:0:4\nErrorMessage=text\nInfoMessage=text\n");
     StartWith("P");
     view.Clear();
     Run(host->Read());
     EXPECT_TRUE(view.ReadAll().empty());
-    EXPECT_TRUE(view.Messages().empty());
+    EXPECT_EQ(view.MessageTexts(), c.messages);
     ASSERT_EQ(view.Statuses().size(), 1u);
-    EXPECT_EQ(view.LastStatus().text, "");
-    EXPECT_EQ(view.LastStatus().colour, KV_STATUS_BLACK);
+    EXPECT_EQ(view.LastStatus().text, c.status);
+    EXPECT_EQ(view.LastStatus().colour, c.colour);
     EXPECT_EQ(CountCalls("P", "Read start"), 0);
     EXPECT_EQ(host->LastResult(), c.result);
     EXPECT_TRUE(view.Controls().back().read);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HostReadAll, ::testing::Values(
-    ReadAllCase{"ReadAll succeeds", "ReadAll=0\n", 0},
-    ReadAllCase{"ReadAll fails", "ReadAll=-73\n", KV_MP_RAD_FAILED}), CaseName());
+    ReadAllCase{"ReadAll succeeds: an empty status", "ReadAll=0\n", 0, "", KV_STATUS_BLACK, {}},
+    ReadAllCase{"ReadAll fails: a failure like any other", "ReadAll=-73\n", KV_MP_RAD_FAILED,
+                "Read failed (KV_MP_RAD_FAILED)", KV_STATUS_RED, {"text"}}), CaseName());
 
 TEST_F(HostTest, ReadWithoutRegionsOpensAnEmptyViewer) {
     for (const char* map : {"", "MemoryMap=\n"}) {
@@ -280,16 +374,9 @@ TEST_F(HostTest, EverythingWaitsWhileAJobRuns) {
     Product("Q");
     StartWith("P");
     Load(Bin("image.bin", 4));
-    std::promise<void> inside;
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-    view.onProgress = [&](int percent) {
-        if (percent != 50) return;
-        inside.set_value();
-        released.wait();
-    };
+    JobGate gate(view, 50);
     ASSERT_TRUE(host->BlankCheck());
-    inside.get_future().wait();
+    gate.WaitInside();
     EXPECT_TRUE(host->IsBusy());
     EXPECT_EQ(host->Controls(), kAllOff);
     EXPECT_FALSE(host->SelectProduct(1));
@@ -301,7 +388,7 @@ TEST_F(HostTest, EverythingWaitsWhileAJobRuns) {
     EXPECT_FALSE(host->Program());
     EXPECT_TRUE(host->FileLoaded()) << "the job's file stays";
     EXPECT_EQ(CountCalls("P", "Create"), 1) << "and so does its plug-in";
-    release.set_value();
+    gate.Release();
     host->WaitUntilIdle();
     EXPECT_FALSE(host->IsBusy());
     EXPECT_EQ(view.LastStatus().text, "Blank check successfully");

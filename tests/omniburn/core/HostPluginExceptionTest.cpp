@@ -86,7 +86,7 @@ TEST_F(HostTest, AReadIdThatThrowsStartsNoProgramEvenWithoutTheIdCheck) {
 }
 
 TEST_F(HostTest, AnEditThatThrowsFailsTheEditFileCommand) {
-    Product("P", "Throw=Edit\n");
+    Product("P", "Throw=Edit\n" + kEditorPage);
     StartWith("P");
     Load(Bin("image.bin", 16));
     view.Clear();

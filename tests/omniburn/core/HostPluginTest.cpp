@@ -153,10 +153,12 @@ using S = ControlState;
 INSTANTIATE_TEST_SUITE_P(Cases, HostControls, ::testing::Values(
     ControlCase{"all capabilities without file", "Capabilities=0x3F\n", false,
                 Enabled({&S::readId, &S::blankCheck, &S::erase, &S::read, &S::dump})},
-    ControlCase{"all capabilities with file", "Capabilities=0x3F\n", true,
+    ControlCase{"all capabilities with file", "Capabilities=0x3F\n" + kEditorPage, true,
                 Enabled({&S::readId, &S::blankCheck, &S::erase, &S::program, &S::verify, &S::read, &S::dump,
                          &S::fileEditor})},
-    ControlCase{"the OTP plug-in's 0x55", "Capabilities=0x55\n", true,
+    ControlCase{"the file editor needs pages to show", "Capabilities=0x3F\n", true,
+                Enabled({&S::readId, &S::blankCheck, &S::erase, &S::program, &S::verify, &S::read, &S::dump})},
+    ControlCase{"the OTP plug-in's 0x55", "Capabilities=0x55\n" + kEditorPage, true,
                 Enabled({&S::readId, &S::blankCheck, &S::program, &S::verify, &S::fileEditor})},
     ControlCase{"no modules at all", "Capabilities=0x3F\nProgramModule=0\nReadModule=0\nFileEditorModule=0\n"
                 "CustomPageModule=0\n", true, Enabled({&S::readId})},
@@ -165,6 +167,24 @@ INSTANTIATE_TEST_SUITE_P(Cases, HostControls, ::testing::Values(
     ControlCase{"capability without module", "Capabilities=0x04\nProgramModule=0\n", true, Enabled({&S::readId})},
     ControlCase{"bits above the six are ignored", "Capabilities=0xFFFFFFC0\n", true, Enabled({&S::readId})}),
     CaseName());
+
+TEST_F(HostTest, ARemovedBoardOffersNothingThatTalksToTheChip) {
+    Product("P", "Capabilities=0x3F\nID=AB\n" + kEditorPage);
+    StartWith("P");
+    Load(Bin("image.bin", 4));
+    ASSERT_TRUE(host->ReadId());
+    ASSERT_EQ(view.ChipId(), "AB");
+    host->BoardRemoved();
+    EXPECT_EQ(view.ChipId(), "") << "the old chip's ID goes with its board";
+    EXPECT_EQ(host->Controls(), Enabled({&S::fileEditor}));
+    EXPECT_EQ(view.Controls().back(), host->Controls());
+    EXPECT_FALSE(host->Program());
+    EXPECT_FALSE(host->BlankCheck());
+    EXPECT_EQ(CountCalls("P", "ProgramFile"), 0);
+    host->SetBridgeBoard(nullptr);  // Connect, then the product's reload
+    ASSERT_TRUE(host->ReloadProduct());
+    EXPECT_TRUE(host->Controls().program);
+}
 
 TEST_F(HostTest, WorkspacePathIsNarrowAndCutToItsBuffer) {
     Start();
@@ -180,10 +200,24 @@ TEST_F(HostTest, WorkspacePathIsNarrowAndCutToItsBuffer) {
 }
 
 TEST_F(HostTest, SetProgressClampsTheFraction) {
-    Start();
+    Product("P", "Progress=0,0.5,0.999,1,-1,2,nan\n");
+    StartWith("P");
     view.Clear();
-    for (double f : {0.0, 0.5, 0.999, 1.0, -1.0, 2.0, std::nan("")}) host->SetProgress(f);
-    EXPECT_EQ(view.Progress(), (std::vector<int>{0, 50, 99, 100, 0, 100, 0}));
+    Run(host->BlankCheck());
+    // 99 at most while the operation runs: only its end fills the bar.
+    EXPECT_EQ(view.Progress(), (std::vector<int>{KV_PROGRESS_UNKNOWN, 0, 50, 99, 99, 0, 99, 0, 100}));
+}
+
+TEST_F(HostTest, OnlyAJobMovesTheBar) {
+    // Read ID and Auto Detect run on the front end's thread; a plug-in that
+    // reports progress there (or from its pages) leaves the bar alone.
+    Product("P", "ID=AB\nProgress=0.5\n");
+    StartWith("P");
+    view.Clear();
+    host->SetProgress(0.5);
+    ASSERT_TRUE(host->ReadId());
+    ASSERT_TRUE(host->AutoDetect());
+    EXPECT_TRUE(view.Progress().empty());
 }
 
 TEST_F(HostTest, CloseReleasesThePluginAndTheFile) {

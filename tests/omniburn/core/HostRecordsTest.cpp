@@ -155,7 +155,10 @@ TEST_P(HostUnusableRecords, NeverStopProgrammingAndAreSaidLoudly) {
     EXPECT_NE(outcome.recordError.find("records file " + RecordsFile() + ": "), std::string::npos)
         << outcome.recordError;
     EXPECT_NE(outcome.recordError.find(GetParam().reason), std::string::npos) << outcome.recordError;
-    EXPECT_EQ(view.Events().back(), "status Program successfully") << "the status first, then the news";
+    const std::vector<std::string> events = view.Events();
+    ASSERT_GE(events.size(), 2u);
+    EXPECT_EQ(events[events.size() - 2], "status Program successfully") << "the status first, then the news";
+    EXPECT_EQ(events.back(), "job Program PASS");
 
     // Put right while the host runs: the next operation is recorded.
     std::filesystem::remove_all(RecordsFile());

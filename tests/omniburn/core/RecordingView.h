@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "omniburn/core/ProgrammingView.h"
@@ -22,6 +23,8 @@ public:
     struct Message {
         std::string text;
         MessageIcon icon;
+        std::string operation;  // a failure's box: the operation it names
+        std::string failure;    // and the status line it shows above the text
     };
 
     // Answers of the choosers, used in order; nothing left means cancelled.
@@ -33,22 +36,46 @@ public:
     // Runs inside SetProgress on the calling thread, e.g. to look at the
     // host's counters while the plug-in is in its operation.
     std::function<void(int)> onProgress;
+    // Runs inside ShowStatus on the calling thread, as a window's own timer
+    // may look at the host whenever the line changes.
+    std::function<void(const std::string&)> onStatus;
 
     void ShowStatus(const std::wstring& text, uint32_t colour) override {
-        std::lock_guard lock(m_mutex);
-        m_statuses.push_back({KVToNarrow(text), colour});
-        m_events.push_back("status " + KVToNarrow(text));
+        {
+            std::lock_guard lock(m_mutex);
+            m_statuses.push_back({KVToNarrow(text), colour});
+            m_events.push_back("status " + KVToNarrow(text));
+        }
+        if (onStatus) onStatus(KVToNarrow(text));
     }
     void ShowMessage(const std::wstring& text, MessageIcon icon) override {
         std::lock_guard lock(m_mutex);
-        m_messages.push_back({KVToNarrow(text), icon});
+        m_messages.push_back({KVToNarrow(text), icon, "", ""});
         m_events.push_back("message " + KVToNarrow(text));
+    }
+    void ShowFailure(const std::wstring& operation, const std::wstring& failure,
+                     const std::wstring& explanation) override {
+        std::lock_guard lock(m_mutex);
+        m_messages.push_back({KVToNarrow(explanation), MessageIcon::Error, KVToNarrow(operation), KVToNarrow(failure)});
+        m_events.push_back("message " + KVToNarrow(explanation));
     }
     bool ChooseFileToOpen(const std::vector<FileFilter>& filters, std::wstring& path) override {
         return Answer(openAnswers, filters, path);
     }
-    bool ChooseFileToSave(const std::vector<FileFilter>& filters, std::wstring& path) override {
+    bool ChooseFileToSave(const std::vector<FileFilter>& filters, const std::wstring& defaultExtension,
+                          std::wstring& path) override {
+        {
+            std::lock_guard lock(m_mutex);
+            m_saveOffers.push_back({KVToNarrow(path), KVToNarrow(defaultExtension)});
+        }
         return Answer(saveAnswers, filters, path);
+    }
+    void ShowJob(const JobState& job) override {
+        std::lock_guard lock(m_mutex);
+        m_jobs.push_back(job);
+        const std::wstring verdict = KVVerdictText(job.phase);
+        m_events.push_back("job " + KVToNarrow(job.operation) + " " +
+                           (verdict.empty() ? std::string("running") : KVToNarrow(verdict)));
     }
     void SetProgress(int percent) override {
         {
@@ -116,6 +143,9 @@ public:
     std::vector<int> Tabs() const { return Copy(m_tabs); }
     std::vector<std::vector<ReadAllSection>> ReadAll() const { return Copy(m_readAll); }
     std::vector<std::string> Events() const { return Copy(m_events); }
+    std::vector<JobState> Jobs() const { return Copy(m_jobs); }
+    // Each save chooser's suggested path and default extension.
+    std::vector<std::pair<std::string, std::string>> SaveOffers() const { return Copy(m_saveOffers); }
     std::vector<std::string> Products() const { return Copy(m_products); }
     int Selected() const { return Copy(m_selected); }
     std::string ChipId() const { return Copy(m_chipId); }
@@ -143,6 +173,8 @@ public:
         m_outcomes.clear();
         m_events.clear();
         m_filters.clear();
+        m_jobs.clear();
+        m_saveOffers.clear();
     }
 
 private:
@@ -173,6 +205,8 @@ private:
     std::vector<std::string> m_events;
     std::vector<std::string> m_products;
     std::vector<std::vector<FileFilter>> m_filters;
+    std::vector<JobState> m_jobs;
+    std::vector<std::pair<std::string, std::string>> m_saveOffers;
     int m_selected = -2;
     std::string m_chipId;
     std::string m_filePath;

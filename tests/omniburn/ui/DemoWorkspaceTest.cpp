@@ -2,6 +2,7 @@
 // the real plug-ins: their pages join the tabs and go again, the 912x
 // sample goes onto a simulated 912x the way an operator puts it there, and
 // its trim area is edited through File › File Editor and saved as .qmf.
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QScopeGuard>
 #include <QTabBar>
@@ -24,10 +25,7 @@ class DemoWorkspace : public WindowTest {
 protected:
     void SetUp() override {
         WindowTest::SetUp();
-        // The plug-ins write their settings back: they get a copy.
-        std::filesystem::remove_all(workspace);
-        std::filesystem::copy(OMNIBURN_BIN_DIR "/workspace", workspace, std::filesystem::copy_options::recursive);
-        Bench("[Board0]\nChip=912x\nState=chip.state\nTrace=trace.txt\nDevice=devices/bench0\n");
+        UseDemoWorkspace();
     }
     std::vector<std::string> TabTexts() {
         QTabWidget* tabs = window->Tabs();
@@ -97,6 +95,38 @@ TEST_F(DemoWorkspace, TheAC912xSampleIsProgrammedVerifiedAndRead) {
     EXPECT_EQ(Status(), "Read successfully");
 }
 
+TEST_F(DemoWorkspace, AnotherProductClosesTheImageOfTheFirst) {
+    Open();
+    Choose("AC912x OTP");
+    Load(workspace + "/samples/AC912x.qmf");
+    ASSERT_TRUE(Page().ProgramButton()->isEnabled());
+    Choose("PM4631 MTP");
+    EXPECT_EQ(Page().ProgramFileEdit()->text(), "");
+    EXPECT_FALSE(Page().ProgramButton()->isEnabled()) << "the 912x image must not go onto a 4631";
+    EXPECT_EQ(Status(), "Program file closed: it was loaded for product AC912x OTP; load the image for this product");
+}
+
+TEST_F(DemoWorkspace, ChoosersOpenWhereTheyWereLastLeft) {
+    Open();
+    Choose("AC912x OTP");
+    std::vector<std::string> folders;
+    auto openIn = [&](const std::string& file) {
+        modals.Expect([&, file](QWidget* dialog) {
+            auto* chooser = static_cast<QFileDialog*>(dialog);
+            folders.push_back(chooser->directory().absolutePath().toStdString());
+            chooser->selectFile(QString::fromStdString(file));
+            static_cast<QDialog*>(chooser)->accept();
+        });
+        Click(Page().LoadButton());
+    };
+    openIn(workspace + "/samples/AC912x.qmf");
+    const std::string elsewhere = dir.Write("images/other.bin", std::string(64, '\x11'));
+    openIn(elsewhere);
+    openIn(elsewhere);
+    EXPECT_EQ(folders, (std::vector<std::string>{workspace, workspace + "/samples", dir.File("images")}))
+        << "first the workspace, then the folder of the last file";
+}
+
 TEST_F(DemoWorkspace, ATrimChangeIsOfferedForSavingAsQmf) {
     Open();
     Choose("AC912x OTP");
@@ -120,10 +150,21 @@ TEST_F(DemoWorkspace, ATrimChangeIsOfferedForSavingAsQmf) {
         QTest::keyClicks(trim, "0x5A");
     });
     modals.ExpectMessage();
+    // The operator types a name without extension; the chooser suggested the image's own.
+    std::string suggested;
+    std::string suffix;
+    modals.Expect([&](QWidget* dialog) {
+        auto* chooser = static_cast<QFileDialog*>(dialog);
+        suggested = chooser->selectedFiles().value(0).toStdString();
+        suffix = chooser->defaultSuffix().toStdString();
+        chooser->selectFile(QString::fromStdString(dir.File("edited")));
+        static_cast<QDialog*>(chooser)->accept();
+    });
     const std::string saved = dir.File("edited.qmf");
-    modals.ExpectFile(saved);
     window->FileEditorAction()->trigger();
 
+    EXPECT_EQ(suggested, workspace + "/samples/AC912x.qmf");
+    EXPECT_EQ(suffix, "qmf");
     EXPECT_THAT(tabs, ElementsAre("Regulation", "Protection"));
     EXPECT_EQ(trimShown, "0x40") << "the sample's first trim byte";
     EXPECT_THAT(modals.Messages(), ElementsAre("Program file has been modified, please save file"));

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QTabBar>
 
 #include "omniburn/core/EditorDataFile.h"
@@ -390,9 +391,10 @@ TEST_F(FileEditorTest, TheLargestPageSetsTheDisplayAreaWithTheButtonsBelow) {
     const std::vector<QWidget*> pages = editor->Pages();
     CKVEditorTabControl* tab = editor->TabControl();
     const KVInsets insets = tab->DisplayInsets();
-    const QRect area = pages[0]->geometry();
-    EXPECT_EQ(pages[1]->geometry(), area);
+    const QRect area(pages[0]->mapTo(editor.get(), QPoint(0, 0)), pages[0]->size());
+    EXPECT_EQ(QRect(pages[1]->mapTo(editor.get(), QPoint(0, 0)), pages[1]->size()), area);
     EXPECT_EQ(area.topLeft(), tab->geometry().topLeft() + QPoint(insets.left, insets.top));
+    EXPECT_EQ(editor->PageArea()->geometry(), area) << "on a roomy screen the area is the largest page, no scrolling";
     EXPECT_EQ(tab->geometry().bottom() + 1 + 60, editor->height());
     EXPECT_EQ(tab->width(), editor->width());
     QPushButton* load = editor->LoadButton();
@@ -415,7 +417,7 @@ TEST_F(FileEditorTest, PagesGetTheEditorsHostAnswers) {
     Open();
     CKVGCUInterface& host = *editor;
     EXPECT_EQ(host.GetHostWindow(), editor.get());
-    EXPECT_EQ(editor->Pages()[0]->parentWidget(), editor.get());
+    EXPECT_EQ(editor->Pages()[0]->window(), editor.get()) << "inside the editor's scrolling page area";
     int32_t answer = 0;
     EXPECT_EQ(host.HostHook3(&answer), 0);
     EXPECT_EQ(answer, 1);

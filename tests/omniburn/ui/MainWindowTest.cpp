@@ -91,6 +91,10 @@ TEST_F(WindowTest, ResultsStayInTheStatusPaneInTheirColourUntilTheNext) {
     EXPECT_EQ(Status(), "Read ID failed (KV_MP_VERIFY_FAILED)");
     EXPECT_EQ(StatusColour(), QColor(Qt::red));
     EXPECT_THAT(modals.Messages(), ElementsAre("chip said no"));
+    // A failure looks like one: the critical icon, the operation and its failure over the plug-in's text.
+    EXPECT_THAT(modals.Icons(), ElementsAre(QMessageBox::Critical));
+    EXPECT_THAT(modals.Headings(), ElementsAre("Read ID failed (KV_MP_VERIFY_FAILED)"));
+    EXPECT_THAT(modals.Titles(), ElementsAre("Omniburn - Read ID"));
 }
 
 TEST_F(WindowTest, ClosingIsRefusedWhileAJobRunsAndWorksAfterIt) {
@@ -157,8 +161,13 @@ TEST_F(WindowTest, DeviceBoardListsTheBoardsAndConnectsTheOneChosen) {
     ASSERT_TRUE(WaitFor([&] { return boards->actions().size() == 2; }));
     const QList<QAction*> entries = boards->actions();
     ASSERT_EQ(entries.size(), 2);
-    EXPECT_TRUE(entries[0]->text().startsWith("0: Simulated Bench | "));
-    EXPECT_TRUE(entries[0]->text().endsWith("devices/bench0 | Benchsim | Korvane Simulated Bench, chip regmap256 (256-byte register map)"));
+    // The chip and a short name lead; the path and the rest are the tooltip.
+    EXPECT_EQ(entries[0]->text(), "&0: regmap256 on Simulated Bench (bench0)");
+    EXPECT_EQ(entries[1]->text(), "&1: regmap256 on Simulated Bench (bench1)");
+    EXPECT_EQ(entries[0]->toolTip().toStdString(),
+              "Simulated Bench | " + dir.File("devices/bench0") +
+                  " | Benchsim | Korvane Simulated Bench, chip regmap256 (256-byte register map)");
+    EXPECT_TRUE(boards->toolTipsVisible());
     EXPECT_TRUE(entries[0]->isChecked());
     EXPECT_FALSE(entries[1]->isChecked());
 
@@ -192,10 +201,7 @@ TEST_F(WindowTest, RemovingTheBoardsDeviceShowsDisconnectedOtherDevicesChangeNot
     EXPECT_EQ(window->ConnectionPane()->text(), "Connected");
 
     // The bench's unplug takes the device file away, as a USB node goes.
-    ASSERT_EQ(QProcess::execute(QStringLiteral(OMNIBURN_BIN_DIR "/benchsim"),
-                                {QStringLiteral("--config"), QString::fromStdString(dir.File("Benchsim.ini")),
-                                 QStringLiteral("unplug"), QStringLiteral("0")}),
-              0);
+    Unplug();
     ASSERT_TRUE(WaitFor([&] { return !window->IsConnected(); }));
     EXPECT_EQ(window->ConnectionPane()->text(), "Disconnected");
     EXPECT_EQ(window->Lamp()->ImagePath(), COmniburnDlg::LAMP_DISCONNECTED);
@@ -214,11 +220,15 @@ TEST_F(WindowTest, MenusOfferConnectFileEditorPropertiesAndAbout) {
     Open();
     QStringList menus;
     for (QAction* action : window->menuBar()->actions()) menus << action->text();
-    EXPECT_EQ(menus, QStringList({"Device", "File", "Help"}));
-    EXPECT_EQ(window->ConnectAction()->text(), "Connect");
-    EXPECT_EQ(window->FileEditorAction()->text(), "File Editor");
-    EXPECT_EQ(window->PropertiesAction()->text(), "Properties...");
+    // Each with its mnemonic, so that the keyboard reaches every command.
+    EXPECT_EQ(menus, QStringList({"&Device", "&File", "&Help"}));
+    EXPECT_EQ(window->ConnectAction()->text(), "&Connect");
+    EXPECT_EQ(window->BoardMenu()->title(), "&Board");
+    EXPECT_EQ(window->FileEditorAction()->text(), "File &Editor");
+    EXPECT_EQ(window->PropertiesAction()->text(), "&Properties...");
     EXPECT_EQ(window->AboutAction()->text(), "&About Omniburn...");
+    EXPECT_EQ(window->ConnectAction()->shortcut(), QKeySequence("Ctrl+K"));
+    EXPECT_EQ(window->FileEditorAction()->shortcut(), QKeySequence("Ctrl+E"));
 
     std::string version;
     modals.Expect([&](QWidget* dialog) {

@@ -30,12 +30,25 @@ public:
 
     void Expect(Handler handler) { m_handlers.push_back(std::move(handler)); }
 
-    // A message box: its text is recorded, then OK.
+    // A message box: its text is recorded, then OK. A failure's box has a
+    // heading over its text: the text is the message, the heading and the
+    // title are kept apart.
     void ExpectMessage() {
         Expect([this](QWidget* dialog) {
             auto* box = qobject_cast<QMessageBox*>(dialog);
-            m_messages.push_back(box ? box->text().toStdString() : "<not a message box>");
-            if (box) m_icons.push_back(box->icon());
+            if (!box) {
+                m_messages.push_back("<not a message box>");
+            } else if (box->informativeText().isEmpty()) {
+                m_messages.push_back(box->text().toStdString());
+                m_headings.emplace_back();
+            } else {
+                m_messages.push_back(box->informativeText().toStdString());
+                m_headings.push_back(box->text().toStdString());
+            }
+            if (box) {
+                m_icons.push_back(box->icon());
+                m_titles.push_back(box->windowTitle().toStdString());
+            }
             static_cast<QDialog*>(dialog)->accept();
         });
     }
@@ -64,6 +77,8 @@ public:
 
     const std::vector<std::string>& Messages() const { return m_messages; }
     const std::vector<QMessageBox::Icon>& Icons() const { return m_icons; }
+    const std::vector<std::string>& Headings() const { return m_headings; }
+    const std::vector<std::string>& Titles() const { return m_titles; }
     const std::vector<std::string>& Filters() const { return m_filters; }
     const std::vector<std::string>& Unexpected() const { return m_unexpected; }
     size_t Pending() const { return m_handlers.size(); }
@@ -95,6 +110,8 @@ private:
     bool m_handling = false;
     std::vector<std::string> m_messages;
     std::vector<QMessageBox::Icon> m_icons;
+    std::vector<std::string> m_headings;
+    std::vector<std::string> m_titles;
     std::vector<std::string> m_filters;
     std::vector<std::string> m_unexpected;
 };

@@ -67,11 +67,14 @@ const ControlCase kControlCases[] = {
     {"program needs a file", "Capabilities=0x04\n", false, {1, 0, 0, 0, 0, 0, 0, 0}},
     {"program with a file", "Capabilities=0x04\n", true, {1, 0, 0, 1, 1, 0, 0, 0}},
     {"read and dump", "Capabilities=0x28\n", false, {1, 0, 0, 0, 0, 1, 1, 0}},
-    {"file editor needs a file", "Capabilities=0x10\n", false, {1, 0, 0, 0, 0, 0, 0, 0}},
-    {"file editor with a file", "Capabilities=0x10\n", true, {1, 0, 0, 0, 0, 0, 0, 1}},
+    {"file editor needs a file", "Capabilities=0x10\n[File Editor]\nPageProfile=editor.ini\n", false,
+     {1, 0, 0, 0, 0, 0, 0, 0}},
+    {"file editor with a file", "Capabilities=0x10\n[File Editor]\nPageProfile=editor.ini\n", true,
+     {1, 0, 0, 0, 0, 0, 0, 1}},
+    {"file editor needs pages", "Capabilities=0x10\n", true, {1, 0, 0, 0, 0, 0, 0, 0}},
     {"every bit without modules", "Capabilities=0x3F\nProgramModule=0\nReadModule=2\nFileEditorModule=0\n", true,
      {1, 0, 0, 0, 0, 0, 0, 0}},
-    {"everything", "Capabilities=0x7F\n", true, {1, 1, 1, 1, 1, 1, 1, 1}},
+    {"everything", "Capabilities=0x7F\n[File Editor]\nPageProfile=editor.ini\n", true, {1, 1, 1, 1, 1, 1, 1, 1}},
 };
 
 class ControlEnabling : public WindowTest, public ::testing::WithParamInterface<ControlCase> {};
@@ -112,7 +115,7 @@ TEST_F(WindowTest, CancellingLoadForgetsThePreviousFile) {
 }
 
 TEST_F(WindowTest, AJobHoldsTheControlsWhileItsViewerIsOpenAndGivesThemBack) {
-    Product("Chip", "Capabilities=0x3F\nMemoryMap=Code:0x100:20;Trim:0:4096\nProgress=1\n");
+    Product("Chip", "Capabilities=0x3F\nMemoryMap=Code:0x100:20;Trim:0:4096\nProgress=1\n" + kEditorPage);
     Open();
     Choose("Chip");
     Load(dir.Write("image.bin", std::string(16, '\x01')));
@@ -133,7 +136,7 @@ TEST_F(WindowTest, AJobHoldsTheControlsWhileItsViewerIsOpenAndGivesThemBack) {
     WaitIdle();
     EXPECT_EQ(duringJob, (std::array<bool, 6>{}));
     EXPECT_THAT(heights, ElementsAre(40, 500));
-    EXPECT_EQ(statusDuringViewer, "Load file successfully") << "the status line follows the viewer";
+    EXPECT_EQ(statusDuringViewer, "Read successfully") << "the viewer opens once the status line says what it shows";
     EXPECT_EQ(Status(), "Read successfully");
     EXPECT_EQ(Page().ProgressBar()->value(), 100);
     EXPECT_TRUE(Page().ReadButton()->isEnabled());
@@ -141,20 +144,32 @@ TEST_F(WindowTest, AJobHoldsTheControlsWhileItsViewerIsOpenAndGivesThemBack) {
     EXPECT_TRUE(window->FileEditorAction()->isEnabled());
 }
 
-TEST_F(WindowTest, AFailedJobShowsThePlugInsTextBeforeTheRedStatus) {
+TEST_F(WindowTest, AFailedJobSaysSoInTheStatusAndTheResultBeforeItsBox) {
     Product("Chip", "BlankCheck=-12\nErrorMessage=no answer from the chip\n");
     Open();
     Choose("Chip");
-    std::string statusDuringMessage;
+    std::string statusUnderTheBox;
+    std::string resultUnderTheBox;
+    std::string box;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
     modals.Expect([&](QWidget* dialog) {
-        statusDuringMessage = Status() + " / " + static_cast<QMessageBox*>(dialog)->text().toStdString();
-        static_cast<QDialog*>(dialog)->accept();
+        auto* message = static_cast<QMessageBox*>(dialog);
+        statusUnderTheBox = Status();
+        resultUnderTheBox = Result();
+        box = message->windowTitle().toStdString() + " / " + message->text().toStdString() + " / " +
+              message->informativeText().toStdString();
+        icon = message->icon();
+        message->accept();
     });
     Click(Page().BlankCheckButton());
     WaitIdle();
-    EXPECT_EQ(statusDuringMessage, " / no answer from the chip");
+    EXPECT_EQ(statusUnderTheBox, "Blank check failed (KV_BB_TIMEOUT)");
+    EXPECT_EQ(resultUnderTheBox, "FAIL | Blank Check: Blank check failed (KV_BB_TIMEOUT)");
+    EXPECT_EQ(box, "Omniburn - Blank Check / Blank check failed (KV_BB_TIMEOUT) / no answer from the chip");
+    EXPECT_EQ(icon, QMessageBox::Critical);
     EXPECT_EQ(Status(), "Blank check failed (KV_BB_TIMEOUT)");
     EXPECT_EQ(StatusColour(), QColor(Qt::red));
+    EXPECT_EQ(Page().ResultArea()->VerdictColour(), QColor(0xC6, 0x28, 0x28));
 }
 
 TEST_F(WindowTest, APlugInThatThrowsFromProgramLeavesTheWindowRunning) {
@@ -164,7 +179,8 @@ TEST_F(WindowTest, APlugInThatThrowsFromProgramLeavesTheWindowRunning) {
     Load(dir.Write("image.bin", std::string(16, '\x5A')));
     std::string message;
     modals.Expect([&](QWidget* dialog) {
-        message = static_cast<QMessageBox*>(dialog)->text().toStdString();
+        // The failure's box: the status line over the text that explains it.
+        message = static_cast<QMessageBox*>(dialog)->informativeText().toStdString();
         static_cast<QDialog*>(dialog)->accept();
     });
     Click(Page().ProgramButton());
@@ -242,7 +258,7 @@ TEST_F(WindowTest, AutoDetectWithTwoMatchesNamesBothAndSelectsNone) {
 }
 
 TEST_F(WindowTest, TheFileEditorCommandOpensTheBuiltInEditor) {
-    Product("Chip", "Capabilities=0x10\n");
+    Product("Chip", "Capabilities=0x10\n" + kEditorPage);
     Open();
     Choose("Chip");
     Load(dir.Write("image.bin", std::string(16, '\x01')));
@@ -258,7 +274,7 @@ TEST_F(WindowTest, TheFileEditorCommandOpensTheBuiltInEditor) {
 }
 
 TEST_F(WindowTest, APlugInThatEditsItselfNeedsNoBuiltInEditor) {
-    Product("Chip", "Capabilities=0x10\nEdit=0\n");
+    Product("Chip", "Capabilities=0x10\nEdit=0\n" + kEditorPage);
     Open();
     Choose("Chip");
     Load(dir.Write("image.bin", std::string(16, '\x01')));

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "omniburn/core/Workspace.h"
+#include "shared/PrivateProfile.h"
 #include "omniburn/ui/PropertiesDlg.h"
 #include "omniburn/ui/WorkspaceList.h"
 #include "tests/omniburn/ui/UiFixture.h"
@@ -124,14 +125,43 @@ TEST_F(Properties, NeitherEscapeNorEnterClosesIt) {
     CKVPropertiesDlg dialog;
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-    for (QWidget* target : {static_cast<QWidget*>(&dialog), static_cast<QWidget*>(dialog.WorkspaceCombo()),
-                            static_cast<QWidget*>(dialog.OkButton())}) {
+    for (QWidget* target : {static_cast<QWidget*>(&dialog), static_cast<QWidget*>(dialog.WorkspaceCombo())}) {
         target->setFocus();
         for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter}) QTest::keyClick(target, key);
     }
+    dialog.OkButton()->setFocus();
+    QTest::keyClick(dialog.OkButton(), Qt::Key_Escape);
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(dialog.WorkspaceCombo()->count(), 1) << "Enter in the edit adds nothing";
     EXPECT_THAT(Stored(), ElementsAre("/a", "-", "-", "-", "-", "-"));
+}
+
+TEST_F(Properties, EnterPressesTheButtonThatHasTheFocus) {
+    Store({"/a"});
+    CKVPropertiesDlg dialog;
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    dialog.WorkspaceCombo()->setEditText(QStringLiteral("/b"));
+    dialog.OkButton()->setFocus();
+    modals.ExpectMessage();
+    QTest::keyClick(dialog.OkButton(), Qt::Key_Return);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_THAT(Stored(), ElementsAre("/b", "/a", "-", "-", "-", "-"));
+}
+
+TEST_F(Properties, ShowsTheWorkspaceInUseAndOpensNoEmptyPath) {
+    {
+        CKVPropertiesDlg dialog(nullptr, QStringLiteral("/opt/omniburn/workspace"));
+        EXPECT_EQ(dialog.InUseLabel()->text(), "In use: /opt/omniburn/workspace");
+        EXPECT_EQ(dialog.WorkspaceCombo()->currentText(), "/opt/omniburn/workspace")
+            << "with nothing remembered, the list starts from the folder in use";
+        EXPECT_TRUE(dialog.OpenDirectoryButton()->isEnabled());
+        dialog.WorkspaceCombo()->setEditText(QString());
+        EXPECT_FALSE(dialog.OpenDirectoryButton()->isEnabled()) << "no folder, nothing to open";
+    }
+    Store({"/a"});
+    CKVPropertiesDlg dialog(nullptr, QStringLiteral("/opt/omniburn/workspace"));
+    EXPECT_EQ(dialog.WorkspaceCombo()->currentText(), "/a") << "a remembered list comes first";
 }
 
 // Receives the folders the dialog hands to the file manager.
@@ -189,7 +219,28 @@ TEST_P(StartupWorkspace, IsWorkspace1OnlyWhenItsFolderExists) {
         settings.setValue(QStringLiteral("Properties/Workspace1"), QString::fromStdString(folder + "/"));
     }
     const std::wstring expected = GetParam().expectStored ? KVToWide(folder) : KVDefaultWorkspaceFolder();
-    EXPECT_EQ(KVStartupWorkspaceFolder(), expected);
+    EXPECT_EQ(KVStartupWorkspaceFolder(KVPropertiesFile()), expected);
+}
+
+TEST_F(Properties, TheListAsQtWritesItReadsBackThroughTheIniEngine) {
+    // Names that make Qt quote or escape the value: a comma, a quote, a
+    // backslash, a leading '@', letters beyond ASCII.
+    const std::string folder = dir.File("bench, \"line 2\" \\ @ Prüfstand");
+    std::filesystem::create_directories(folder);
+    for (const std::string& stored : {folder, std::string("@") + folder.substr(1)}) {
+        {
+            QSettings settings(QStringLiteral("Korvane"), QStringLiteral("Omniburn"));
+            settings.setValue(QStringLiteral("Properties/Workspace1"), QString::fromStdString(stored));
+        }
+        CPrivateProfile file;
+        file.SetFileName(KVPropertiesFile().c_str(), 0);
+        EXPECT_EQ(KVToNarrow(KVSettingsText(file.GetString(L"Properties", L"Workspace1", L""))), stored)
+            << TempDir::Read(KVToNarrow(KVPropertiesFile()));
+    }
+    EXPECT_EQ(KVStartupWorkspaceFolder(KVPropertiesFile()), KVDefaultWorkspaceFolder()) << "'@...' is no folder";
+    QSettings(QStringLiteral("Korvane"), QStringLiteral("Omniburn")).setValue(QStringLiteral("Properties/Workspace1"),
+                                                                             QString::fromStdString(folder));
+    EXPECT_EQ(KVStartupWorkspaceFolder(KVPropertiesFile()), KVToWide(folder));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StartupWorkspace,

@@ -33,11 +33,11 @@ protected:
     void TriggerRecords() {
         QMenu* file = nullptr;
         for (QAction* a : window->menuBar()->actions())
-            if (a->text() == "File") file = a->menu();
+            if (a->text().remove('&') == "File") file = a->menu();
         ASSERT_NE(file, nullptr);
         QAction* records = nullptr;
         for (QAction* a : file->actions())
-            if (a->text() == "Records...") records = a;
+            if (a->text().remove('&') == "Records...") records = a;
         ASSERT_EQ(records, window->RecordsAction());
         records->trigger();
         ASSERT_NE(window->RecordsWindow(), nullptr);

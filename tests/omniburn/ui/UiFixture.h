@@ -8,9 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
+#include <QLabel>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTest>
@@ -26,14 +28,19 @@
 
 #include <stdlib.h>
 
+#include "omniburn/ui/JobResultArea.h"
 #include "omniburn/ui/OmniburnApp.h"
 #include "omniburn/ui/OmniburnDlg.h"
 #include "omniburn/ui/OmniburnMainDlg.h"
 #include "shared/TextConvert.h"
 #include "tests/omniburn/ui/ModalDriver.h"
+#include "tests/support/KeepLoaded.h"
 #include "tests/support/TempDir.h"
 
 inline const std::string kTestPlugin = OMNIBURN_TEST_BIN_DIR "/fixtures/libTestPlugin.so";
+// Product lines (last: they open a section of their own) that give the
+// product one file-editor page of one byte, so that File Editor is offered.
+inline const std::string kEditorPage = "[File Editor]\nPageProfile=editor.ini\n";
 
 // Processes events until `done` holds or `ms` have passed; whether it holds.
 inline bool WaitFor(const std::function<bool()>& done, int ms = 10000) {
@@ -55,9 +62,18 @@ std::vector<std::string> Texts(int count, Text text) {
     return texts;
 }
 
+// The screen a test's application runs on: its size in device pixels and
+// the scale factor (QT_SCALE_FACTOR); a width of 0 is the offscreen
+// platform's own screen.
+struct TestScreen {
+    int width = 0;
+    int height = 0;
+    double scale = 1;
+};
+
 class UiTest : public ::testing::Test {
 protected:
-    UiTest() {
+    explicit UiTest(const TestScreen& screen = {}) : m_app(StartApplication(m_argc, m_argv, dir, screen)) {
         m_app->setOrganizationName(QStringLiteral("Korvane"));
         m_app->setApplicationName(QStringLiteral("Omniburn"));
         KVInitImageResources();
@@ -67,10 +83,21 @@ protected:
     TempDir dir;
 
 private:
-    // The offscreen platform, and per-user settings in the test's folder,
-    // before the application starts.
-    static QApplication* StartApplication(int& argc, char** argv, const TempDir& folder) {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // The offscreen platform with the test's screen, and per-user settings
+    // in the test's folder, before the application starts.
+    static QApplication* StartApplication(int& argc, char** argv, const TempDir& folder, const TestScreen& screen) {
+        std::string platform = "offscreen";
+        if (screen.width > 0) {
+            platform += ":configfile=" +
+                        folder.Write("screen.json", "{\"screens\": [{\"name\": \"bench\", \"x\": 0, \"y\": 0, \"width\": " +
+                                                        std::to_string(screen.width) + ", \"height\": " +
+                                                        std::to_string(screen.height) + "}]}");
+        }
+        setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
+        if (screen.scale != 1)
+            setenv("QT_SCALE_FACTOR", std::to_string(screen.scale).c_str(), 1);
+        else
+            unsetenv("QT_SCALE_FACTOR");
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(folder.File("config")));
         return new QApplication(argc, argv);
     }
@@ -78,7 +105,7 @@ private:
     int m_argc = 1;
     char m_arg0[16] = "omniburn-test";
     char* m_argv[2] = {m_arg0, nullptr};
-    std::unique_ptr<QApplication> m_app{StartApplication(m_argc, m_argv, dir)};
+    std::unique_ptr<QApplication> m_app;
 
 protected:
     ModalDriver modals;  // after the application, whose timers it needs
@@ -86,11 +113,16 @@ protected:
 
 class WindowTest : public UiTest {
 protected:
+    explicit WindowTest(const TestScreen& screen = {}) : UiTest(screen) {}
+
     void SetUp() override {
+        KVKeepLoaded(kTestPlugin);
         workspace = dir.File("workspace");
         std::filesystem::create_directories(workspace + "/ProductList");
         std::filesystem::create_symlink(kTestPlugin, workspace + "/libTestPlugin.so");
         settings = dir.Write("Omniburn.ini", "");
+        dir.Write("workspace/editor.ini", "[Main]\nLoadPage=1\nTitle0=Trim\nProfile0=trim.ini\n");
+        dir.Write("workspace/trim.ini", "[Main]\nRegGroupCount=1\n[Group0]\nAddress=0x0\nSize=1\nField0=TRIM, 0, 7:0, hex\n");
         Bench("[Board0]\nChip=regmap256\nAddress=0x50\nTrace=trace.txt\nDevice=devices/bench0\n");
         setenv("HUBLANE_CONFIG",
                dir.Write("Hublane.ini", "[Main]\nBoardLibraries=" OMNIBURN_BIN_DIR "/libBenchsim.so\nLog=hublane.log\n")
@@ -99,9 +131,24 @@ protected:
     }
     void TearDown() override { window.reset(); }
 
-    // The bench's boards: [Main] BoardCount=1 and these lines.
-    void Bench(const std::string& boards) {
-        setenv("BENCHSIM_CONFIG", dir.Write("Benchsim.ini", "[Main]\nBoardCount=1\nLog=bench.log\n" + boards).c_str(), 1);
+    // A copy of the demo workspace that `make run` opens (the plug-ins write
+    // their settings back), on a bench whose board 0 carries a 912x.
+    void UseDemoWorkspace() {
+        std::filesystem::remove_all(workspace);
+        std::filesystem::copy(OMNIBURN_BIN_DIR "/workspace", workspace, std::filesystem::copy_options::recursive);
+        Bench("[Board0]\nChip=912x\nState=chip.state\nTrace=trace.txt\nDevice=devices/bench0\n");
+    }
+    // The bench's boards: [Main] BoardCount=1, the log and `main`, then these lines.
+    void Bench(const std::string& boards, const std::string& main = "") {
+        setenv("BENCHSIM_CONFIG",
+               dir.Write("Benchsim.ini", "[Main]\nBoardCount=1\nLog=bench.log\n" + main + boards).c_str(), 1);
+    }
+    // benchsim unplug 0, as an operator pulls the board's cable.
+    void Unplug() {
+        ASSERT_EQ(QProcess::execute(QStringLiteral(OMNIBURN_BIN_DIR "/benchsim"),
+                                    {QStringLiteral("--config"), QString::fromStdString(dir.File("Benchsim.ini")),
+                                     QStringLiteral("unplug"), QStringLiteral("0")}),
+                  0);
     }
     std::string DeviceFile() const { return dir.File("devices/bench0"); }
     std::vector<std::string> Trace() const { return Lines(dir.File("trace.txt")); }
@@ -154,6 +201,11 @@ protected:
     void WaitIdle() { ASSERT_TRUE(WaitFor([&] { return !Host().IsBusy(); })); }
 
     std::string Status() const { return window->ResultPane()->text().toStdString(); }
+    // The result area under the buttons: "verdict | operation: status line".
+    std::string Result() {
+        const CKVJobResultArea* area = Page().ResultArea();
+        return area->Verdict()->text().toStdString() + " | " + area->Detail()->text().toStdString();
+    }
     QColor StatusColour() const { return window->ResultPane()->palette().color(QPalette::WindowText); }
 
     static std::vector<std::string> Lines(const std::string& path) {

@@ -1,6 +1,7 @@
 // The Setting page: what it shows from the product INI file, what it
 // writes back when an edit loses the focus, and the keys it swallows.
 #include <QKeySequence>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
@@ -83,12 +84,28 @@ TEST_P(LivemendSettingRewrite, LeavingAnEditStoresItsRewrittenText) {
 INSTANTIATE_TEST_SUITE_P(Cases, LivemendSettingRewrite,
                          ::testing::Values(Case{"decimal", "34", "0x22"},              //
                                            Case{"seventeen", "17", "0x11"},            //
-                                           Case{"upper case X", "0X11", "0x00"},       //
-                                           Case{"low 8 bits", "0x123", "0x23"},        //
-                                           Case{"hex digits", "0x7f", "0x7F"},         //
-                                           Case{"nothing", "", "0x00"},                //
-                                           Case{"not a number", "abc", "0x00"}),
+                                           Case{"upper case X", "0X33", "0x33"},       //
+                                           Case{"hex digits", "0x7f", "0x7F"}),
                          CaseName());
+
+class LivemendSettingRefusal : public LivemendSettingPage, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(LivemendSettingRefusal, KeepsTheAddressItHadAndSaysWhy) {
+    const std::string content = "[AddressConfig]\nSlaveAddress1=0x11\nOnlineAddress=0x22\n";
+    const std::string ini = Product(content);
+    Open(ini);
+    auto* slave = Child<QLineEdit>(SETTING, "slaveAddress1");
+    Enter(slave, QString::fromLatin1(GetParam()));
+    EXPECT_EQ(slave->text(), "0x11");
+    EXPECT_EQ(TempDir::Read(ini), content) << "nothing made up is stored";
+    EXPECT_EQ(Child<QLabel>(SETTING, "note")->text().toStdString(),
+              std::string("\"") + GetParam() + "\" is not an address (0x00 to 0xFF, or 0 to 255): SlaveAddress1 stays 0x11");
+    Enter(slave, QStringLiteral("0x12"));
+    EXPECT_EQ(Stored(ini, L"SlaveAddress1"), "0x12");
+    EXPECT_EQ(Child<QLabel>(SETTING, "note")->text(), "") << "a good address clears the note";
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, LivemendSettingRefusal, ::testing::Values("0x123", "abc", "", "34h", "-1"));
 
 TEST_F(LivemendSettingPage, LeavingAnUnchangedEditStillWritesItsKey) {
     const std::string ini = Product("[ProgramAlgorithm]\nLibrary=libLivemend.so\n");
