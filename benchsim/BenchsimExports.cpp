@@ -1,16 +1,14 @@
 // The board-library exports of libBenchsim.so (shared/KVBoardLibrary.h),
 // and the library's list of live boards, which it releases when unloaded.
-#include <algorithm>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <vector>
 
 #include "benchsim/BenchBoard.h"
 #include "benchsim/BenchLog.h"
 #include "benchsim/chips/ChipRegistry.h"
-#include "shared/KVBoardLibrary.h"
 #include "shared/ExceptionText.h"
+#include "shared/KVBoardLibrary.h"
+#include "shared/LiveBoards.h"
 #include "shared/PackedVersion.h"
 #include "shared/PerThreadText.h"
 
@@ -18,41 +16,7 @@ namespace benchsim {
 namespace {
 
 // Boards nobody disconnected are destroyed with the library, newest first.
-class CLiveBoards {
-public:
-    ~CLiveBoards() {
-        while (!m_boards.empty()) m_boards.pop_back();
-    }
-    IKVBridgeBoard* Add(std::unique_ptr<CBenchBoard> board) {
-        std::lock_guard lock(m_mutex);
-        m_boards.push_back(std::move(board));
-        return m_boards.back().get();
-    }
-    bool Remove(IKVBridgeBoard* board) {
-        std::unique_ptr<CBenchBoard> found;
-        {
-            std::lock_guard lock(m_mutex);
-            const auto it = std::find_if(m_boards.rbegin(), m_boards.rend(), [board](const auto& live) {
-                return static_cast<IKVBridgeBoard*>(live.get()) == board;
-            });
-            if (it == m_boards.rend()) return false;
-            found = std::move(*it);
-            m_boards.erase(std::next(it).base());
-        }
-        return true;
-    }
-    // Every live board whose device file was removed lets go of what it holds.
-    void ReleaseUnplugged() {
-        std::lock_guard lock(m_mutex);
-        for (const auto& board : m_boards) board->ReleaseIfUnplugged();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::vector<std::unique_ptr<CBenchBoard>> m_boards;
-};
-
-CLiveBoards g_liveBoards;
+KVLiveBoards<CBenchBoard> g_liveBoards;
 
 // Why each thread's last ConnectBridgeBoard opened no board.
 KVPerThreadText g_lastError;
@@ -121,7 +85,7 @@ __attribute__((visibility("default"))) IKVBridgeBoard* ConnectBridgeBoard(int in
                                                        " boards"
                                                  : "there is no settings file " + config.file));
     // A board this process forgot after its unplug still holds the chip's state.
-    g_liveBoards.ReleaseUnplugged();
+    g_liveBoards.ForEach([](CBenchBoard& board) { board.ReleaseIfUnplugged(); });
     std::string error;
     std::unique_ptr<CBenchBoard> board = CBenchBoard::Connect(config, index, error);
     if (!board) return Refuse(config, "board " + std::to_string(index) + " not connected: " + error);

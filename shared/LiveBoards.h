@@ -36,6 +36,12 @@ public:
         }
         return true;
     }
+    // Calls `visit` with every live board, under the list's lock.
+    template <typename Visit>
+    void ForEach(Visit&& visit) {
+        std::lock_guard lock(m_mutex);
+        for (const auto& board : m_boards) visit(*board);
+    }
 
 private:
     std::mutex m_mutex;
