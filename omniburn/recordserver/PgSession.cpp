@@ -1,6 +1,7 @@
 #include "omniburn/recordserver/PgSession.h"
 
-#include <libpq-fe.h>
+#include "omniburn/recordserver/LibPq.h"
+
 #include <poll.h>
 
 #include <algorithm>
@@ -24,11 +25,11 @@ long Seconds(PgSession::Clock::duration d) {
 
 }  // namespace
 
-bool PgRow::Null(int column) const { return PQgetisnull(m_result, m_row, column) != 0; }
+bool PgRow::Null(int column) const { return kvpq::PQgetisnull(m_result, m_row, column) != 0; }
 
 std::string PgRow::Text(int column) const {
     if (Null(column)) return "";
-    return std::string(PQgetvalue(m_result, m_row, column), static_cast<size_t>(PQgetlength(m_result, m_row, column)));
+    return std::string(kvpq::PQgetvalue(m_result, m_row, column), static_cast<size_t>(kvpq::PQgetlength(m_result, m_row, column)));
 }
 
 std::string KVServerMessageLine(const std::string& text) {
@@ -48,7 +49,7 @@ std::string KVServerMessageLine(const std::string& text) {
 }
 
 void PgSession::Close() {
-    if (m_conn) PQfinish(m_conn);
+    if (m_conn) kvpq::PQfinish(m_conn);
     m_conn = nullptr;
 }
 
@@ -59,7 +60,7 @@ bool PgSession::Fail(const std::string& reason) {
 
 PgSession::Wait PgSession::WaitFor(short events, Clock::time_point deadline) {
     for (;;) {
-        pollfd fds[2] = {{PQsocket(m_conn), events, 0}, {m_stopFd, POLLIN, 0}};
+        pollfd fds[2] = {{kvpq::PQsocket(m_conn), events, 0}, {m_stopFd, POLLIN, 0}};
         if (fds[0].fd < 0) return Wait::Failed;
         const int timeout = RemainingMs(deadline);
         const int n = poll(fds, m_stopFd >= 0 ? 2 : 1, timeout);
@@ -74,7 +75,7 @@ PgSession::Wait PgSession::WaitFor(short events, Clock::time_point deadline) {
 bool PgSession::FailWait(Wait wait, Clock::duration timeout) {
     std::string reason = wait == Wait::Stopped  ? "stopped"
                          : wait == Wait::TimedOut ? "no answer within " + std::to_string(Seconds(timeout)) + " s"
-                                                  : std::string(PQerrorMessage(m_conn));
+                                                  : std::string(kvpq::PQerrorMessage(m_conn));
     // The statement's state on the server is unknown: the connection goes.
     Close();
     return Fail(reason);
@@ -84,74 +85,76 @@ bool PgSession::Connect(const std::string& conninfo, Clock::duration timeout) {
     Close();
     m_error.clear();
     m_sqlState.clear();
+    std::string missing;
+    if (!KVLoadLibPq(missing)) return Fail(missing);
     // The setting may override the name; the encoding is ours.
     const char* keywords[] = {"fallback_application_name", "dbname", "client_encoding", nullptr};
     const char* values[] = {"omniburn", conninfo.c_str(), "UTF8", nullptr};
-    m_conn = PQconnectStartParams(keywords, values, 1);
+    m_conn = kvpq::PQconnectStartParams(keywords, values, 1);
     if (!m_conn) return Fail("out of memory");
     const Clock::time_point deadline = Clock::now() + timeout;
     PostgresPollingStatusType state = PGRES_POLLING_WRITING;
-    while (PQstatus(m_conn) != CONNECTION_BAD) {
+    while (kvpq::PQstatus(m_conn) != CONNECTION_BAD) {
         if (state == PGRES_POLLING_OK) {
-            if (PQsetnonblocking(m_conn, 1) != 0) break;
+            if (kvpq::PQsetnonblocking(m_conn, 1) != 0) break;
             return true;
         }
         if (state == PGRES_POLLING_FAILED) break;
         const Wait wait = WaitFor(state == PGRES_POLLING_WRITING ? POLLOUT : POLLIN, deadline);
         if (wait == Wait::TimedOut || wait == Wait::Stopped) return FailWait(wait, timeout);
-        state = PQconnectPoll(m_conn);
+        state = kvpq::PQconnectPoll(m_conn);
     }
-    const std::string reason = PQerrorMessage(m_conn);
+    const std::string reason = kvpq::PQerrorMessage(m_conn);
     Close();
     return Fail(reason.empty() ? "cannot connect" : reason);
 }
 
 bool PgSession::Flush(Clock::time_point deadline, Clock::duration timeout) {
     for (;;) {
-        const int flushed = PQflush(m_conn);
+        const int flushed = kvpq::PQflush(m_conn);
         if (flushed == 0) return true;
         if (flushed < 0) return FailWait(Wait::Failed, timeout);
         // While sending, the server's answers are read too, so that neither side waits on a full buffer.
         const Wait wait = WaitFor(POLLOUT | POLLIN, deadline);
         if (wait != Wait::Ready) return FailWait(wait, timeout);
-        if (!PQconsumeInput(m_conn)) return FailWait(Wait::Failed, timeout);
+        if (!kvpq::PQconsumeInput(m_conn)) return FailWait(Wait::Failed, timeout);
     }
 }
 
 bool PgSession::Next(Clock::time_point deadline, Clock::duration timeout, pg_result*& result) {
-    while (PQisBusy(m_conn)) {
+    while (kvpq::PQisBusy(m_conn)) {
         const Wait wait = WaitFor(POLLIN, deadline);
         if (wait != Wait::Ready) return FailWait(wait, timeout);
-        if (!PQconsumeInput(m_conn)) return FailWait(Wait::Failed, timeout);
+        if (!kvpq::PQconsumeInput(m_conn)) return FailWait(Wait::Failed, timeout);
     }
-    result = PQgetResult(m_conn);
+    result = kvpq::PQgetResult(m_conn);
     return true;
 }
 
 bool PgSession::Take(pg_result* result, const std::function<void(const PgRow&)>& row) {
     bool ok = true;
-    switch (PQresultStatus(result)) {
+    switch (kvpq::PQresultStatus(result)) {
     case PGRES_SINGLE_TUPLE:
     case PGRES_TUPLES_OK:
         if (row)
-            for (int r = 0; r < PQntuples(result); ++r) row(PgRow(result, r));
+            for (int r = 0; r < kvpq::PQntuples(result); ++r) row(PgRow(result, r));
         break;
     case PGRES_COMMAND_OK: {
-        const char* tuples = PQcmdTuples(result);
+        const char* tuples = kvpq::PQcmdTuples(result);
         if (tuples && *tuples) m_affected += std::strtoll(tuples, nullptr, 10);
         break;
     }
     default:
         // The first error of a statement is its reason.
         if (m_error.empty()) {
-            const char* state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
+            const char* state = kvpq::PQresultErrorField(result, PG_DIAG_SQLSTATE);
             m_sqlState = state ? state : "";
-            const char* primary = PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY);
-            Fail(primary ? primary : PQresultErrorMessage(result));
+            const char* primary = kvpq::PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY);
+            Fail(primary ? primary : kvpq::PQresultErrorMessage(result));
         }
         ok = false;
     }
-    PQclear(result);
+    kvpq::PQclear(result);
     return ok;
 }
 
@@ -164,8 +167,8 @@ bool PgSession::Finish(Clock::time_point deadline, Clock::duration timeout,
         if (!result) break;
         ok = Take(result, row) && ok;
     }
-    if (ok && PQstatus(m_conn) == CONNECTION_BAD) return FailWait(Wait::Failed, timeout);
-    if (!ok && PQstatus(m_conn) == CONNECTION_BAD) Close();
+    if (ok && kvpq::PQstatus(m_conn) == CONNECTION_BAD) return FailWait(Wait::Failed, timeout);
+    if (!ok && kvpq::PQstatus(m_conn) == CONNECTION_BAD) Close();
     return ok;
 }
 
@@ -184,10 +187,10 @@ bool PgSession::Exec(const std::string& sql, const std::vector<PgParam>& params,
         lengths.push_back(static_cast<int>(p.value.size()));
         formats.push_back(p.binary ? 1 : 0);
     }
-    if (!PQsendQueryParams(m_conn, sql.c_str(), static_cast<int>(params.size()), types.data(), values.data(),
+    if (!kvpq::PQsendQueryParams(m_conn, sql.c_str(), static_cast<int>(params.size()), types.data(), values.data(),
                            lengths.data(), formats.data(), 0))
         return FailWait(Wait::Failed, timeout);
-    if (row) PQsetSingleRowMode(m_conn);
+    if (row) kvpq::PQsetSingleRowMode(m_conn);
     return Finish(Clock::now() + timeout, timeout, row);
 }
 
@@ -196,7 +199,7 @@ bool PgSession::ExecScript(const std::string& sql, Clock::duration timeout) {
     m_sqlState.clear();
     m_affected = 0;
     if (!m_conn) return Fail("not connected");
-    if (!PQsendQuery(m_conn, sql.c_str())) return FailWait(Wait::Failed, timeout);
+    if (!kvpq::PQsendQuery(m_conn, sql.c_str())) return FailWait(Wait::Failed, timeout);
     return Finish(Clock::now() + timeout, timeout, {});
 }
 
@@ -206,17 +209,17 @@ bool PgSession::CopyIn(const std::string& sql, const std::string& data, Clock::d
     m_affected = 0;
     if (!m_conn) return Fail("not connected");
     const Clock::time_point deadline = Clock::now() + timeout;
-    if (!PQsendQuery(m_conn, sql.c_str())) return FailWait(Wait::Failed, timeout);
+    if (!kvpq::PQsendQuery(m_conn, sql.c_str())) return FailWait(Wait::Failed, timeout);
     if (!Flush(deadline, timeout)) return false;
     PGresult* ready = nullptr;
     if (!Next(deadline, timeout, ready)) return false;
     if (!ready) return Fail("the server did not start the copy");
-    if (PQresultStatus(ready) != PGRES_COPY_IN) return Finish(deadline, timeout, {}, Take(ready, {}));
-    PQclear(ready);
+    if (kvpq::PQresultStatus(ready) != PGRES_COPY_IN) return Finish(deadline, timeout, {}, Take(ready, {}));
+    kvpq::PQclear(ready);
     constexpr size_t kChunk = 64 * 1024;
     for (size_t at = 0; at < data.size();) {
         const size_t chunk = std::min(kChunk, data.size() - at);
-        const int put = PQputCopyData(m_conn, data.data() + at, static_cast<int>(chunk));
+        const int put = kvpq::PQputCopyData(m_conn, data.data() + at, static_cast<int>(chunk));
         if (put < 0) return FailWait(Wait::Failed, timeout);
         if (put == 0) {
             if (!Flush(deadline, timeout)) return false;
@@ -225,7 +228,7 @@ bool PgSession::CopyIn(const std::string& sql, const std::string& data, Clock::d
         at += chunk;
     }
     for (;;) {
-        const int ended = PQputCopyEnd(m_conn, nullptr);
+        const int ended = kvpq::PQputCopyEnd(m_conn, nullptr);
         if (ended < 0) return FailWait(Wait::Failed, timeout);
         if (ended > 0) break;
         if (!Flush(deadline, timeout)) return false;

@@ -1,6 +1,7 @@
 #include "omniburn/recordserver/ServerAddress.h"
 
-#include <libpq-fe.h>
+#include "omniburn/recordserver/LibPq.h"
+
 
 #include <cstring>
 #include <vector>
@@ -65,11 +66,17 @@ ServerAddress KVParseServerAddress(const std::string& setting, const std::string
     ServerAddress address;
     address.conninfo = setting;
     address.source = source;
+    std::string missing;
+    if (!KVLoadLibPq(missing)) {
+        address.shown = "(server setting not read)";
+        address.error = source + " names a PostgreSQL server, but " + missing;
+        return address;
+    }
     char* message = nullptr;
-    PQconninfoOption* options = PQconninfoParse(setting.c_str(), &message);
+    PQconninfoOption* options = kvpq::PQconninfoParse(setting.c_str(), &message);
     if (!options) {
         // libpq's reason may quote the whole setting, password and all: it is not shown.
-        PQfreemem(message);
+        kvpq::PQfreemem(message);
         address.shown = "(unreadable server setting)";
         address.error = source + " is not a PostgreSQL connection URL "
                                  "(postgresql://USER@HOST[:PORT]/DATABASE[?sslmode=...]) nor key=value words";
@@ -78,7 +85,7 @@ ServerAddress KVParseServerAddress(const std::string& setting, const std::string
     for (const PQconninfoOption* o = options; o->keyword; ++o)
         if (IsSecret(o->keyword) && o->val && o->val[0]) address.holdsPassword = true;
     address.shown = Shown(options);
-    PQconninfoFree(options);
+    kvpq::PQconninfoFree(options);
     if (address.holdsPassword && !passwordAllowed)
         address.error = source + " holds a password: remove it there and give it in ~/.pgpass (or PGPASSFILE, "
                                  "or PGPASSWORD in the environment); nothing is sent until then";

@@ -38,9 +38,10 @@ TEST_F(DebianPackages, DeclareWhatTheyNeed) {
     EXPECT_EQ(Field(runtime, "Package"), "omniburn\n");
     EXPECT_EQ(Field(dev, "Package"), "omniburn-dev\n");
     // Dependencies found by dpkg-shlibdeps from what the programs link
-    // (Crypto++ is linked in from its archive: omniburn/core/CMakeLists.txt).
+    // (Crypto++ is linked in from its archive: omniburn/core/CMakeLists.txt),
+    // and libpq, which the records' server code opens when a server is named.
     const std::string depends = Field(runtime, "Depends");
-    for (const char* package : {"libqt6widgets6", "libsqlite3-0", "libudev1", "libc6"})
+    for (const char* package : {"libqt6widgets6", "libsqlite3-0", "libudev1", "libc6", "libpq5"})
         EXPECT_NE(depends.find(package), std::string::npos) << depends;
     EXPECT_EQ(Field(dev, "Depends"), "omniburn (= " OMNIBURN_VERSION "), qt6-base-dev\n");
     // The settings are configuration files dpkg keeps a user's changes of.
