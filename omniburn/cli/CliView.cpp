@@ -2,27 +2,27 @@
 
 #include <unistd.h>
 
+#include <string_view>
+
+#include "omniburn/records/RecordListing.h"
 #include "shared/TextConvert.h"
 
 namespace {
 
-// A line as a terminal gets it: every control byte but the tab (our column
-// separator) as \xNN, so that no name, device text or message from outside
-// can fake a line or steer the terminal.
-std::string ForTerminal(const std::string& line) {
-    static const char kDigits[] = "0123456789ABCDEF";
-    std::string shown;
-    shown.reserve(line.size());
-    for (const unsigned char c : line) {
-        if ((c < 0x20 && c != '\t') || c == 0x7F) {
-            shown += "\\x";
-            shown += kDigits[c >> 4];
-            shown += kDigits[c & 15];
-        } else {
-            shown += char(c);
+// Text as a terminal gets it: every control byte but the separators `kept`
+// as \xNN, so that no name, device text or message from outside can fake a
+// line or steer the terminal.
+std::string ForTerminal(const std::string& text, std::string_view kept) {
+    std::string shown, piece;
+    for (const char c : text) {
+        if (kept.find(c) == std::string_view::npos) {
+            piece += c;
+            continue;
         }
+        shown += KVVisibleText(piece) + c;
+        piece.clear();
     }
-    return shown;
+    return shown + KVVisibleText(piece);
 }
 
 }  // namespace
@@ -65,7 +65,7 @@ void CliView::PrintLine(const std::string& line) {
     if (m_mode.json) return;
     std::lock_guard lock(m_mutex);
     ClearProgressLocked();
-    const std::string shown = ForTerminal(line);
+    const std::string shown = ForTerminal(line, "\t");
     std::fwrite(shown.data(), 1, shown.size(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
@@ -74,16 +74,8 @@ void CliView::PrintLine(const std::string& line) {
 void CliView::NoteLocked(const std::string& text) {
     ClearProgressLocked();
     m_notes.push_back(text);
-    // A note of several lines (a usage text) keeps its breaks; each line is made safe.
-    std::string shown;
-    for (size_t begin = 0;;) {
-        const size_t end = text.find('\n', begin);
-        shown += ForTerminal(text.substr(begin, end == std::string::npos ? std::string::npos : end - begin));
-        if (end == std::string::npos) break;
-        shown += '\n';
-        begin = end + 1;
-    }
-    std::fprintf(stderr, "omniburn-cli: %s\n", shown.c_str());
+    // A note of several lines (a usage text) keeps its breaks.
+    std::fprintf(stderr, "omniburn-cli: %s\n", ForTerminal(text, "\t\n").c_str());
     std::fflush(stderr);
 }
 
@@ -122,7 +114,7 @@ void CliView::ShowMessage(const std::wstring& text, MessageIcon) {
         size_t end = narrow.find('\n', begin);
         std::string line = narrow.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        std::fprintf(stderr, "message: %s\n", ForTerminal(line).c_str());
+        std::fprintf(stderr, "message: %s\n", ForTerminal(line, "\t").c_str());
         kept += (begin ? "\n" : "") + line;
         if (end == std::string::npos) break;
         begin = end + 1;

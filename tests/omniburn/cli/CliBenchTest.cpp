@@ -28,14 +28,14 @@ TEST_F(CliBench, NamesIdsAndMessagesReachTheTerminalWithoutControls) {
     Product("Evil\x1b[2J\rName", std::string(kBenchProduct) + "ID=AC\x1b]0;x\x07\nInfoMessage=chip\x1b[31m says\n");
     CliResult r = Cli({"products"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("Evil\\x1B[2J\\x0DName\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Evil\\x1b[2J\\x0dName\n"), std::string::npos) << r.out;
     r = Cli({"read-id", "-p", "Evil\x1b[2J\rName"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("AC\\x1B]0;x\\x07\n"), std::string::npos) << r.out;
-    EXPECT_NE(r.err.find("message: chip\\x1B[31m says\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("AC\\x1b]0;x\\x07\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("message: chip\\x1b[31m says\n"), std::string::npos) << r.err;
     r = Cli({"read-id", "-p", "No\x1b[2JSuch"});
     EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.err.find("unknown product 'No\\x1B[2JSuch'"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("unknown product 'No\\x1b[2JSuch'"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << r.err;
 }
 
