@@ -20,8 +20,8 @@
 #include "omniburn/core/ResultName.h"
 #include "omniburn/core/Workspace.h"
 #include "shared/Hublane.h"
-#include "shared/NumberText.h"
-#include "shared/TextConvert.h"
+#include "shared/common/NumberText.h"
+#include "shared/common/TextConvert.h"
 
 namespace fs = std::filesystem;
 

@@ -8,7 +8,7 @@
 #include "omniburn/cli/CliView.h"
 #include "omniburn/core/BridgeConnection.h"
 #include "omniburn/core/ResultName.h"
-#include "shared/NumberText.h"
+#include "shared/common/NumberText.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "omniburn/core/ResultName.h"
 #include "omniburn/core/TextFill.h"
 #include "omniburn/core/Workspace.h"
-#include "shared/TextConvert.h"
+#include "shared/common/TextConvert.h"
 
 int ProgrammingHost::ReadIdInto(std::string& id) {
     id.clear();

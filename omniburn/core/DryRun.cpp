@@ -3,7 +3,7 @@
 #include "omniburn/core/ProgrammingHost.h"
 #include "omniburn/core/ResultName.h"
 #include "omniburn/core/TextFill.h"
-#include "shared/TextConvert.h"
+#include "shared/common/TextConvert.h"
 
 namespace {
 

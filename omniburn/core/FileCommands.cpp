@@ -7,7 +7,7 @@
 #include "omniburn/core/ProgramFileProblem.h"
 #include "omniburn/core/ProgrammingHost.h"
 #include "omniburn/core/TextFill.h"
-#include "shared/TextConvert.h"
+#include "shared/common/TextConvert.h"
 
 namespace {
 

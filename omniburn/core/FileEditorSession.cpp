@@ -8,7 +8,7 @@
 #include "omniburn/core/ProgramFile.h"
 #include "omniburn/core/ResultName.h"
 #include "omniburn/core/TextFill.h"
-#include "shared/TextConvert.h"
+#include "shared/common/TextConvert.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "omniburn/core/ProgramFile.h"
 #include "omniburn/core/ProgramFileProblem.h"
 #include "omniburn/core/QmfLayout.h"
-#include "shared/AtomicFile.h"
+#include "shared/common/AtomicFile.h"
 
 namespace {
 

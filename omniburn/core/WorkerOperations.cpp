@@ -7,7 +7,7 @@
 #include "omniburn/core/ReadAllText.h"
 #include "omniburn/core/ResultName.h"
 #include "omniburn/core/TextFill.h"
-#include "shared/TextConvert.h"
+#include "shared/common/TextConvert.h"
 
 namespace {
 
