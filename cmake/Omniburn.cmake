@@ -79,7 +79,9 @@ function(omniburn_test name)
     OMNIBURN_BIN_DIR="${OMNIBURN_BIN_DIR}"
     OMNIBURN_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     OMNIBURN_TEST_BIN_DIR="${CMAKE_BINARY_DIR}/tests")
-  set(properties ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${T_ENVIRONMENT}")
+  # untouched_trees: folders the tests must leave as they found them are
+  # looked at before the first test and after the last (tests/workspace).
+  set(properties ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${T_ENVIRONMENT}" FIXTURES_REQUIRED untouched_trees)
   if(T_LABELS)
     list(APPEND properties LABELS "${T_LABELS}")
   endif()

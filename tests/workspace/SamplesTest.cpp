@@ -5,7 +5,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "omniburn/core/ProgramFile.h"
+#include "omniburn/core/image/ProgramFile.h"
 #include "shared/common/PrivateProfile.h"
 #include "shared/common/TextConvert.h"
 
