@@ -9,19 +9,19 @@
 #include <string_view>
 
 #include "omniburn/cli/CliView.h"
-#include "omniburn/core/BridgeConnection.h"
-#include "omniburn/core/ChipIdCheck.h"
-#include "omniburn/core/ImagePlan.h"
-#include "omniburn/core/ProgramFile.h"
-#include "omniburn/core/ProgramFileConvert.h"
-#include "omniburn/core/ProgramFileLoading.h"
-#include "omniburn/core/ProgramFileProblem.h"
+#include "omniburn/core/board/BridgeConnection.h"
+#include "omniburn/core/runner/ChipIdCheck.h"
+#include "omniburn/core/image/ImagePlan.h"
+#include "omniburn/core/image/ProgramFile.h"
+#include "omniburn/core/image/ProgramFileConvert.h"
+#include "omniburn/core/image/ProgramFileLoading.h"
+#include "omniburn/core/image/ProgramFileProblem.h"
 #include "omniburn/core/ProgrammingHost.h"
-#include "omniburn/core/ResultName.h"
-#include "omniburn/core/Workspace.h"
+#include "omniburn/core/status/ResultName.h"
+#include "omniburn/core/catalogue/Workspace.h"
 #include "shared/Hublane.h"
-#include "shared/NumberText.h"
-#include "shared/TextConvert.h"
+#include "shared/common/NumberText.h"
+#include "shared/common/TextConvert.h"
 
 namespace fs = std::filesystem;
 
