@@ -44,6 +44,10 @@ public:
     int Data(uint32_t start, const uint8_t* bytes, size_t count) override {
         if (count == 0) return 0;
         if (start < m_image.End()) return kOutOfOrder;
+        if (uint64_t(start) + count > FlatImageWriter::kLongest) {
+            m_tooLong = uint64_t(start) + count;
+            return KV_PF_SAVE_FAILED;
+        }
         if (m_lowest > start) m_lowest = start;
         if (!m_image.Put(start, bytes, count)) {
             m_writeFailed = true;
@@ -53,11 +57,14 @@ public:
     }
 
     bool WriteFailed() const { return m_writeFailed; }
+    // The end of the record that made the image too long for a .bin file; 0 when none did.
+    uint64_t TooLong() const { return m_tooLong; }
     uint64_t Lowest() const { return m_lowest; }
 
 private:
     FlatImageWriter& m_image;
     bool m_writeFailed = false;
+    uint64_t m_tooLong = 0;
     uint64_t m_lowest = UINT64_MAX;
 };
 
@@ -80,8 +87,9 @@ bool StreamHexToBin(const std::string& source, const std::string& target, const 
     StreamSink sink(image);
     const int result = KVReadIntelHex(in, sink);
     if (result == StreamSink::kOutOfOrder) return false;
-    outcome.loaded = result == 0 || sink.WriteFailed();
+    outcome.loaded = result == 0 || sink.WriteFailed() || sink.TooLong();
     outcome.result = sink.WriteFailed() ? KVWriteFailure(out) : result;
+    if (sink.TooLong()) KVSetProgramFileProblem(FlatImageWriter::TooLong(sink.TooLong()));
     if (result == 0 && !out.Commit()) outcome.result = KVWriteFailure(out);
     if (outcome.result == 0 && sink.Lowest() != UINT64_MAX && sink.Lowest() > 0)
         outcome.notes.push_back(StartNote(sink.Lowest(), options.fill));
