@@ -159,20 +159,6 @@ KVJson RegionsJson(const std::vector<ReadRegion>& regions) {
 
 KVJson TextOrNull(const std::string& text) { return text.empty() ? KVJson() : KVJson(text); }
 
-std::string MaskText(const uint8_t* mask) {
-    std::string text;
-    for (int i = 0; i < 256; ++i) {
-        if (!mask[i]) continue;
-        int last = i;
-        while (last + 1 < 256 && mask[last + 1]) ++last;
-        if (!text.empty()) text += ", ";
-        text += std::to_string(i);
-        if (last > i) text += "-" + std::to_string(last);
-        i = last;
-    }
-    return text.empty() ? "none" : text;
-}
-
 }  // namespace
 
 std::string KVBoardNotConnected(int board, const BridgeConnection& connection) {
@@ -294,68 +280,6 @@ CommandOutput RunChipCommand(ChipCommand command, const CliOptions& options, Cli
     }
     if (command == ChipCommand::Read) output.yield["regions"] = RegionsJson(outcome.regions);
     if (command == ChipCommand::Dump) output.yield["output"] = options.output;
-    return output;
-}
-
-// Text from a file, safe for a terminal and unambiguous on one line: every
-// byte outside printable ASCII as \xNN, and the backslash and quote escaped.
-std::string Printable(std::string_view text) {
-    static const char kDigits[] = "0123456789ABCDEF";
-    std::string shown;
-    for (const unsigned char c : text) {
-        if (c == '\\' || c == '"') {
-            shown += '\\';
-            shown += char(c);
-        } else if (c >= 0x20 && c < 0x7F) {
-            shown += char(c);
-        } else {
-            shown += "\\x";
-            shown += kDigits[c >> 4];
-            shown += kDigits[c & 15];
-        }
-    }
-    return shown;
-}
-
-CommandOutput RunInfo(const CliOptions& options, CliView& view) {
-    Session session(view);
-    if (!session.Open(options)) return KVExitWith(CLI_EXIT_USAGE);
-    if (!LoadFile(session, options.file)) return FileFailed(session);
-    ProgramFile* file = session.host->GetProgramFile();
-    uint8_t idInfo[512] = {};
-    PF_GetIdInfo(file, idInfo);
-    const std::string format = KVProgramFileFormatName(KVProgramFileFormat(options.file));
-    const std::string id = KVToNarrow(KVToWide(KVFileIdText(idInfo)));
-    view.PrintLine("Format: " + format);
-    view.PrintLine("Chip ID: " + Printable(KVFileIdText(idInfo)));
-    view.PrintLine("ID mask: " + MaskText(idInfo + 256));
-    const int count = PF_GetBlockCount(file);
-    view.PrintLine("Blocks: " + std::to_string(count));
-    CommandOutput output;
-    KVJson blocks = KVJson::array();
-    for (int i = 0; i < count; ++i) {
-        const __SKVProgramBlock* block = PF_GetBlock(file, i);
-        char place[96];
-        std::snprintf(place, sizeof place, "\" start 0x%08X length 0x%08X (%u)", block->start, block->length,
-                      block->length);
-        view.PrintLine("Block " + std::to_string(i) + ": name \"" +
-                      Printable(std::string_view(block->name, strnlen(block->name, sizeof block->name))) + place);
-        blocks.push_back({{"name", std::string(block->name, strnlen(block->name, sizeof block->name))},
-                          {"start", block->start},
-                          {"length", block->length}});
-    }
-    view.PrintLine(std::string("Modified: ") + (PF_IsModified(file) ? "yes" : "no"));
-    session.PrintStatus();
-    KVJson mask = KVJson::array();
-    for (int i = 0; i < 256; ++i)
-        if (idInfo[256 + i]) mask.push_back(i);
-    output.status = view.Status();
-    output.yield["format"] = format;
-    output.yield["chip_id"] = id;
-    output.yield["mask"] = mask;
-    output.yield["file_sha256"] = session.host->ProgramFileSha256();
-    output.yield["blocks"] = blocks;
-    output.yield["modified"] = PF_IsModified(file);
     return output;
 }
 

@@ -1,5 +1,6 @@
 #include "omniburn/cli/CommandOutput.h"
 
+#include "omniburn/cli/BufferedOutput.h"
 #include "omniburn/cli/CliView.h"
 #include "omniburn/core/status/ResultName.h"
 
@@ -27,4 +28,20 @@ KVJson KVCommandJson(const std::string& command, const CommandOutput& output, co
     object["record_error"] = outcome && !outcome->recordError.empty() ? KVJson(outcome->recordError) : KVJson();
     for (const auto& [key, value] : output.yield.items()) object[key] = value;
     return object;
+}
+
+void KVWriteCommandJson(const KVJson& object, const CommandOutput& output, BufferedOutput& out) {
+    const std::string text = KVJsonText(object);
+    if (!output.streamed) {
+        out << text << '\n';
+        out.Flush();
+        return;
+    }
+    // The object without its closing brace, then the streamed field and the brace.
+    out << std::string_view(text).substr(0, text.size() - 1);
+    if (!object.empty()) out << ',';
+    out << '"' << output.streamed->key << "\":";
+    output.streamed->write(out);
+    out << "}\n";
+    out.Flush();
 }

@@ -1,0 +1,114 @@
+#include "omniburn/cli/InfoCommand.h"
+
+#include <memory>
+
+#include "omniburn/cli/BufferedOutput.h"
+#include "omniburn/cli/CliView.h"
+#include "omniburn/core/image/ProgramFile.h"
+#include "omniburn/core/image/ProgramFileLoading.h"
+#include "omniburn/core/image/ProgramFileProblem.h"
+#include "omniburn/core/image/ProgramFileSummary.h"
+#include "omniburn/core/runner/ChipIdCheck.h"
+#include "omniburn/core/status/TextFill.h"
+#include "shared/common/TextConvert.h"
+
+namespace {
+
+std::string MaskText(const uint8_t* mask) {
+    std::string text;
+    for (int i = 0; i < 256; ++i) {
+        if (!mask[i]) continue;
+        int last = i;
+        while (last + 1 < 256 && mask[last + 1]) ++last;
+        if (!text.empty()) text += ", ";
+        text += std::to_string(i);
+        if (last > i) text += "-" + std::to_string(last);
+        i = last;
+    }
+    return text.empty() ? "none" : text;
+}
+
+// "Block 3: name "boot" start 0x00000100 length 0x00000010 (16)", a line per block.
+void ListBlocks(const KVProgramFileSummary& summary, BufferedOutput& out) {
+    for (size_t i = 0; i < summary.blocks.size(); ++i) {
+        const KVBlockSpan& block = summary.blocks[i];
+        out << "Block ";
+        out.Decimal(i) << ": name \"" << KVPrintableText(summary.Name(i)) << "\" start ";
+        out.Hex(block.start, 8) << " length ";
+        out.Hex(block.length, 8) << " (";
+        out.Decimal(block.length) << ")\n";
+    }
+}
+
+// The blocks as --json gives them: [{"name":"","start":256,"length":16},...].
+void BlocksJson(const KVProgramFileSummary& summary, BufferedOutput& out) {
+    out << '[';
+    for (size_t i = 0; i < summary.blocks.size(); ++i) {
+        const std::string name = summary.Name(i);
+        out << (i ? ",{\"name\":" : "{\"name\":") << (name.empty() ? "\"\"" : KVJsonText(KVJson(name)))
+            << ",\"start\":";
+        out.Decimal(summary.blocks[i].start) << ",\"length\":";
+        out.Decimal(summary.blocks[i].length) << '}';
+    }
+    out << ']';
+}
+
+}  // namespace
+
+std::string KVPrintableText(std::string_view text) {
+    static const char kDigits[] = "0123456789ABCDEF";
+    std::string shown;
+    for (const unsigned char c : text) {
+        if (c == '\\' || c == '"') {
+            shown += '\\';
+            shown += char(c);
+        } else if (c >= 0x20 && c < 0x7F) {
+            shown += char(c);
+        } else {
+            shown += "\\x";
+            shown += kDigits[c >> 4];
+            shown += kDigits[c & 15];
+        }
+    }
+    return shown;
+}
+
+CommandOutput RunInfo(const CliOptions& options, CliView& view) {
+    std::wstring workspace;
+    if (!KVCliWorkspace(options, view, workspace)) return KVExitWith(CLI_EXIT_USAGE);
+    auto summary = std::make_shared<KVProgramFileSummary>();
+    const int result = KVSummarizeProgramFile(options.file, *summary);
+    CommandOutput output;
+    output.result = result;
+    if (result != 0) {
+        // As the window's Load says it: the status line, and the box with the reason.
+        view.ShowMessage(KVWithProgramFileProblem(L"Load file failed"), MessageIcon::Error);
+        output.status = KVToNarrow(KVFill(L"Load file failed (%s)", {KVToWide(PF_ResultName(result))}));
+        output.exitClass = CLI_EXIT_FILE;
+        view.PrintLine(output.status);
+        return output;
+    }
+    const std::string format = KVProgramFileFormatName(KVProgramFileFormat(options.file));
+    const std::string id = KVFileIdText(summary->idInfo);
+    view.PrintLine("Format: " + format);
+    view.PrintLine("Chip ID: " + KVPrintableText(id));
+    view.PrintLine("ID mask: " + MaskText(summary->idInfo + 256));
+    view.PrintLine("Blocks: " + std::to_string(summary->blocks.size()));
+    if (!view.Json()) {
+        BufferedOutput out;
+        ListBlocks(*summary, out);
+    }
+    view.PrintLine("Modified: no");
+    output.status = "Load file successfully";
+    view.PrintLine(output.status);
+    KVJson mask = KVJson::array();
+    for (int i = 0; i < 256; ++i)
+        if (summary->idInfo[256 + i]) mask.push_back(i);
+    output.yield["format"] = format;
+    output.yield["chip_id"] = KVToNarrow(KVToWide(id));
+    output.yield["mask"] = mask;
+    output.yield["file_sha256"] = summary->sha256;
+    output.yield["modified"] = false;
+    output.streamed = StreamedJson{"blocks", [summary](BufferedOutput& out) { BlocksJson(*summary, out); }};
+    return output;
+}
