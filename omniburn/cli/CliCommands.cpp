@@ -145,8 +145,8 @@ std::string Hex(const std::vector<uint8_t>& bytes) {
 KVJson PlanJson(const std::vector<PlannedWrite>& plan) {
     KVJson writes = KVJson::array();
     for (const PlannedWrite& w : plan)
-        writes.push_back({{"block", w.block}, {"name", w.name}, {"start", w.start}, {"length", w.length},
-                          {"regions", w.regions}});
+        writes.push_back({{"block", w.block}, {"blocks", w.blocks}, {"name", w.name}, {"start", w.start},
+                          {"length", w.length}, {"regions", w.regions}});
     return writes;
 }
 

@@ -246,7 +246,6 @@ private:
     int m_fileProduct = -1;  // the product selected when the file was loaded
     std::string m_fileSha256;
     uint8_t m_idInfo[512] = {};
-    std::vector<const __SKVProgramBlock*> m_blocks;
 
     std::atomic<uint64_t> m_total{1};
     std::atomic<uint64_t> m_done{0};

@@ -43,7 +43,6 @@ std::wstring KVQmfSavePath(const std::wstring& chosen) {
 void ProgrammingHost::ForgetFile() {
     m_fileLoaded = false;
     m_filePath.clear();
-    m_blocks.clear();
     m_fileProduct = -1;
     m_fileSha256.clear();
     if (m_file) PF_Close(m_file);
@@ -70,8 +69,6 @@ int ProgrammingHost::OpenFile(const std::wstring& path, bool takeIdInfo, std::ws
     m_file = file;
     m_fileSha256 = digest;
     if (takeIdInfo) PF_GetIdInfo(m_file, m_idInfo);
-    const int count = PF_GetBlockCount(m_file);
-    for (int i = 0; i < count; ++i) m_blocks.push_back(PF_GetBlock(m_file, i));
     m_filePath = path;
     m_fileLoaded = true;
     m_fileProduct = m_selectedProduct;

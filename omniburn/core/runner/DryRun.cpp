@@ -1,8 +1,11 @@
 // The dry run of Program: every check Program makes before its first write.
+#include <cstring>
+
 #include "omniburn/core/image/ImagePlan.h"
 #include "omniburn/core/ProgrammingHost.h"
 #include "omniburn/core/status/ResultName.h"
 #include "omniburn/core/status/TextFill.h"
+#include "shared/KVProgramFile.h"
 #include "shared/common/TextConvert.h"
 
 namespace {
@@ -14,7 +17,7 @@ std::wstring Range(uint32_t start, uint32_t length) { return KVToWide(KVAddressR
 std::optional<ProgrammingHost::Status> ProgrammingHost::RunDryRun() {
     SetCounters(1, 0, 1);
     const __SKVMemoryMapEntry* map = m_plugin.Program()->GetMemoryMap();
-    const ImagePlan plan = KVPlanImage(m_blocks, map);
+    const ImagePlan plan = KVPlanImage(m_file->blocks, m_file->blockCount, map);
     m_outcome.plan = plan.writes;
     int result = 0;
     if (!map) {
@@ -22,11 +25,12 @@ std::optional<ProgrammingHost::Status> ProgrammingHost::RunDryRun() {
                            MessageIcon::Warning);
     } else if (!plan.Fits()) {
         // The host's own finding: shown after the status line, as a plug-in's failure text is.
-        const PlannedWrite& block = plan.writes[plan.outsideBlock];
+        const __SKVProgramBlock& block = m_file->blocks[plan.outsideBlock];
         m_lastResult = KV_PF_OUT_OF_MEM_RANGE;
         Status status{KVFill(L"Dry run failed (%s)", {KVToWide(KVResultName(KV_PF_OUT_OF_MEM_RANGE))}), KV_STATUS_RED,
                       L"Dry Run"};
-        status.explanation = L"Block " + std::to_wstring(block.block) + L" \"" + KVToWide(block.name) + L"\" " +
+        status.explanation = L"Block " + std::to_wstring(plan.outsideBlock) + L" \"" +
+                             KVToWide(std::string(block.name, strnlen(block.name, sizeof block.name))) + L"\" " +
                              Range(block.start, block.length) + L" does not fit the chip: " +
                              Range(plan.outsideStart, plan.outsideLength) + L" is in no region of its memory map.";
         status.icon = MessageIcon::Error;

@@ -7,6 +7,7 @@
 #include "omniburn/core/status/ReadAllText.h"
 #include "omniburn/core/status/ResultName.h"
 #include "omniburn/core/status/TextFill.h"
+#include "shared/KVProgramFile.h"
 #include "shared/common/TextConvert.h"
 
 namespace {
@@ -99,11 +100,14 @@ std::optional<ProgrammingHost::Status> ProgrammingHost::RunProgramOrVerify(bool 
         // What the whole-file offer reported no longer counts.
         m_progressReported = false;
         m_view.SetProgress(KV_PROGRESS_UNKNOWN);
+        // The file's own block records: a HEX file's million blocks are not listed again.
+        const __SKVProgramBlock* const blocks = m_file->blocks;
+        const size_t count = m_file->blockCount;
         uint64_t total = 0;
-        for (const __SKVProgramBlock* block : m_blocks) total += block->length;
+        for (size_t i = 0; i < count; ++i) total += blocks[i].length;
         m_total = total;
         result = 0;
-        for (const __SKVProgramBlock* block : m_blocks) {
+        for (const __SKVProgramBlock* block = blocks; block < blocks + count; ++block) {
             m_weight = block->length;
             result = verify ? module->VerifyBlock(block->start, block->length, block->data)
                             : module->ProgramBlock(block->start, block->length, block->data);

@@ -2,6 +2,7 @@
 // objcopy and srec_cat loading to exactly their source bytes.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <sstream>
@@ -217,6 +218,25 @@ TEST(IntelHex, ASuccessfulLoadHasNoProblem) {
     ASSERT_FALSE(KVProgramFileProblem().empty());
     ASSERT_EQ(LoadHex(dir.Write("good.hex", kEnd)).result, 0);
     EXPECT_EQ(KVProgramFileProblem(), "");
+}
+
+// The records' bytes lie one after another in memory, as the image they
+// make: a plug-in takes a run of records as one piece of memory, without a copy.
+TEST(IntelHex, RecordsBytesLieOneAfterAnotherInMemory) {
+    std::mt19937 random(7);
+    const std::string image = RandomBytes(random, 1 << 20);
+    TempDir dir;
+    const std::string bin = dir.Write("image.bin", image), hex = dir.File("image.hex");
+    RunTool("srec_cat '" + bin + "' -binary -o '" + hex + "' -intel -output_block_size=16");
+    Loaded loaded = LoadHex(hex);
+    ASSERT_EQ(loaded.result, 0);
+    ProgramFile* file = loaded.file.get();
+    ASSERT_EQ(PF_GetBlockCount(file), 65536);
+    for (int i = 1; i < PF_GetBlockCount(file); ++i) {
+        const __SKVProgramBlock* before = PF_GetBlock(file, i - 1);
+        ASSERT_EQ(PF_GetBlock(file, i)->data, before->data + before->length) << "block " << i;
+    }
+    EXPECT_EQ(std::memcmp(PF_GetBlock(file, 0)->data, image.data(), image.size()), 0);
 }
 
 TEST(IntelHex, UnreadablePathsFailToLoad) {
