@@ -19,8 +19,8 @@
 #include "omniburn/core/status/ResultName.h"
 #include "omniburn/core/catalogue/Workspace.h"
 #include "shared/Hublane.h"
-#include "shared/NumberText.h"
-#include "shared/TextConvert.h"
+#include "shared/common/NumberText.h"
+#include "shared/common/TextConvert.h"
 
 namespace fs = std::filesystem;
 

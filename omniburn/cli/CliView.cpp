@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "omniburn/records/RecordListing.h"
-#include "shared/TextConvert.h"
+#include "shared/common/TextConvert.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "omniburn/records/RecordListing.h"
 #include "omniburn/records/RecordTime.h"
 #include "omniburn/records/RecordsStore.h"
-#include "shared/TextConvert.h"
+#include "shared/common/TextConvert.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "omniburn/core/image/ProgramFileProblem.h"
 #include "omniburn/core/recorder/RecordsFile.h"
 #include "omniburn/core/status/TextFill.h"
-#include "shared/TextConvert.h"
+#include "shared/common/TextConvert.h"
 
 ProgrammingHost::ProgrammingHost(IProgrammingView& view, const std::wstring& settingsFile)
     : m_tap(view),

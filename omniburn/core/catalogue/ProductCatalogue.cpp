@@ -2,8 +2,8 @@
 
 #include "omniburn/core/catalogue/Workspace.h"
 #include "omniburn/core/image/FileEditorConfig.h"
-#include "shared/PrivateProfile.h"
-#include "shared/TextConvert.h"
+#include "shared/common/PrivateProfile.h"
+#include "shared/common/TextConvert.h"
 
 void ProductCatalogue::Open(const std::wstring& workspaceFolder) {
     m_workspaceFolder = workspaceFolder;

@@ -2,7 +2,7 @@
 
 #include "omniburn/core/image/FileDigest.h"
 #include "omniburn/core/image/ProgramFileLoading.h"
-#include "shared/TextConvert.h"
+#include "shared/common/TextConvert.h"
 
 int LoadedImage::Load(const std::wstring& path, int product, bool takeIdInfo, std::wstring* problem) {
     const std::string narrow = KVToNarrow(path);

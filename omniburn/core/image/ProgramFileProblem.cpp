@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "shared/KVResult.h"
-#include "shared/TextConvert.h"
+#include "shared/common/TextConvert.h"
 
 namespace {
 

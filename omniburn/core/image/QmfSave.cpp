@@ -11,7 +11,7 @@
 #include "omniburn/core/image/ProgramFile.h"
 #include "omniburn/core/image/ProgramFileProblem.h"
 #include "omniburn/core/image/QmfLayout.h"
-#include "shared/AtomicFile.h"
+#include "shared/common/AtomicFile.h"
 
 namespace {
 

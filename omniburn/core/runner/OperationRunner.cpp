@@ -6,7 +6,7 @@
 #include "omniburn/core/recorder/OperationRecorder.h"
 #include "omniburn/core/runner/OperationViewTap.h"
 #include "omniburn/core/status/StatusModel.h"
-#include "shared/TextConvert.h"
+#include "shared/common/TextConvert.h"
 
 OperationRunner::OperationRunner(OperationViewTap& view, ProductCatalogue& catalogue, LoadedImage& image,
                                  StatusModel& status, OperationRecorder& recorder)

@@ -11,7 +11,7 @@
 #include "omniburn/core/status/ReadAllText.h"
 #include "omniburn/core/status/ResultName.h"
 #include "omniburn/core/status/TextFill.h"
-#include "shared/TextConvert.h"
+#include "shared/common/TextConvert.h"
 
 bool OperationRunner::StartJob(const char* operation, const wchar_t* failureFormat,
                                std::function<OperatorStatus()> body) {

@@ -3,7 +3,7 @@
 #include "omniburn/core/status/ResultName.h"
 #include "omniburn/core/status/TextFill.h"
 #include "shared/KVMemProgram.h"
-#include "shared/TextConvert.h"
+#include "shared/common/TextConvert.h"
 
 OperatorStatus KVSucceeded(const wchar_t* operation, const wchar_t* successText, IKVMemProgram* plugin) {
     OperatorStatus status{successText, KV_STATUS_BLACK, operation};

@@ -2,7 +2,7 @@
 // The one reading of a number an operator types or a settings file holds:
 // "0x" or "0X" and hexadecimal digits, or decimal digits, where a leading 0
 // is still decimal (no octal), with nothing else on the text (no sign, no
-// blanks). The INI integer rules of shared/IniFile.h are another matter:
+// blanks). The INI integer rules of shared/common/IniFile.h are another matter:
 // they read what Windows reads.
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "shared/AtomicFile.h"
+#include "shared/common/AtomicFile.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,6 +1,6 @@
 // Where an installation keeps its parts, told from a module's folder, and
 // where per-user files and settings files are found.
-#include "shared/InstallLayout.h"
+#include "shared/common/InstallLayout.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,8 +10,8 @@
 #include <fstream>
 #include <map>
 
-#include "shared/SettingsLookup.h"
-#include "shared/XdgFolders.h"
+#include "shared/common/SettingsLookup.h"
+#include "shared/common/XdgFolders.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/TempDir.h"
 

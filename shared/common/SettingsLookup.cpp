@@ -1,12 +1,12 @@
-#include "shared/SettingsLookup.h"
+#include "shared/common/SettingsLookup.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
-#include "shared/InstallLayout.h"
-#include "shared/ModulePath.h"
-#include "shared/XdgFolders.h"
+#include "shared/common/InstallLayout.h"
+#include "shared/common/ModulePath.h"
+#include "shared/common/XdgFolders.h"
 
 namespace fs = std::filesystem;
 

@@ -1,4 +1,4 @@
-#include "shared/MonotonicSleep.h"
+#include "shared/common/MonotonicSleep.h"
 
 #include <gtest/gtest.h>
 #include <pthread.h>

@@ -1,4 +1,4 @@
-#include "shared/LogLine.h"
+#include "shared/common/LogLine.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "shared/PackedVersion.h"
+#include "shared/common/PackedVersion.h"
 
 #include <cstdio>
 #include <cstdlib>

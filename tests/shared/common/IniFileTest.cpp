@@ -1,8 +1,8 @@
-#include "shared/IniFile.h"
+#include "shared/common/IniFile.h"
 
 #include <gtest/gtest.h>
 
-#include "shared/TextConvert.h"
+#include "shared/common/TextConvert.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/TempDir.h"
 

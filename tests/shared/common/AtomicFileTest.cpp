@@ -1,4 +1,4 @@
-#include "shared/AtomicFile.h"
+#include "shared/common/AtomicFile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "shared/DynamicLibrary.h"
+#include "shared/common/DynamicLibrary.h"
 
 #include <dlfcn.h>
 

@@ -1,4 +1,4 @@
-#include "shared/Crc32.h"
+#include "shared/common/Crc32.h"
 
 #include <array>
 

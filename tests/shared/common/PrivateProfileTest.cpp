@@ -1,10 +1,10 @@
-#include "shared/PrivateProfile.h"
+#include "shared/common/PrivateProfile.h"
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
-#include "shared/TextConvert.h"
+#include "shared/common/TextConvert.h"
 #include "tests/support/TempDir.h"
 
 namespace {

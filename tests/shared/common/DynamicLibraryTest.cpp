@@ -1,10 +1,10 @@
-#include "shared/DynamicLibrary.h"
+#include "shared/common/DynamicLibrary.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "shared/ModulePath.h"
+#include "shared/common/ModulePath.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The one "0x or decimal" number reading, a leading 0 being decimal.
-#include "shared/NumberText.h"
+#include "shared/common/NumberText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "shared/IniFile.h"
+#include "shared/common/IniFile.h"
 
 #include <fstream>
 #include <iterator>
@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "shared/AtomicFile.h"
-#include "shared/TextConvert.h"
+#include "shared/common/AtomicFile.h"
+#include "shared/common/TextConvert.h"
 
 namespace kvini {
 

@@ -6,7 +6,7 @@
 
 #include "shared/KVBridgeBoard.h"
 #include "shared/KVMemProgram.h"
-#include "shared/PrivateProfile.h"
+#include "shared/common/PrivateProfile.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "shared/ModulePath.h"
+#include "shared/common/ModulePath.h"
 
 #include <dlfcn.h>
 #include <limits.h>

@@ -1,4 +1,4 @@
-#include "shared/InstallLayout.h"
+#include "shared/common/InstallLayout.h"
 
 #include <filesystem>
 #include <system_error>

@@ -1,4 +1,4 @@
-#include "shared/AdbServer.h"
+#include "shared/common/AdbServer.h"
 
 #include <fcntl.h>
 #include <netdb.h>

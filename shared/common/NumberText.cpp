@@ -1,4 +1,4 @@
-#include "shared/NumberText.h"
+#include "shared/common/NumberText.h"
 
 bool KVParseNumber(std::string_view text, uint64_t max, uint64_t& value) {
     const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');

@@ -1,4 +1,4 @@
-#include "shared/XdgFolders.h"
+#include "shared/common/XdgFolders.h"
 
 #include <pwd.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "shared/TextConvert.h"
+#include "shared/common/TextConvert.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "shared/PrivateProfile.h"
+#include "shared/common/PrivateProfile.h"
 
 #include <locale>
 #include <sstream>
 #include <vector>
 
-#include "shared/IniFile.h"
-#include "shared/TextConvert.h"
+#include "shared/common/IniFile.h"
+#include "shared/common/TextConvert.h"
 
 void CPrivateProfile::SetFileName(const wchar_t* path, int relative) {
     m_filePath = path ? path : L"";
