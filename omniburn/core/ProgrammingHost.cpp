@@ -112,7 +112,7 @@ bool ProgrammingHost::SaveImage(const std::wstring& chosen) {
     if (m_runner.JobRunning() || !m_image.Loaded()) return false;
     const std::wstring path = KVQmfSavePath(chosen);
     if (m_image.SaveQmf(path) != 0) {
-        m_tap.ShowMessage(L"Save rom file failed", MessageIcon::Error);
+        m_tap.ShowMessage(KVWithProgramFileProblem(L"Save rom file failed"), MessageIcon::Error);
         return true;
     }
     // The saved file replaces the edited image only once it has loaded.
