@@ -184,7 +184,7 @@ TEST_F(CliTest, ConvertReportsAFailedSave) {
     const CliResult r = Cli({"convert", "-f", dir.Write("image.bin", "ab"), "-o", dir.File("missing/out.qmf")});
     EXPECT_EQ(r.status, 3) << "the program file";
     EXPECT_EQ(r.out, "Convert failed (KV_PF_SAVE_FAILED)\n");
-    EXPECT_EQ(r.err, "message: Save rom file failed\nmessage: the file could not be written: No such file or directory\n");
+    EXPECT_EQ(r.err, "message: Save rom file failed\nmessage: " + dir.File("missing/out.qmf") + ": No such file or directory\n");
 }
 
 TEST_F(CliTest, ConvertWritesTheFormatOfTheOutputsExtension) {
