@@ -11,6 +11,7 @@
 #include "omniburn/core/runner/ChipIdCheck.h"
 #include "omniburn/core/status/TextFill.h"
 #include "shared/common/TextConvert.h"
+#include "shared/common/VisibleText.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ void ListBlocks(const KVProgramFileSummary& summary, BufferedOutput& out) {
     for (size_t i = 0; i < summary.blocks.size(); ++i) {
         const KVBlockSpan& block = summary.blocks[i];
         out << "Block ";
-        out.Decimal(i) << ": name \"" << KVPrintableText(summary.Name(i)) << "\" start ";
+        out.Decimal(i) << ": name \"" << KVVisibleText(summary.Name(i), "\"") << "\" start ";
         out.Hex(block.start, 8) << " length ";
         out.Hex(block.length, 8) << " (";
         out.Decimal(block.length) << ")\n";
@@ -55,24 +56,6 @@ void BlocksJson(const KVProgramFileSummary& summary, BufferedOutput& out) {
 
 }  // namespace
 
-std::string KVPrintableText(std::string_view text) {
-    static const char kDigits[] = "0123456789ABCDEF";
-    std::string shown;
-    for (const unsigned char c : text) {
-        if (c == '\\' || c == '"') {
-            shown += '\\';
-            shown += char(c);
-        } else if (c >= 0x20 && c < 0x7F) {
-            shown += char(c);
-        } else {
-            shown += "\\x";
-            shown += kDigits[c >> 4];
-            shown += kDigits[c & 15];
-        }
-    }
-    return shown;
-}
-
 CommandOutput RunInfo(const CliOptions& options, CliView& view) {
     std::wstring workspace;
     if (!KVCliWorkspace(options, view, workspace)) return KVExitWith(CLI_EXIT_USAGE);
@@ -91,7 +74,7 @@ CommandOutput RunInfo(const CliOptions& options, CliView& view) {
     const std::string format = KVProgramFileFormatName(KVProgramFileFormat(options.file));
     const std::string id = KVFileIdText(summary->idInfo);
     view.PrintLine("Format: " + format);
-    view.PrintLine("Chip ID: " + KVPrintableText(id));
+    view.PrintLine("Chip ID: " + KVVisibleText(id));
     view.PrintLine("ID mask: " + MaskText(summary->idInfo + 256));
     view.PrintLine("Blocks: " + std::to_string(summary->blocks.size()));
     if (!view.Json()) {

@@ -6,8 +6,4 @@
 
 #include "omniburn/cli/CliCommands.h"
 
-// Text from a file, safe for a terminal and unambiguous on one line: every
-// byte outside printable ASCII as \xNN, and the backslash and quote escaped.
-std::string KVPrintableText(std::string_view text);
-
 CommandOutput RunInfo(const CliOptions& options, CliView& view);
