@@ -29,7 +29,7 @@ void ProgrammingHost::Initialize(const std::wstring& workspaceFolder) {
     KVEnsureFolder(m_productListFolder);
     m_products = KVListProducts(m_productListFolder);
     m_recordsFile = KVRecordsFilePath(m_workspaceFolder);
-    m_records.Close();
+    m_records.SetPath(m_recordsFile);
     m_selectedProduct = -1;
     m_view.ShowProducts(m_products);
     m_view.ShowSelectedProduct(-1);
@@ -42,7 +42,7 @@ void ProgrammingHost::Close() {
     m_pool.Stop();
     UnloadPlugin();
     ForgetFile();
-    m_records.Close();
+    m_records.Store().Close();
 }
 
 bool ProgrammingHost::IsBusy() const { return m_jobRunning || !m_pool.IsIdle(); }

@@ -32,7 +32,7 @@
 #include "omniburn/core/catalogue/PluginLoader.h"
 #include "omniburn/core/ProgrammingView.h"
 #include "omniburn/core/runner/WorkerPool.h"
-#include "omniburn/records/RecordsStore.h"
+#include "omniburn/records/RecordKeeper.h"
 
 // Milliseconds on the monotonic clock, the operations' clock.
 int64_t KVSteadyMs();
@@ -266,7 +266,7 @@ private:
     std::string m_station;
     std::string m_osUser;
     std::string m_recordsFile;
-    RecordsStore m_records;
+    RecordKeeper m_records;
     OperationOutcome m_outcome;
     bool m_operationOpen = false;
     bool m_operationUsesFile = false;

@@ -313,11 +313,11 @@ void COmniburnMainDlg::OperationEnded(const OperationOutcome& outcome) {
             ShowCounters();
         }
         if (!outcome.recordError.empty()) {
-            // The operation's own result stays in front; the lost record is said in red after it.
-            const std::string text = outcome.status + (outcome.status.empty() ? "" : " \u2014 ") + outcome.operation +
-                                     " NOT RECORDED: " + outcome.recordError;
+            // The operation's own result stays in front; the deferred or lost record is said in red after it.
+            const std::string trouble = outcome.operation + " " + outcome.RecordTrouble();
+            const std::string text = outcome.status + (outcome.status.empty() ? "" : " \u2014 ") + trouble;
             m_mainWindow.ShowStatus(QString::fromStdString(text), KV_STATUS_RED);
-            std::fprintf(stderr, "Omniburn: %s NOT RECORDED: %s\n", outcome.operation.c_str(), outcome.recordError.c_str());
+            std::fprintf(stderr, "Omniburn: %s\n", trouble.c_str());
         }
         m_mainWindow.RecordsChanged();
     });
