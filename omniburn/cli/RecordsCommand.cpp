@@ -18,6 +18,7 @@
 #include "omniburn/records/RecordTime.h"
 #include "omniburn/records/RecordsStore.h"
 #include "shared/common/TextConvert.h"
+#include "shared/common/VisibleText.h"
 
 namespace {
 

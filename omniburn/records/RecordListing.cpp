@@ -5,12 +5,12 @@
 #include <cstring>
 
 #include "omniburn/records/RecordJson.h"
+#include "shared/common/VisibleText.h"
+#include "shared/common/VisibleText.h"
 
 namespace {
 
 const char kHex[] = "0123456789abcdef";
-
-bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
 
 void Append(std::string& out, const RecordField& f) { out.append(f.text, f.size); }
 
@@ -132,17 +132,22 @@ bool IsTextArray(const char* text, size_t size) {
     }
 }
 
-// Characters a terminal shows for the text: a control byte as four, a UTF-8 sequence as one.
-size_t VisibleWidth(const RecordField& f) {
-    size_t width = 0;
+// The text a terminal is shown for a field (KVVisibleText), without a copy
+// for the plain printable ASCII most fields are; `scratch` holds it otherwise.
+std::string_view Shown(const RecordField& f, std::string& scratch) {
     for (size_t i = 0; i < f.size; ++i) {
         const unsigned char c = static_cast<unsigned char>(f.text[i]);
-        if (IsControl(c))
-            width += 4;
-        else if ((c & 0xC0) != 0x80)
-            ++width;
+        if (c < 0x20 || c >= 0x7F) {
+            scratch = KVVisibleText(std::string_view(f.text, f.size));
+            return scratch;
+        }
     }
-    return width;
+    return std::string_view(f.text, f.size);
+}
+
+// Characters of UTF-8 text, as a terminal's columns count them.
+size_t Width(std::string_view text) {
+    return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; }));
 }
 
 struct TableColumn {
@@ -281,8 +286,9 @@ RecordTable::RecordTable() {
 
 void RecordTable::Measure(const RecordRow& row) {
     // The status is last and never padded.
+    std::string scratch;
     for (size_t i = 0; i + 1 < kTableColumns; ++i)
-        m_widths[i] = std::max(m_widths[i], VisibleWidth(Cell(row, kTable[i].column)));
+        m_widths[i] = std::max(m_widths[i], Width(Shown(Cell(row, kTable[i].column), scratch)));
 }
 
 void RecordTable::AppendHeader(std::string& out) const {
@@ -293,11 +299,12 @@ void RecordTable::AppendHeader(std::string& out) const {
 
 void RecordTable::AppendLine(std::string& out, const RecordRow& row) const {
     const size_t begin = out.size();
+    std::string scratch;
     for (size_t i = 0; i < kTableColumns; ++i) {
-        const RecordField f = Cell(row, kTable[i].column);
-        KVAppendVisible(out, f.text, f.size);
+        const std::string_view shown = Shown(Cell(row, kTable[i].column), scratch);
+        out += shown;
         // A row stored after the widths were taken may be wider: it is not cut.
-        const size_t width = VisibleWidth(f);
+        const size_t width = Width(shown);
         if (i + 1 < kTableColumns) out.append((m_widths[i] > width ? m_widths[i] - width : 0) + 2, ' ');
     }
     while (out.size() > begin && out.back() == ' ') out.pop_back();
@@ -328,25 +335,5 @@ std::string KVRecordsTable(const std::vector<ProductionRecord>& records) {
     std::string out;
     table.AppendHeader(out);
     for (const RecordRow& row : rows) table.AppendLine(out, row);
-    return out;
-}
-
-void KVAppendVisible(std::string& out, const char* text, size_t size) {
-    size_t run = 0;
-    for (size_t i = 0; i < size; ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (!IsControl(c)) continue;
-        out.append(text + run, i - run);
-        out += "\\x";
-        out += kHex[c >> 4];
-        out += kHex[c & 15];
-        run = i + 1;
-    }
-    out.append(text + run, size - run);
-}
-
-std::string KVVisibleText(const std::string& text) {
-    std::string out;
-    KVAppendVisible(out, text.data(), text.size());
     return out;
 }

@@ -26,7 +26,7 @@ void KVAppendJsonString(std::string& out, const char* text, size_t size);
 
 // The terminal table: ID, TIME (UTC), STATION, PRODUCT, LOT, BOARD, CHIP ID,
 // OPERATION, RESULT, MS and STATUS, each padded to its widest entry (the
-// status, last, is not), control characters shown as \xNN so that no text
+// status, last, is not), each field through KVVisibleText, so that no text
 // steers the terminal. The widths come first, from every row (Measure), so
 // that the rows can then be written one by one.
 class RecordTable {
@@ -46,7 +46,3 @@ private:
 std::string KVRecordsCsvHeader();
 std::string KVRecordCsvLine(const ProductionRecord& record);
 std::string KVRecordsTable(const std::vector<ProductionRecord>& records);
-
-// Text for a terminal: control characters as \xNN.
-std::string KVVisibleText(const std::string& text);
-void KVAppendVisible(std::string& out, const char* text, size_t size);

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "omniburn/records/RecordListing.h"
+#include "shared/common/VisibleText.h"
 
 namespace {
 
