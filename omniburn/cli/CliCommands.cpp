@@ -20,8 +20,9 @@
 #include "omniburn/core/status/ResultName.h"
 #include "omniburn/core/catalogue/Workspace.h"
 #include "shared/Hublane.h"
-#include "shared/NumberText.h"
-#include "shared/TextConvert.h"
+#include "shared/common/NumberText.h"
+#include "shared/common/TextConvert.h"
+#include "shared/common/VisibleText.h"
 
 namespace fs = std::filesystem;
 
@@ -297,26 +298,6 @@ CommandOutput RunChipCommand(ChipCommand command, const CliOptions& options, Cli
     return output;
 }
 
-// Text from a file, safe for a terminal and unambiguous on one line: every
-// byte outside printable ASCII as \xNN, and the backslash and quote escaped.
-std::string Printable(std::string_view text) {
-    static const char kDigits[] = "0123456789ABCDEF";
-    std::string shown;
-    for (const unsigned char c : text) {
-        if (c == '\\' || c == '"') {
-            shown += '\\';
-            shown += char(c);
-        } else if (c >= 0x20 && c < 0x7F) {
-            shown += char(c);
-        } else {
-            shown += "\\x";
-            shown += kDigits[c >> 4];
-            shown += kDigits[c & 15];
-        }
-    }
-    return shown;
-}
-
 CommandOutput RunInfo(const CliOptions& options, CliView& view) {
     Session session(view);
     if (!session.Open(options)) return KVExitWith(CLI_EXIT_USAGE);
@@ -327,7 +308,7 @@ CommandOutput RunInfo(const CliOptions& options, CliView& view) {
     const std::string format = KVProgramFileFormatName(KVProgramFileFormat(options.file));
     const std::string id = KVToNarrow(KVToWide(KVFileIdText(idInfo)));
     view.PrintLine("Format: " + format);
-    view.PrintLine("Chip ID: " + Printable(KVFileIdText(idInfo)));
+    view.PrintLine("Chip ID: " + KVVisibleText(KVFileIdText(idInfo)));
     view.PrintLine("ID mask: " + MaskText(idInfo + 256));
     const int count = PF_GetBlockCount(file);
     view.PrintLine("Blocks: " + std::to_string(count));
@@ -339,7 +320,8 @@ CommandOutput RunInfo(const CliOptions& options, CliView& view) {
         std::snprintf(place, sizeof place, "\" start 0x%08X length 0x%08X (%u)", block->start, block->length,
                       block->length);
         view.PrintLine("Block " + std::to_string(i) + ": name \"" +
-                      Printable(std::string_view(block->name, strnlen(block->name, sizeof block->name))) + place);
+                      KVVisibleText(std::string_view(block->name, strnlen(block->name, sizeof block->name)), "\"") +
+                      place);
         blocks.push_back({{"name", std::string(block->name, strnlen(block->name, sizeof block->name))},
                           {"start", block->start},
                           {"length", block->length}});

@@ -4,8 +4,8 @@
 
 #include <string_view>
 
-#include "omniburn/records/RecordListing.h"
-#include "shared/TextConvert.h"
+#include "shared/common/TextConvert.h"
+#include "shared/common/VisibleText.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "omniburn/core/status/TextFill.h"
 #include "omniburn/core/catalogue/Workspace.h"
 #include "omniburn/records/StationIdentity.h"
-#include "shared/PrivateProfile.h"
-#include "shared/TextConvert.h"
+#include "shared/common/PrivateProfile.h"
+#include "shared/common/TextConvert.h"
 
 ProgrammingHost::ProgrammingHost(IProgrammingView& view, const std::wstring& settingsFile)
     : m_tap(view),

@@ -5,8 +5,8 @@
 #include <exception>
 
 #include "plugins/frame/Format.h"
-#include "shared/PackedVersion.h"
-#include "shared/TextConvert.h"
+#include "shared/common/PackedVersion.h"
+#include "shared/common/TextConvert.h"
 
 CKVPluginFrame::CKVPluginFrame(IKVMemProgramManager* manager, const char* productIniPath, const char* infoName,
                                const char* fileVersion)

@@ -7,7 +7,7 @@
 #include "omniburn/core/image/ProgramFileProblem.h"
 #include "omniburn/core/ProgrammingHost.h"
 #include "omniburn/core/status/TextFill.h"
-#include "shared/TextConvert.h"
+#include "shared/common/TextConvert.h"
 
 namespace {
 
@@ -131,7 +131,7 @@ void ProgrammingHost::OfferSave() {
     path = KVQmfSavePath(path);
     if (PF_SaveQmf(m_file, KVToNarrow(path).c_str()) != 0) {
         // The edits stay in memory, still marked, so that another save can keep them.
-        m_view.ShowMessage(L"Save rom file failed", MessageIcon::Error);
+        m_view.ShowMessage(KVWithProgramFileProblem(L"Save rom file failed"), MessageIcon::Error);
         return;
     }
     PF_ClearModified(m_file);

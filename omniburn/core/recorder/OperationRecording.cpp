@@ -7,7 +7,7 @@
 #include "omniburn/core/ProgrammingHost.h"
 #include "omniburn/core/status/ResultName.h"
 #include "omniburn/records/RecordTime.h"
-#include "shared/TextConvert.h"
+#include "shared/common/TextConvert.h"
 
 int64_t KVSteadyMs() {
     using namespace std::chrono;

@@ -4,7 +4,7 @@
 #include "omniburn/core/status/ResultName.h"
 #include "omniburn/core/status/TextFill.h"
 #include "omniburn/core/catalogue/Workspace.h"
-#include "shared/TextConvert.h"
+#include "shared/common/TextConvert.h"
 
 int ProgrammingHost::ReadIdInto(std::string& id) {
     id.clear();

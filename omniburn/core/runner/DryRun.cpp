@@ -3,7 +3,7 @@
 #include "omniburn/core/ProgrammingHost.h"
 #include "omniburn/core/status/ResultName.h"
 #include "omniburn/core/status/TextFill.h"
-#include "shared/TextConvert.h"
+#include "shared/common/TextConvert.h"
 
 namespace {
 

@@ -185,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, HostEditFile, ::testing::Values(
 struct KeptEditCase {
     const char* what;
     std::string saveTo;  // below the test folder; empty: the save is declined
-    std::string lastMessage;
+    std::string lastMessage;  // "{dir}" stands for the test folder
 };
 
 void PrintTo(const KeptEditCase& c, std::ostream* out) { *out << c.what; }
@@ -200,8 +200,12 @@ TEST_P(HostKeepsEdits, InMemoryAndStillMarked) {
     Load(source);
     view.editor = ChangeOneByte;
     if (!c.saveTo.empty()) view.saveAnswers.push_back(dir.File(c.saveTo));
+    std::filesystem::create_hard_link(dir.Write("linked.qmf", "old"), dir.File("other-name.qmf"));
     ASSERT_TRUE(host->EditFile());
-    EXPECT_EQ(view.MessageTexts().back(), c.lastMessage);
+    std::string message = c.lastMessage;
+    if (const size_t at = message.find("{dir}"); at != std::string::npos) message.replace(at, 5, dir.Path().string());
+    EXPECT_EQ(view.MessageTexts().back(), message);
+    EXPECT_EQ(TempDir::Read(dir.File("linked.qmf")), "old");
     ASSERT_TRUE(host->FileLoaded());
     EXPECT_EQ(host->ProgramFilePath(), KVToWide(source));
     EXPECT_TRUE(PF_IsModified(host->GetProgramFile())) << "still marked, so that it can be saved later";
@@ -211,7 +215,10 @@ TEST_P(HostKeepsEdits, InMemoryAndStillMarked) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HostKeepsEdits, ::testing::Values(
-    KeptEditCase{"a failed save", "missing-folder/edited.qmf", "Save rom file failed"},
+    KeptEditCase{"a failed save", "missing-folder/edited.qmf",
+                 "Save rom file failed\n{dir}/missing-folder/edited.qmf: No such file or directory"},
+    KeptEditCase{"a refused save", "linked.qmf",
+                 "Save rom file failed\n{dir}/linked.qmf has 2 hard links; saving would break them: save under another name"},
     KeptEditCase{"a declined save", "", "Program file has been modified, please save file"}), CaseName());
 
 struct SaveNameCase {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "omniburn/core/ProgrammingView.h"
-#include "shared/TextConvert.h"
+#include "shared/common/TextConvert.h"
 
 class RecordingView : public IProgrammingView {
 public:
