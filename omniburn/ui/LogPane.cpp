@@ -17,7 +17,7 @@
 #include "omniburn/ui/MessageBox.h"
 #include "omniburn/ui/PushButton.h"
 #include "omniburn/ui/QtText.h"
-#include "shared/AtomicFile.h"
+#include "shared/common/AtomicFile.h"
 
 CKVLogModel::CKVLogModel(size_t capacity, QObject* parent) : QAbstractTableModel(parent), m_log(capacity) {}
 

@@ -28,7 +28,7 @@
 #include "omniburn/ui/QtText.h"
 #include "omniburn/ui/ReadAllDlg.h"
 #include "omniburn/ui/StationSettings.h"
-#include "shared/TextConvert.h"
+#include "shared/common/TextConvert.h"
 
 namespace {
 

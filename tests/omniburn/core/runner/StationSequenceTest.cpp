@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "omniburn/core/runner/StationSequence.h"
-#include "shared/TextConvert.h"
+#include "shared/common/TextConvert.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/TempDir.h"
 
