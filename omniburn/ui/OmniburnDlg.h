@@ -96,6 +96,8 @@ public:
     QDockWidget* LogDock() const { return m_logDock; }
     QAction* AboutAction() const { return m_aboutAction; }
     bool IsConnected() const { return m_connected; }
+    // The connected board's device went away (until the next Connect).
+    bool BoardRemoved() const { return m_removed; }
     const QString& DevicePath() const { return m_devicePath; }
     IKVBridgeBoard* BridgeBoard() const { return m_connection.Board(); }
 

@@ -129,10 +129,9 @@ COmniburnMainDlg::COmniburnMainDlg(COmniburnDlg& mainWindow, const std::wstring&
         bool (ProgrammingHost::*command)();
     } commands[] = {
         {m_readId, "Read ID", &ProgrammingHost::ReadId},         {m_autoDetect, "Detect", &ProgrammingHost::AutoDetect},
-        {m_load, "Load", &ProgrammingHost::LoadFile},            {m_blankCheck, "Blank Check", &ProgrammingHost::BlankCheck},
+        {m_blankCheck, "Blank Check", &ProgrammingHost::BlankCheck},
         {m_erase, "Erase", &ProgrammingHost::Erase},             {m_program, "Program", &ProgrammingHost::Program},
         {m_verify, "Verify", &ProgrammingHost::Verify},          {m_read, "Read", &ProgrammingHost::Read},
-        {m_dump, "Dump", &ProgrammingHost::Dump},
     };
     for (const auto& c : commands) {
         const QString operation = QString::fromLatin1(c.operation);
@@ -140,6 +139,8 @@ COmniburnMainDlg::COmniburnMainDlg(COmniburnDlg& mainWindow, const std::wstring&
         connect(c.button, &QPushButton::clicked, this,
                 [this, operation, command] { Command(operation, [this, command] { return (*m_host.*command)(); }); });
     }
+    connect(m_load, &QPushButton::clicked, this, [this] { OnLoad(); });
+    connect(m_dump, &QPushButton::clicked, this, [this] { OnDump(); });
     connect(m_sequenceButton, &QPushButton::clicked, this, [this] { RunSequence(); });
 }
 
@@ -304,7 +305,35 @@ void COmniburnMainDlg::Command(const QString& operation, const std::function<boo
     --m_inHostCall;
 }
 
-void COmniburnMainDlg::OnFileEditor() { Command(QStringLiteral("File Editor"), [this] { return m_host->EditFile(); }); }
+void COmniburnMainDlg::OnLoad() {
+    if (m_host->IsBusy()) return;
+    Command(QStringLiteral("Load"), [this] {
+        std::wstring path;
+        // A cancelled chooser closes the loaded image all the same.
+        if (KVChooseFileToOpen(&m_mainWindow, QStringLiteral("Load"), FallbackFolder(), KVLoadFileFilters(), path))
+            return m_host->Load(path).has_value();
+        return m_host->CloseFile();
+    });
+}
+
+void COmniburnMainDlg::OnDump() {
+    if (m_host->IsBusy() || !m_host->Controls().dump) return;
+    // Dump writes a file of any kind; cancelled, nothing runs.
+    std::wstring path;
+    if (KVChooseFileToSave(&m_mainWindow, QStringLiteral("Dump"), FallbackFolder(), KVDumpFilters(), L"", path))
+        Command(QStringLiteral("Dump"), [this, &path] { return m_host->Dump(path); });
+}
+
+void COmniburnMainDlg::OnFileEditor() {
+    Command(QStringLiteral("File Editor"), [this] {
+        if (!m_host->EditFile() || !m_host->ImageModified()) return true;
+        // The edited image is saved as .qmf, under the loaded file's name unless the operator gives another.
+        std::wstring path = KVQmfSaveSuggestion(m_host->ProgramFilePath());
+        if (KVChooseFileToSave(&m_mainWindow, QStringLiteral("Save"), FallbackFolder(), KVQmfSaveFilters(), L"qmf", path))
+            m_host->SaveImage(path);
+        return true;
+    });
+}
 
 void COmniburnMainDlg::OnProperties() {
     CKVPropertiesDlg dialog(&m_mainWindow, KVQt(m_host->WorkspaceFolder()));
@@ -351,20 +380,6 @@ void COmniburnMainDlg::ShowFailure(const std::wstring& operation, const std::wst
         QString text = KVQt(explanation);
         if (!m_failureWords.isEmpty()) text += QStringLiteral("\r\n\r\n") + Sentence(m_failureWords);
         KVShowFailure(&m_mainWindow, KVQt(operation), KVQt(failure), text);
-    });
-}
-
-bool COmniburnMainDlg::ChooseFileToOpen(const std::vector<FileFilter>& filters, std::wstring& path) {
-    return KVCallOnThreadOf(
-        this, [&] { return KVChooseFileToOpen(&m_mainWindow, QStringLiteral("Load"), FallbackFolder(), filters, path); });
-}
-
-bool COmniburnMainDlg::ChooseFileToSave(const std::vector<FileFilter>& filters, const std::wstring& defaultExtension,
-                                        std::wstring& path) {
-    // Dump writes a file of any kind; the edited image is saved as .qmf.
-    const QString purpose = defaultExtension.empty() ? QStringLiteral("Dump") : QStringLiteral("Save");
-    return KVCallOnThreadOf(this, [&] {
-        return KVChooseFileToSave(&m_mainWindow, purpose, FallbackFolder(), filters, defaultExtension, path);
     });
 }
 
@@ -657,7 +672,7 @@ void COmniburnMainDlg::OperationEnded(const OperationOutcome& outcome) {
         facts.identityStage = outcome.identityStage;
         facts.chipId = outcome.chipId;
         facts.messages = outcome.messages;
-        facts.boardRemoved = m_host->BoardRemovedSinceConnect();
+        facts.boardRemoved = m_mainWindow.BoardRemoved();
         const QString words = QString::fromStdString(KVPlainWords(facts));
         const QString reason = QString::fromStdString(KVWithPlainWords(outcome.status, words.toStdString()));
         m_result->ShowReason(reason);

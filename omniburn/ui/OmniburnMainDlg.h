@@ -5,8 +5,9 @@
 // the result pane, the counters and the progress bar. It renders the
 // programming host's state and forwards the buttons to the host; as the
 // host's view it runs every call the worker makes on the GUI thread and
-// returns when it is done there. Every status line and message also goes
-// to the log pane (which the main window shows under its tabs).
+// returns when it is done there; a command that takes a file (Load, Dump,
+// the save of an edited image) asks for it first. Every status line and
+// message also goes to the log pane (which the main window shows under its tabs).
 //
 // While an operation runs the status line and the result pane count its
 // time ("Program… 0:12") and the bar shows work going on until the plug-in
@@ -115,9 +116,6 @@ public:
     void ShowMessage(const std::wstring& text, MessageIcon icon) override;
     void ShowFailure(const std::wstring& operation, const std::wstring& failure,
                      const std::wstring& explanation) override;
-    bool ChooseFileToOpen(const std::vector<FileFilter>& filters, std::wstring& path) override;
-    bool ChooseFileToSave(const std::vector<FileFilter>& filters, const std::wstring& defaultExtension,
-                          std::wstring& path) override;
     void SetProgress(int percent) override;
     void ShowJob(const JobState& job) override;
     void ApplyControls(const ControlState& state) override;
@@ -143,6 +141,9 @@ private:
     };
 
     QPushButton* Button(const char* text);
+    // The buttons whose command takes a file: its chooser first, then the host.
+    void OnLoad();
+    void OnDump();
     void BuildLayout();
     void BuildShortcuts();
     void Tick();
