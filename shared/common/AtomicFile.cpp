@@ -2,8 +2,11 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/capability.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -16,7 +19,8 @@ constexpr size_t kBufferSize = 1 << 20;
 constexpr int kMaxLinks = 40;
 constexpr size_t kSuffixLength = 6;
 constexpr char kSuffixCharacters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-// A named temporary nobody has written for this long is left by a save that was killed.
+// Where a file system takes no locks, a named temporary nobody has written
+// for this long is one a killed save left.
 constexpr std::chrono::seconds kStaleAfter{600};
 
 std::string SystemText(int error) { return std::strerror(error); }
@@ -47,19 +51,6 @@ std::string RandomSuffix() {
     return suffix;
 }
 
-// ".NAME.XXXXXX", the hidden name a temporary of NAME has while it is named.
-std::string TemporaryName(const std::string& name) { return "." + name + "." + RandomSuffix(); }
-
-bool IsTemporaryOf(const char* entry, const std::string& name) {
-    const size_t length = std::strlen(entry);
-    if (length != name.size() + 2 + kSuffixLength || entry[0] != '.' || name.compare(0, name.size(), entry + 1, name.size()) != 0 ||
-        entry[name.size() + 1] != '.')
-        return false;
-    for (size_t i = name.size() + 2; i < length; ++i)
-        if (!std::strchr(kSuffixCharacters, entry[i])) return false;
-    return true;
-}
-
 std::string LinkText(int folder, const std::string& name, size_t hint) {
     std::vector<char> text(hint + 2);
     for (;;) {
@@ -70,11 +61,35 @@ std::string LinkText(int folder, const std::string& name, size_t hint) {
     }
 }
 
+// Whether the process may act as the owner of any file (rename another
+// user's file out of a sticky folder, for one).
+bool MayActAsOwner() {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2] = {};
+    if (syscall(SYS_capget, &header, data) != 0) return geteuid() == 0;
+    return (data[CAP_FOWNER / 32].effective >> (CAP_FOWNER % 32)) & 1;
+}
+
+struct flock WholeFile(short type) {
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    return lock;
+}
+
 }  // namespace
 
 bool KVAtomicFile::Fail(int error, const std::string& why) {
     m_failed = true;
     m_error = m_shown + ": " + why;
+    errno = error;
+    return false;
+}
+
+bool KVAtomicFile::Refuse(int error, const std::string& sentence) {
+    Discard();
+    m_failed = true;
+    m_error = sentence;
     errno = error;
     return false;
 }
@@ -127,6 +142,8 @@ bool KVAtomicFile::Open(const std::string& path) {
         m_folder = next;
     }
     m_name = name;
+    if (const long longest = fpathconf(m_folder, _PC_NAME_MAX); longest > 0) m_nameMax = size_t(longest);
+    if (m_name.size() > m_nameMax) return refuse(ENAMETOOLONG, SystemText(ENAMETOOLONG));
 
     if (m_exists) {
         if (S_ISDIR(m_target.st_mode)) return refuse(EISDIR, "is a folder");
@@ -134,15 +151,64 @@ bool KVAtomicFile::Open(const std::string& path) {
             return refuse(EINVAL, "is not a regular file (a device, FIFO or socket); it is not replaced");
         if (faccessat(m_folder, m_name.c_str(), W_OK, AT_EACCESS) != 0)
             return refuse(errno, "may not be written: " + SystemText(errno));
-        // Replacing would cut the other names off the content.
-        m_inPlace = m_target.st_nlink > 1;
+        if (!CheckReplaceable()) return false;
     }
-    RemoveStaleTemporaries();
-    if (!OpenTemporary()) {
+    RemoveLeftTemporaries();
+    if (!OpenTemporary() || (m_exists && !KeepOwner())) {
+        if (!m_failed) Fail(errno, SystemText(errno));
+        const std::string error = m_error;
+        const int code = errno;
         Discard();
+        m_error = error;
+        errno = code;
         return false;
     }
     m_buffer.reserve(kBufferSize);
+    return true;
+}
+
+// A replacement is a new file renamed over the target: refused where that
+// would lose the target's other names or cannot be done at all.
+bool KVAtomicFile::CheckReplaceable() {
+    if (m_target.st_nlink > 1)
+        return Refuse(EMLINK, m_shown + " has " + std::to_string(m_target.st_nlink) +
+                                  " hard links; saving would break them: save under another name");
+    struct stat container {};
+    if (fstat(m_folder, &container) != 0) return Refuse(errno, m_shown + ": " + SystemText(errno));
+    if ((container.st_mode & S_ISVTX) && m_target.st_uid != geteuid() && container.st_uid != geteuid() &&
+        !MayActAsOwner())
+        return Refuse(EPERM, m_shown + " is another user's file in a sticky folder, which only its owner may "
+                                       "replace: save under another name");
+    return true;
+}
+
+// The replacement must look like the file it replaces: given the target's
+// owner and group now, so that a save that cannot is refused before it writes.
+bool KVAtomicFile::KeepOwner() {
+    struct stat made {};
+    if (fstat(m_fd, &made) != 0) return Fail(errno, SystemText(errno));
+    if (made.st_uid == m_target.st_uid && made.st_gid == m_target.st_gid) return true;
+    if (fchown(m_fd, m_target.st_uid, m_target.st_gid) == 0) return true;
+    const bool owner = made.st_uid != m_target.st_uid;
+    return Refuse(errno, m_shown + (owner ? " belongs to another user" : " belongs to a group you are not in") +
+                             "; a saved file could not keep its " + (owner ? "owner" : "group") +
+                             ": save under another name");
+}
+
+std::string KVAtomicFile::TemporaryName() const {
+    // ".NAME.XXXXXX", NAME cut where the whole would be longer than the file system takes.
+    const size_t kept = std::min(m_name.size(), m_nameMax - 2 - kSuffixLength);
+    return "." + m_name.substr(0, kept) + "." + RandomSuffix();
+}
+
+bool KVAtomicFile::IsTemporary(const char* entry) const {
+    const size_t kept = std::min(m_name.size(), m_nameMax - 2 - kSuffixLength);
+    const size_t length = std::strlen(entry);
+    if (length != kept + 2 + kSuffixLength || entry[0] != '.' || m_name.compare(0, kept, entry + 1, kept) != 0 ||
+        entry[kept + 1] != '.')
+        return false;
+    for (size_t i = kept + 2; i < length; ++i)
+        if (!std::strchr(kSuffixCharacters, entry[i])) return false;
     return true;
 }
 
@@ -150,23 +216,25 @@ bool KVAtomicFile::OpenTemporary() {
     // Unnamed until complete: a process killed while writing leaves nothing behind.
     // 0666 as open(2) takes it, so the kernel applies the umask.
     m_fd = openat(m_folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
-    if (m_fd >= 0) return true;
-    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
-        return Fail(errno, SystemText(errno));
-    // A file system without unnamed files: a hidden name, which a later save removes if this one is killed.
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string candidate = TemporaryName(m_name);
-        m_fd = openat(m_folder, candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (m_fd >= 0) {
-            m_named = candidate;
-            return true;
+    if (m_fd < 0) {
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return Fail(errno, SystemText(errno));
+        // A file system without unnamed files: a hidden name, which a later save removes if this one is killed.
+        for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
+            const std::string candidate = TemporaryName();
+            m_fd = openat(m_folder, candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            if (m_fd >= 0) m_named = candidate;
+            else if (errno != EEXIST) break;
         }
-        if (errno != EEXIST) break;
+        if (m_fd < 0) return Fail(errno, SystemText(errno));
     }
-    return Fail(errno, SystemText(errno));
+    // Held while the save lives, whatever name the file gets: the next save
+    // removes a temporary nobody holds.
+    const struct flock lock = WholeFile(F_WRLCK);
+    fcntl(m_fd, F_OFD_SETLK, &lock);
+    return true;
 }
 
-void KVAtomicFile::RemoveStaleTemporaries() {
+void KVAtomicFile::RemoveLeftTemporaries() {
     const int listing = openat(m_folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (listing < 0) return;
     DIR* folder = fdopendir(listing);
@@ -176,29 +244,39 @@ void KVAtomicFile::RemoveStaleTemporaries() {
     }
     const auto now = std::chrono::system_clock::now();
     while (const dirent* entry = readdir(folder)) {
-        if (!IsTemporaryOf(entry->d_name, m_name)) continue;
+        if (!IsTemporary(entry->d_name)) continue;
         struct stat st {};
         if (fstatat(listing, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
             st.st_uid != geteuid())
             continue;
-        const auto written = std::chrono::system_clock::from_time_t(st.st_mtime);
-        if (now - written >= kStaleAfter) unlinkat(listing, entry->d_name, 0);
+        bool left = now - std::chrono::system_clock::from_time_t(st.st_mtime) >= kStaleAfter;
+        const int fd = openat(listing, entry->d_name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd >= 0) {
+            struct flock lock = WholeFile(F_RDLCK);
+            if (fcntl(fd, F_OFD_GETLK, &lock) == 0) left = lock.l_type == F_UNLCK;
+            close(fd);
+        }
+        if (left) unlinkat(listing, entry->d_name, 0);
     }
     closedir(folder);
 }
 
-bool KVAtomicFile::FlushBuffer() {
-    size_t done = 0;
-    while (done < m_buffer.size()) {
-        const ssize_t n = ::write(m_fd, m_buffer.data() + done, m_buffer.size() - done);
+bool KVAtomicFile::WriteOut(const char* bytes, size_t size) {
+    for (size_t done = 0; done < size;) {
+        const ssize_t n = ::write(m_fd, bytes + done, size - done);
         if (n < 0) {
             if (errno == EINTR) continue;
             return Fail(errno, "cannot be written: " + SystemText(errno));
         }
         done += static_cast<size_t>(n);
     }
-    m_buffer.clear();
     return true;
+}
+
+bool KVAtomicFile::FlushBuffer() {
+    const bool written = WriteOut(m_buffer.data(), m_buffer.size());
+    m_buffer.clear();
+    return written;
 }
 
 bool KVAtomicFile::Write(const void* data, size_t size) {
@@ -206,77 +284,57 @@ bool KVAtomicFile::Write(const void* data, size_t size) {
     const char* bytes = static_cast<const char*>(data);
     if (m_buffer.size() + size > kBufferSize) {
         if (!FlushBuffer()) return false;
-        if (size >= kBufferSize) {
-            m_buffer.assign(bytes, size);
-            return FlushBuffer();
-        }
+        // Large pieces go out from the caller's memory, without a copy.
+        if (size >= kBufferSize) return WriteOut(bytes, size);
     }
     m_buffer.append(bytes, size);
     return true;
 }
 
-// The replacement looks like the file it replaces: permissions, owner and group.
-bool KVAtomicFile::KeepAttributes() {
-    if (!m_exists) return true;
-    if ((m_target.st_uid != geteuid() || m_target.st_gid != getegid()) &&
-        fchown(m_fd, m_target.st_uid, m_target.st_gid) != 0)
-        return false;
-    return fchmod(m_fd, m_target.st_mode & 07777) == 0;
-}
-
 bool KVAtomicFile::LinkIntoPlace() {
-    if (fsync(m_fd) != 0) return Fail(errno, "cannot be written: " + SystemText(errno));
-    // The complete file gets a hidden name only for the moment before the rename.
     const std::string self = "/proc/self/fd/" + std::to_string(m_fd);
-    for (int attempt = 0; m_named.empty(); ++attempt) {
-        const std::string candidate = TemporaryName(m_name);
-        if (linkat(AT_FDCWD, self.c_str(), m_folder, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
-            (errno == ENOENT && linkat(m_fd, "", m_folder, candidate.c_str(), AT_EMPTY_PATH) == 0)) {
-            m_named = candidate;
-        } else if (errno != EEXIST || attempt == 100) {
-            return Fail(errno, "cannot be put in place: " + SystemText(errno));
-        }
+    // 0 or errno: the unnamed file gets `name`, which must not exist.
+    const auto link = [&](const std::string& name) {
+        if (linkat(AT_FDCWD, self.c_str(), m_folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+        if (errno == ENOENT && linkat(m_fd, "", m_folder, name.c_str(), AT_EMPTY_PATH) == 0) return 0;
+        return errno;
+    };
+    if (!m_exists) {
+        // A new file: linked straight to its name, which nobody may have taken meanwhile.
+        const int error = m_named.empty() ? link(m_name)
+                          : linkat(m_folder, m_named.c_str(), m_folder, m_name.c_str(), 0) == 0 ? 0
+                                                                                               : errno;
+        if (error == EEXIST) return Fail(error, "was made by another program while it was saved; it is left as it is");
+        if (error != 0) return Fail(error, "cannot be put in place: " + SystemText(error));
+        return true;
     }
+    // The complete file gets a hidden name only for the moment before the rename.
+    for (int attempt = 0; m_named.empty(); ++attempt) {
+        const std::string candidate = TemporaryName();
+        const int error = link(candidate);
+        if (error == 0) m_named = candidate;
+        else if (error != EEXIST || attempt == 100) return Fail(error, "cannot be put in place: " + SystemText(error));
+    }
+    struct stat now {};
+    if (fstatat(m_folder, m_name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_dev != m_target.st_dev ||
+        now.st_ino != m_target.st_ino || now.st_nlink > 1)
+        return Fail(EAGAIN, "was replaced or linked by another program while it was saved; it is left as it is");
     if (renameat(m_folder, m_named.c_str(), m_folder, m_name.c_str()) != 0)
         return Fail(errno, "cannot be replaced: " + SystemText(errno));
     m_named.clear();
     return true;
 }
 
-bool KVAtomicFile::CopyInPlace() {
-    const int target = openat(m_folder, m_name.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (target < 0) return Fail(errno, "may not be written: " + SystemText(errno));
-    const auto fail = [&](int error, const std::string& why) {
-        close(target);
-        return Fail(error, why);
-    };
-    struct stat now {};
-    if (fstat(target, &now) != 0 || now.st_dev != m_target.st_dev || now.st_ino != m_target.st_ino)
-        return fail(EAGAIN, "was replaced by another file while it was saved");
-    const off_t size = lseek(m_fd, 0, SEEK_END);
-    if (size < 0) return fail(errno, SystemText(errno));
-    // Room first, where the file system can reserve it, so that a full disk fails before a byte changes.
-    if (size > now.st_size && fallocate(target, FALLOC_FL_KEEP_SIZE, 0, size) != 0 && errno == ENOSPC)
-        return fail(ENOSPC, "cannot be written: " + SystemText(ENOSPC));
-    std::vector<char> chunk(kBufferSize);
-    for (off_t at = 0; at < size;) {
-        const ssize_t got = pread(m_fd, chunk.data(), chunk.size(), at);
-        if (got <= 0) {
-            if (got < 0 && errno == EINTR) continue;
-            return fail(got < 0 ? errno : EIO, "cannot be written: " + SystemText(got < 0 ? errno : EIO));
-        }
-        for (ssize_t done = 0; done < got;) {
-            const ssize_t put = pwrite(target, chunk.data() + done, size_t(got - done), at + done);
-            if (put < 0) {
-                if (errno == EINTR) continue;
-                return fail(errno, "cannot be written: " + SystemText(errno));
-            }
-            done += put;
-        }
-        at += got;
-    }
-    if (ftruncate(target, size) != 0 || fsync(target) != 0) return fail(errno, "cannot be written: " + SystemText(errno));
-    if (close(target) != 0) return Fail(errno, "cannot be written: " + SystemText(errno));
+// The new name is on the disk only once the folder is.
+bool KVAtomicFile::FlushFolder() {
+    const int folder = openat(m_folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return Fail(errno, "is saved, but its folder cannot be flushed to the disk: " + SystemText(errno));
+    const int flushed = fsync(folder);
+    const int error = errno;
+    close(folder);
+    // EINVAL: a file system that keeps no folders to flush.
+    if (flushed != 0 && error != EINVAL)
+        return Fail(error, "is saved, but its folder cannot be flushed to the disk: " + SystemText(error));
     return true;
 }
 
@@ -285,22 +343,23 @@ bool KVAtomicFile::Commit() {
         Discard();
         return false;
     }
-    // A replacement that would lose the target's links or owner becomes a copy into the target.
-    if (!m_inPlace && !KeepAttributes()) m_inPlace = true;
-    const bool ok = m_inPlace ? CopyInPlace() : LinkIntoPlace();
+    bool ok = true;
+    if (m_exists && fchmod(m_fd, m_target.st_mode & 07777) != 0) ok = Fail(errno, "cannot be written: " + SystemText(errno));
+    if (ok && fsync(m_fd) != 0) ok = Fail(errno, "cannot be written: " + SystemText(errno));
+    ok = ok && LinkIntoPlace() && FlushFolder();
     Discard();
     return ok;
 }
 
 void KVAtomicFile::Discard() {
     const int error = errno;
-    if (m_fd >= 0) {
-        ::close(m_fd);
-        m_fd = -1;
-    }
     if (!m_named.empty()) {
         unlinkat(m_folder, m_named.c_str(), 0);
         m_named.clear();
+    }
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
     }
     if (m_folder >= 0) {
         ::close(m_folder);
@@ -308,7 +367,6 @@ void KVAtomicFile::Discard() {
     }
     m_name.clear();
     m_exists = false;
-    m_inPlace = false;
     m_buffer.clear();
     errno = error;
 }

@@ -2,12 +2,14 @@
 
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "shared/common/AtomicFile.h"
+#include "shared/common/IniFileCache.h"
 #include "shared/common/TextConvert.h"
 
 namespace kvini {
@@ -71,19 +73,9 @@ Parsed Parse(const std::string& text) {
 }
 
 
-SDocument Load(const std::string& path) {
+SDocument ParseDocument(std::string_view rest) {
     SDocument doc;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return doc;
-    std::string content;
-    try {
-        content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    } catch (const std::ios_base::failure&) {
-        // A folder, or a file that cannot be read, holds no keys.
-        return doc;
-    }
     doc.exists = true;
-    std::string_view rest = content;
     if (rest.substr(0, kBom.size()) == kBom) {
         doc.bom = true;
         rest.remove_prefix(kBom.size());
@@ -107,6 +99,19 @@ SDocument Load(const std::string& path) {
     return doc;
 }
 
+SDocument Load(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return SDocument();
+    std::string content;
+    try {
+        content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } catch (const std::ios_base::failure&) {
+        // A folder, or a file that cannot be read, holds no keys.
+        return SDocument();
+    }
+    return ParseDocument(content);
+}
+
 bool Save(const std::string& path, const SDocument& doc) {
     std::string content;
     if (doc.bom) content += kBom;
@@ -114,7 +119,9 @@ bool Save(const std::string& path, const SDocument& doc) {
         content += line.text;
         content += line.eol;
     }
-    return KVWriteFileAtomically(path, content);
+    const bool saved = KVWriteFileAtomically(path, content);
+    ForgetSnapshot(path);
+    return saved;
 }
 
 std::string_view Unquote(std::string_view v) {
@@ -192,6 +199,8 @@ int ParseInt(std::string_view v) {
 
 CSnapshot::CSnapshot(const wchar_t* file) : CSnapshot(Load(Narrow(file))) {}
 
+CSnapshot CSnapshot::OfText(std::string_view text) { return CSnapshot(ParseDocument(text)); }
+
 CSnapshot::CSnapshot(const SDocument& doc) {
     m_exists = doc.exists;
     // Lines before the first header form the section "", which a later "[]" then cannot open again.
@@ -251,7 +260,8 @@ int CSnapshot::GetInt(const wchar_t* section, const wchar_t* key, int def) const
 
 size_t GetString(const wchar_t* section, const wchar_t* key, const wchar_t* def,
                  wchar_t* buffer, size_t size, const wchar_t* file) {
-    const CSnapshot snapshot(file);
+    const std::shared_ptr<const CSnapshot> current = CurrentSnapshot(Narrow(file));
+    const CSnapshot& snapshot = *current;
     if (!section) return CopyList(snapshot.SectionNames(), buffer, size);
     if (!key) {
         const std::vector<std::string>* names = snapshot.KeyNames(Narrow(section));
@@ -262,7 +272,7 @@ size_t GetString(const wchar_t* section, const wchar_t* key, const wchar_t* def,
 
 int GetInt(const wchar_t* section, const wchar_t* key, int def, const wchar_t* file) {
     if (!section || !key) return def;
-    return CSnapshot(file).GetInt(section, key, def);
+    return CurrentSnapshot(Narrow(file))->GetInt(section, key, def);
 }
 
 int WriteString(const wchar_t* section, const wchar_t* key, const wchar_t* value, const wchar_t* file) {

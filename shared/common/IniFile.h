@@ -1,8 +1,10 @@
 #pragma once
 // The private-profile functions: reading and writing keys of INI files with
 // the behaviour programs written against the Windows functions expect.
-// Every call reads the file as it is at that moment; every write replaces
+// Every call sees the file as it is at that moment; every write replaces
 // the file atomically and keeps all other lines, comments and their order.
+//
+// The readers keep each parsed file until it changes (shared/common/IniFileCache.h).
 //
 // Rules: lines end at LF, CR or CRLF; white space is trimmed around lines
 // and around the first '='; "[name]" opens a section (text up to the last
@@ -49,6 +51,10 @@ struct SDocument;
 class CSnapshot {
 public:
     explicit CSnapshot(const wchar_t* file);
+    // A missing file.
+    CSnapshot() = default;
+    // The file whose bytes are `text`.
+    static CSnapshot OfText(std::string_view text);
 
     // False for a missing or unreadable file (every read gives the default).
     bool Exists() const { return m_exists; }

@@ -1,7 +1,8 @@
 #pragma once
 // Reading and writing settings in an INI file by section and key. Every
-// call goes to the file at that moment; nothing is cached. The object
-// remembers the file and a current section for the short forms.
+// call sees the file as it is at that moment (the engine re-reads a file
+// only when it changed, shared/common/IniFileCache.h). The object remembers
+// the file and a current section for the short forms.
 
 #include <string>
 

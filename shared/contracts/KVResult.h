@@ -73,3 +73,21 @@ enum : int {
     KV_MP_ID_MISMATCH = -77,
     KV_MP_UNKNOWN_ERROR = -78,
 };
+
+// The families of the code space, by value: every positive value and -1 to
+// KV_BB_RANGE_LOW are the board's, KV_PF_RANGE_HIGH to KV_PF_RANGE_LOW the
+// program file's (named or not), KV_MP_RANGE_HIGH to KV_MP_RANGE_LOW the
+// plug-in's; the codes between and below them belong to no family.
+enum : int {
+    KV_BB_RANGE_LOW = KV_BB_UNKNOWN_ERROR,
+    KV_PF_RANGE_HIGH = -30,
+    KV_PF_RANGE_LOW = KV_PF_ID_MISMATCH,
+    KV_MP_RANGE_HIGH = KV_MP_FILE_FORMAT_NOT_SUPPORT,
+    KV_MP_RANGE_LOW = KV_MP_ID_MISMATCH,
+};
+
+// Whether a failure (a code other than 0) is the bridge board's, whose text
+// comes from Hublane's Result2String.
+constexpr bool KVIsBridgeBoardCode(int code) { return code > 0 || (code < 0 && code >= KV_BB_RANGE_LOW); }
+constexpr bool KVIsProgramFileCode(int code) { return code <= KV_PF_RANGE_HIGH && code >= KV_PF_RANGE_LOW; }
+constexpr bool KVIsPluginCode(int code) { return code <= KV_MP_RANGE_HIGH && code >= KV_MP_RANGE_LOW; }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
@@ -27,6 +28,7 @@ namespace fs = std::filesystem;
 
 constexpr uid_t kOtherUser = 65534;  // nobody
 constexpr gid_t kOtherGroup = 65534;
+constexpr uid_t kSaver = 65533;  // a user who is neither the files' owner nor the folders'; also a group
 
 bool IsRoot() { return geteuid() == 0; }
 
@@ -64,7 +66,7 @@ std::map<std::string, std::string> Entries(const fs::path& folder) {
 bool InChild(const std::function<bool()>& body, uid_t uid = uid_t(-1), gid_t gid = gid_t(-1)) {
     const pid_t child = fork();
     if (child == 0) {
-        if (gid != gid_t(-1) && setresgid(gid, gid, gid) != 0) _exit(3);
+        if (gid != gid_t(-1) && (setgroups(0, nullptr) != 0 || setresgid(gid, gid, gid) != 0)) _exit(3);
         if (uid != uid_t(-1) && setresuid(uid, uid, uid) != 0) _exit(3);
         _exit(body() ? 0 : 1);
     }
@@ -106,12 +108,25 @@ TEST(AtomicFile, MissingFolderFails) {
     EXPECT_NE(file.Error().find(dir.File("none/x")), std::string::npos) << file.Error();
 }
 
+// Another user's file that anyone may write, in a folder of `mode` that the saver reaches.
+std::string OtherUsersFile(const TempDir& d, mode_t mode) {
+    chmod(d.Path().c_str(), 0755);
+    fs::create_directory(d.File("folder"));
+    chmod(d.File("folder").c_str(), mode);
+    const std::string file = d.Write("folder/image.qmf", "old");
+    chmod(file.c_str(), 0666);
+    chown(file.c_str(), kOtherUser, kOtherGroup);
+    return file;
+}
+
 // Targets a save must refuse, leaving every file as it was.
 struct RefusedCase {
     const char* what;
     bool needsRoot;
     std::function<std::string(const TempDir&)> make;  // the path to save to
     int error;
+    const char* says = "";     // in the message after the path
+    uid_t saver = uid_t(-1);   // the user who saves; -1: the test's own
 };
 void PrintTo(const RefusedCase& c, std::ostream* out) { *out << c.what; }
 
@@ -156,19 +171,55 @@ const RefusedCase kRefused[] = {
          return d.File("shared/image.qmf");
      },
      EACCES},
+    // Replacing would cut the other name off the content; writing into the
+    // file instead would leave it half old, half new when the save is killed.
+    {"a file with another hard link", false,
+     [](const TempDir& d) {
+         d.Write("image.qmf", "old");
+         fs::create_hard_link(d.File("image.qmf"), d.File("other.qmf"));
+         return d.File("image.qmf");
+     },
+     EMLINK, "image.qmf has 2 hard links; saving would break them: save under another name"},
+    {"another user's file in a sticky folder", true,
+     [](const TempDir& d) { return OtherUsersFile(d, 01777); },
+     EPERM, "image.qmf is another user's file in a sticky folder, which only its owner may replace: save under another name",
+     kSaver},
+    {"a file whose owner the saver cannot give a new file", true,
+     [](const TempDir& d) { return OtherUsersFile(d, 0777); },
+     EPERM, "image.qmf belongs to another user; a saved file could not keep its owner: save under another name", kSaver},
+    {"a file of the saver's in a group the saver is not in", true,
+     [](const TempDir& d) {
+         chmod(d.Path().c_str(), 0755);
+         fs::create_directory(d.File("mine"));
+         chown(d.File("mine").c_str(), kSaver, kSaver);
+         const std::string file = d.Write("mine/image.qmf", "old");
+         chown(file.c_str(), kSaver, kOtherGroup);
+         return file;
+     },
+     EPERM, "image.qmf belongs to a group you are not in; a saved file could not keep its group: save under another name",
+     kSaver},
 };
 
 class AtomicFileRefuses : public ::testing::TestWithParam<RefusedCase> {};
 
 TEST_P(AtomicFileRefuses, AndChangesNothing) {
-    if (GetParam().needsRoot && !IsRoot()) GTEST_SKIP() << "needs root to make another user's link or a device node";
+    const RefusedCase& c = GetParam();
+    if (c.needsRoot && !IsRoot()) GTEST_SKIP() << "needs root to make another user's file, link or a device node";
     TempDir dir;
-    const std::string path = GetParam().make(dir);
+    const std::string path = c.make(dir);
     const auto before = Entries(dir.Path());
-    KVAtomicFile file;
-    EXPECT_FALSE(file.Open(path) && file.Write("new") && file.Commit());
-    EXPECT_EQ(errno, GetParam().error);
-    EXPECT_FALSE(file.Error().empty());
+    // The refusal is checked where the save runs, which may be another user's process.
+    EXPECT_TRUE(InChild(
+        [&] {
+            KVAtomicFile file;
+            const bool saved = file.Open(path) && file.Write("new") && file.Commit();
+            const int error = errno;
+            const bool says = file.Error().find(c.says) != std::string::npos && !file.Error().empty();
+            if (!says) std::fprintf(stderr, "the message: %s\n", file.Error().c_str());
+            if (error != c.error) std::fprintf(stderr, "errno %d, not %d\n", error, c.error);
+            return !saved && error == c.error && says;
+        },
+        c.saver, c.saver));
     EXPECT_EQ(Entries(dir.Path()), before);
 }
 
@@ -228,13 +279,10 @@ TEST(AtomicFile, RefusesAWriteProtectedFileAsCpWould) {
     EXPECT_EQ(EntryCount(dir.File("mine")), 1u);
 }
 
-TEST(AtomicFile, KeepsHardLinksPermissionsAndOwner) {
+TEST(AtomicFile, ReplacesTheFileAndKeepsItsPermissions) {
     TempDir dir;
     const std::string path = dir.Write("image.qmf", "old content");
-    const std::string other = dir.File("other-name.qmf");
-    fs::create_hard_link(path, other);
     chmod(path.c_str(), 0640);
-    if (IsRoot()) chown(path.c_str(), kOtherUser, kOtherGroup);
     struct stat before {};
     stat(path.c_str(), &before);
 
@@ -242,12 +290,31 @@ TEST(AtomicFile, KeepsHardLinksPermissionsAndOwner) {
     struct stat after {};
     stat(path.c_str(), &after);
     EXPECT_EQ(TempDir::Read(path), "new");
-    EXPECT_EQ(TempDir::Read(other), "new");
-    EXPECT_EQ(after.st_ino, before.st_ino);
-    EXPECT_EQ(after.st_nlink, 2u);
+    EXPECT_NE(after.st_ino, before.st_ino) << "a new file, renamed into place, never the old one written into";
     EXPECT_EQ(after.st_mode & 07777, 0640u);
     EXPECT_EQ(after.st_uid, before.st_uid);
-    EXPECT_EQ(EntryCount(dir.Path()), 2u);
+    EXPECT_EQ(EntryCount(dir.Path()), 1u);
+}
+
+// Names are bytes, as long as the file system takes: the hidden name of a
+// replacement is shortened to fit.
+TEST(AtomicFile, SavesEveryNameTheFileSystemTakes) {
+    TempDir dir;
+    const long longest = pathconf(dir.Path().c_str(), _PC_NAME_MAX);
+    ASSERT_GT(longest, 8);
+    for (const std::string& name : {std::string(size_t(longest), 'n'), std::string(size_t(longest) - 5, 'n') + ".qmf",
+                                    std::string("bad\xff\xfe.qmf"), std::string(size_t(longest) - 3, '\xe9') + ".qm"}) {
+        SCOPED_TRACE(name.size());
+        const std::string path = dir.File(name);
+        ASSERT_TRUE(KVWriteFileAtomically(path, "first")) << "a new file";
+        ASSERT_TRUE(KVWriteFileAtomically(path, "second")) << "a replacement";
+        EXPECT_EQ(TempDir::Read(path), "second");
+        EXPECT_EQ(EntryCount(dir.Path()), 1u);
+        fs::remove(path);
+    }
+    KVAtomicFile file;
+    EXPECT_FALSE(file.Open(dir.File(std::string(size_t(longest) + 1, 'n'))));
+    EXPECT_EQ(errno, ENAMETOOLONG);
 }
 
 TEST(AtomicFile, KeepsTheOwnerOfAFileItReplaces) {
@@ -316,28 +383,35 @@ TEST(AtomicFile, AKilledSaveLeavesNothingBehind) {
     EXPECT_EQ(EntryCount(dir.Path()), 1u);
 }
 
-// Temporaries of this target that a killed save left (by an older version, or on a
-// file system without unnamed files) go with the next save; nothing else does.
-TEST(AtomicFile, RemovesStaleTemporariesOfItsTarget) {
+// A hidden name a killed save left (killed between naming its file and the
+// rename, or on a file system without unnamed files) goes with the next save
+// of the same target, as soon as no live save holds it; nothing else does.
+TEST(AtomicFile, RemovesTemporariesOfItsTargetThatNoSaveHolds) {
     TempDir dir;
-    const std::string path = dir.Write("image.qmf", "old");
-    const auto write = [&](const std::string& name, bool old) {
-        const std::string file = dir.Write(name, "left");
-        if (old) {
-            const timespec times[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
-            utimensat(AT_FDCWD, file.c_str(), times, 0);
-        }
-    };
-    write(".image.qmf.Ab12Cd", true);      // stale: removed
-    write(".image.qmf.Xy34Zw", false);     // written just now: perhaps a save under way
-    write(".image.qmf.toolong1", true);    // not a name of ours
-    write(".other.qmf.Ab12Cd", true);      // another file's
-    ASSERT_TRUE(KVWriteFileAtomically(path, "new"));
-    EXPECT_FALSE(fs::exists(dir.File(".image.qmf.Ab12Cd")));
-    EXPECT_TRUE(fs::exists(dir.File(".image.qmf.Xy34Zw")));
-    EXPECT_TRUE(fs::exists(dir.File(".image.qmf.toolong1")));
-    EXPECT_TRUE(fs::exists(dir.File(".other.qmf.Ab12Cd")));
-    EXPECT_EQ(TempDir::Read(path), "new");
+    const std::string longName(size_t(pathconf(dir.Path().c_str(), _PC_NAME_MAX)), 'n');
+    for (const std::string& target : {std::string("image.qmf"), longName}) {
+        SCOPED_TRACE(target.size());
+        const std::string path = dir.Write(target, "old");
+        const std::string hidden = "." + target.substr(0, std::min(target.size(), longName.size() - 8)) + ".";
+        dir.Write(hidden + "Ab12Cd", "left by a killed save");
+        const std::string held = dir.Write(hidden + "Xy34Zw", "a save under way");
+        dir.Write(hidden + "Ab1", "not a name of ours: its suffix is too short");
+        dir.Write(".other.qmf.Ab12Cd", "another file's");
+        // A live save holds its file with a lock on it.
+        const int fd = open(held.c_str(), O_RDWR | O_CLOEXEC);
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        ASSERT_EQ(fcntl(fd, F_OFD_SETLK, &lock), 0);
+        ASSERT_TRUE(KVWriteFileAtomically(path, "new"));
+        close(fd);
+        EXPECT_FALSE(fs::exists(dir.File(hidden + "Ab12Cd")));
+        EXPECT_TRUE(fs::exists(held));
+        EXPECT_TRUE(fs::exists(dir.File(hidden + "Ab1")));
+        EXPECT_TRUE(fs::exists(dir.File(".other.qmf.Ab12Cd")));
+        EXPECT_EQ(TempDir::Read(path), "new");
+        fs::remove_all(dir.Path());
+        fs::create_directory(dir.Path());
+    }
 }
 
 }  // namespace
