@@ -148,7 +148,9 @@ TEST_P(InstalledSettings, TheFirstFileFoundCounts) {
     }
     EXPECT_EQ(answering, c.answering);
     // Relative paths of a file in a settings folder count from the state folder.
-    if (c.userBench == kRegisterMapBench) EXPECT_TRUE(fs::is_regular_file(StateFolder() + "/mine/board0.state"));
+    if (c.userBench == kRegisterMapBench) {
+        EXPECT_TRUE(fs::is_regular_file(StateFolder() + "/mine/board0.state"));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, InstalledSettings, ::testing::Values(

@@ -278,9 +278,8 @@ TEST_F(FusemillOnBench, UnalignedShortBlockIsWrittenWordByWord) {
                              "I2CW bus=0 slave=0x40 alen=1 reg=0x22 len=4 data=ffff0102 => 0");
     EXPECT_EQ(words.back().substr(0, 58), "I2CW bus=0 slave=0x40 alen=1 reg=0x20 len=2 data=1904 => 0");
     EXPECT_EQ(Chip(0x1000, 104), [&] {
-        std::vector<uint8_t> expected(2, 0xFF);
-        expected.insert(expected.end(), data.begin(), data.end());
-        expected.resize(104, 0xFF);
+        std::vector<uint8_t> expected(104, 0xFF);
+        std::copy(data.begin(), data.end(), expected.begin() + 2);
         return expected;
     }());
 }
