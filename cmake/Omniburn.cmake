@@ -7,10 +7,15 @@ include(${CMAKE_CURRENT_LIST_DIR}/OmniburnPlugin.cmake)
 # and nothing else of the source tree. Each such view is a folder of the
 # build tree holding links to the headers it shows.
 
-# omniburn_header_view(out folder [FILES ...]) - makes the view of `folder`
-# (or of the listed FILES of it) and gives its include folder.
+# omniburn_header_view(out folder [AS spelling] [FILES ...]) - makes the view
+# of `folder` (or of the listed FILES of it) and gives its include folder.
+# With AS, the headers are included as "spelling/File.h" instead of
+# "folder/File.h" (the contracts of shared/contracts are "shared/File.h").
 function(omniburn_header_view out folder)
-  cmake_parse_arguments(H "" "" "FILES" ${ARGN})
+  cmake_parse_arguments(H "" "AS" "FILES" ${ARGN})
+  if(NOT H_AS)
+    set(H_AS ${folder})
+  endif()
   string(MAKE_C_IDENTIFIER "${folder}" id)
   if(H_FILES)
     string(SHA1 digest "${H_FILES}")
@@ -20,20 +25,20 @@ function(omniburn_header_view out folder)
   set(view ${CMAKE_BINARY_DIR}/include/${id})
   file(REMOVE_RECURSE ${view})
   if(H_FILES)
-    file(MAKE_DIRECTORY ${view}/${folder})
+    file(MAKE_DIRECTORY ${view}/${H_AS})
     foreach(header IN LISTS H_FILES)
-      file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${folder}/${header} ${view}/${folder}/${header} SYMBOLIC)
+      file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${folder}/${header} ${view}/${H_AS}/${header} SYMBOLIC)
     endforeach()
   else()
-    get_filename_component(parent ${view}/${folder} DIRECTORY)
+    get_filename_component(parent ${view}/${H_AS} DIRECTORY)
     file(MAKE_DIRECTORY ${parent})
-    file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${folder} ${view}/${folder} SYMBOLIC)
+    file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${folder} ${view}/${H_AS} SYMBOLIC)
   endif()
   set(${out} ${view} PARENT_SCOPE)
 endfunction()
 
-# omniburn_public_headers(target folder [FILES ...]) - what links `target`
-# may include the headers of `folder` (or the listed FILES of it).
+# omniburn_public_headers(target folder [AS spelling] [FILES ...]) - what
+# links `target` may include the headers of `folder` (or the listed FILES of it).
 function(omniburn_public_headers target folder)
   omniburn_header_view(view ${folder} ${ARGN})
   get_target_property(type ${target} TYPE)
@@ -156,14 +161,15 @@ function(omniburn_test name)
     return()
   endif()
 
-  # Every test requires the fixture that checks the source tree after the
-  # last one (tests/CMakeLists.txt). gtest_discover_tests flattens a
+  # untouched_trees: folders the tests must leave as they found them (the
+  # source tree, tests/CMakeLists.txt; bin/, tests/workspace) are looked at
+  # before the first test and after the last. gtest_discover_tests flattens a
   # property whose value is a list, so the labels and the environment are
   # set by a file of this folder's CTest script that runs after it has
   # listed the tests.
   set(properties_script "")
   set(discover WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests DISCOVERY_TIMEOUT 60
-               PROPERTIES FIXTURES_REQUIRED source_tree)
+               PROPERTIES FIXTURES_REQUIRED untouched_trees)
   set(environment QT_QPA_PLATFORM=offscreen ${T_ENVIRONMENT})
   if(T_THREADS AND NOT all_threads)
     # Two lists of one program: the threaded tests with their label, and

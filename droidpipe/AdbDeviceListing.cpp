@@ -3,8 +3,8 @@
 #include <unistd.h>
 
 #include "droidpipe/AdbServerStart.h"
-#include "shared/AdbServer.h"
-#include "shared/TextConvert.h"
+#include "shared/common/AdbServer.h"
+#include "shared/common/TextConvert.h"
 
 namespace droidpipe {
 

@@ -9,7 +9,7 @@ namespace droidpipe {
 
 constexpr unsigned SERVER_START_MS = 10000;
 
-// A socket connected to the adb server (see shared/AdbServer.h), or -1
+// A socket connected to the adb server (see shared/common/AdbServer.h), or -1
 // with the reason in `error`.
 int ConnectAdbServerStarting(std::string& error);
 

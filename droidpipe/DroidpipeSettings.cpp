@@ -1,10 +1,10 @@
 #include "droidpipe/DroidpipeSettings.h"
 
 #include "droidpipe/ADBModule.h"
-#include "shared/ModulePath.h"
-#include "shared/PrivateProfile.h"
-#include "shared/SettingsLookup.h"
-#include "shared/TextConvert.h"
+#include "shared/common/ModulePath.h"
+#include "shared/common/PrivateProfile.h"
+#include "shared/common/SettingsLookup.h"
+#include "shared/common/TextConvert.h"
 
 namespace droidpipe {
 

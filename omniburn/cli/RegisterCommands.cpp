@@ -6,9 +6,9 @@
 
 #include "omniburn/cli/CliCommands.h"
 #include "omniburn/cli/CliView.h"
-#include "omniburn/core/BridgeConnection.h"
-#include "omniburn/core/ResultName.h"
-#include "shared/NumberText.h"
+#include "omniburn/core/board/BridgeConnection.h"
+#include "omniburn/core/status/ResultName.h"
+#include "shared/common/NumberText.h"
 
 namespace {
 

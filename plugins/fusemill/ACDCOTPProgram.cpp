@@ -10,11 +10,9 @@
 
 #include "plugins/frame/BoardModules.h"
 #include "plugins/frame/Format.h"
+#include "plugins/frame/LogPlace.h"
 #include "plugins/frame/MillisecondWait.h"
 #include "plugins/fusemill/ChipInfoDlg.h"
-#include "shared/InstallLayout.h"
-#include "shared/ModulePath.h"
-#include "shared/XdgFolders.h"
 
 using namespace ac912x;
 
@@ -30,19 +28,6 @@ std::string IdTextOf(const uint8_t answer[ID_BYTES]) {
     std::string text;
     for (size_t i = 0; i < end; ++i) text += answer[i] == 0 ? ' ' : static_cast<char>(answer[i]);
     return text;
-}
-
-// Where the log goes: an installed plug-in keeps it in the user's state
-// folder with Omniburn's other logs, never where the user stands; one in a
-// build tree or a portable copy in the current folder, as it always has.
-// Empty with the reason in `problem` when the state folder cannot be made.
-std::string I2CLogPath(std::string& problem) {
-    const void* self = reinterpret_cast<const void*>(&I2CLogPath);
-    if (!KVInstallationOf(KVModuleDirectoryOf(self)).Installed()) return I2C_LOG;
-    const std::string state = KVUserFolder(EKVUserFolder::State);
-    if (!state.empty() && KVMakeUserFolder(state)) return state + "/" + I2C_LOG;
-    problem = state.empty() ? "there is no home folder for it" : "its folder " + state + " cannot be made";
-    return {};
 }
 
 }  // namespace
@@ -67,7 +52,7 @@ CKVACDCOTPProgram::~CKVACDCOTPProgram() {
 // not a plain file (a FIFO would block the open) is told and left alone.
 void CKVACDCOTPProgram::OpenI2CLog() {
     std::string problem;
-    const std::string path = I2CLogPath(problem);
+    const std::string path = KVPluginLogPath(I2C_LOG, problem);
     if (problem.empty()) {
         const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0644);
         struct stat info{};

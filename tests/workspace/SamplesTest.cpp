@@ -5,9 +5,9 @@
 #include <cstring>
 #include <filesystem>
 
-#include "omniburn/core/ProgramFile.h"
-#include "shared/PrivateProfile.h"
-#include "shared/TextConvert.h"
+#include "omniburn/core/image/ProgramFile.h"
+#include "shared/common/PrivateProfile.h"
+#include "shared/common/TextConvert.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include <filesystem>
 
-#include "omniburn/core/Workspace.h"
-#include "shared/PrivateProfile.h"
+#include "omniburn/core/catalogue/Workspace.h"
+#include "shared/common/PrivateProfile.h"
 #include "omniburn/ui/PropertiesDlg.h"
 #include "omniburn/ui/WorkspaceList.h"
 #include "tests/omniburn/ui/UiFixture.h"

@@ -1,0 +1,44 @@
+// The dry run of Program: every check Program makes before its first write.
+#include "omniburn/core/ProgrammingView.h"
+#include "omniburn/core/catalogue/ProductCatalogue.h"
+#include "omniburn/core/image/ImagePlan.h"
+#include "omniburn/core/image/LoadedImage.h"
+#include "omniburn/core/recorder/OperationRecorder.h"
+#include "omniburn/core/runner/OperationRunner.h"
+#include "omniburn/core/status/ResultName.h"
+#include "omniburn/core/status/TextFill.h"
+#include "shared/common/TextConvert.h"
+
+namespace {
+
+std::wstring Range(uint32_t start, uint32_t length) { return KVToWide(KVAddressRangeText(start, length)); }
+
+}  // namespace
+
+OperatorStatus OperationRunner::RunDryRun() {
+    const PluginLoader& plugin = m_catalogue.Plugin();
+    m_progress.Set(1, 0, 1);
+    const __SKVMemoryMapEntry* map = plugin.Program()->GetMemoryMap();
+    const ImagePlan plan = KVPlanImage(m_image.Blocks(), map);
+    m_recorder.Outcome().plan = plan.writes;
+    int result = 0;
+    if (!map) {
+        m_view.ShowMessage(L"The plug-in gives no memory map: the file's blocks are not checked against the chip.",
+                           MessageIcon::Warning);
+    } else if (!plan.Fits()) {
+        // The host's own finding: shown after the status line, as a plug-in's failure text is.
+        const PlannedWrite& block = plan.writes[plan.outsideBlock];
+        m_lastResult = KV_PF_OUT_OF_MEM_RANGE;
+        OperatorStatus status{KVFill(L"Dry run failed (%s)", {KVToWide(KVResultName(KV_PF_OUT_OF_MEM_RANGE))}),
+                              KV_STATUS_RED, L"Dry Run"};
+        status.explanation = L"Block " + std::to_wstring(block.block) + L" \"" + KVToWide(block.name) + L"\" " +
+                             Range(block.start, block.length) + L" does not fit the chip: " +
+                             Range(plan.outsideStart, plan.outsideLength) + L" is in no region of its memory map.";
+        status.icon = MessageIcon::Error;
+        return status;
+    }
+    const bool blankCheck = (plugin.Capabilities() & KV_MP_CAP_BLANK_CHECK) && plugin.ProgramModule();
+    if (result == 0 && blankCheck) result = plugin.ProgramModule()->BlankCheck();
+    m_lastResult = result;
+    return StatusOf(L"Dry Run", result, L"Dry run successfully", L"Dry run failed (%s)");
+}
