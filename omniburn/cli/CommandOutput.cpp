@@ -1,7 +1,7 @@
 #include "omniburn/cli/CommandOutput.h"
 
-#include "omniburn/cli/BufferedOutput.h"
 #include "omniburn/cli/CliView.h"
+#include "omniburn/cli/StdoutBuffer.h"
 #include "omniburn/core/status/ResultName.h"
 
 CommandOutput KVExitWith(int exitClass) {
@@ -24,24 +24,27 @@ KVJson KVCommandJson(const std::string& command, const CommandOutput& output, co
     object["notes"] = view.Notes();
     object["duration_ms"] = outcome ? outcome->durationMs : elapsedMs;
     object["record_id"] = outcome && outcome->recorded ? KVJson(outcome->recordId) : KVJson();
-    object["record_uid"] = outcome && outcome->recorded ? KVJson(outcome->recordUid) : KVJson();
+    // A deferred record has its uid already: it waits in the spool under it.
+    object["record_uid"] = outcome && !outcome->recordUid.empty() ? KVJson(outcome->recordUid) : KVJson();
     object["record_error"] = outcome && !outcome->recordError.empty() ? KVJson(outcome->recordError) : KVJson();
+    object["record_deferred"] = outcome && outcome->recordDeferred;
     for (const auto& [key, value] : output.yield.items()) object[key] = value;
     return object;
 }
 
-void KVWriteCommandJson(const KVJson& object, const CommandOutput& output, BufferedOutput& out) {
+void KVWriteCommandJson(const KVJson& object, const CommandOutput& output, StdoutBuffer& out) {
     const std::string text = KVJsonText(object);
     if (!output.streamed) {
-        out << text << '\n';
+        out.Text() += text;
+        out.Text() += '\n';
         out.Flush();
         return;
     }
     // The object without its closing brace, then the streamed field and the brace.
-    out << std::string_view(text).substr(0, text.size() - 1);
-    if (!object.empty()) out << ',';
-    out << '"' << output.streamed->key << "\":";
+    out.Text().append(text, 0, text.size() - 1);
+    if (!object.empty()) out.Text() += ',';
+    out.Text() += '"' + output.streamed->key + "\":";
     output.streamed->write(out);
-    out << "}\n";
+    out.Text() += "}\n";
     out.Flush();
 }

@@ -12,14 +12,14 @@
 #include "omniburn/core/recorder/OperationOutcome.h"
 #include "omniburn/records/RecordJson.h"
 
-class BufferedOutput;
+class StdoutBuffer;
 class CliView;
 
 // A field too large to build as JSON first (the blocks of a large HEX file):
 // the --json object gets it last, written straight to the output.
 struct StreamedJson {
     std::string key;
-    std::function<void(BufferedOutput&)> write;  // the value's JSON text
+    std::function<void(StdoutBuffer&)> write;  // the value's JSON text
 };
 
 struct CommandOutput {
@@ -29,6 +29,7 @@ struct CommandOutput {
     std::optional<OperationOutcome> outcome;  // the chip operation that ran, with its record
     KVJson yield = KVJson::object();          // the command's own fields ("product", "regions", ...)
     std::optional<StreamedJson> streamed;     // one more, after the others
+    bool jsonWritten = false;                 // the command wrote its --json object itself, as it went
 };
 
 // An output with just an exit class (a usage error, a list).
@@ -40,4 +41,4 @@ CommandOutput KVExitWith(int exitClass);
 KVJson KVCommandJson(const std::string& command, const CommandOutput& output, const CliView& view,
                      int64_t elapsedMs);
 // That object as one line of text, the streamed field last, and a line end.
-void KVWriteCommandJson(const KVJson& object, const CommandOutput& output, BufferedOutput& out);
+void KVWriteCommandJson(const KVJson& object, const CommandOutput& output, StdoutBuffer& out);

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "omniburn/cli/BufferedOutput.h"
 #include "omniburn/cli/CliView.h"
+#include "omniburn/cli/StdoutBuffer.h"
 #include "omniburn/core/image/ProgramFile.h"
 #include "omniburn/core/image/ProgramFileLoading.h"
 #include "omniburn/core/image/ProgramFileProblem.h"
@@ -29,29 +29,59 @@ std::string MaskText(const uint8_t* mask) {
     return text.empty() ? "none" : text;
 }
 
+void Decimal(std::string& out, uint64_t value) {
+    char digits[20];
+    int n = 0;
+    do {
+        digits[n++] = char('0' + value % 10);
+        value /= 10;
+    } while (value > 0);
+    while (n > 0) out += digits[--n];
+}
+
+// "0x" and eight upper-case digits.
+void Hex32(std::string& out, uint32_t value) {
+    static const char kDigits[] = "0123456789ABCDEF";
+    out += "0x";
+    for (int shift = 28; shift >= 0; shift -= 4) out += kDigits[(value >> shift) & 15];
+}
+
 // "Block 3: name "boot" start 0x00000100 length 0x00000010 (16)", a line per block.
-void ListBlocks(const KVProgramFileSummary& summary, BufferedOutput& out) {
+void ListBlocks(const KVProgramFileSummary& summary, StdoutBuffer& buffer) {
+    std::string& out = buffer.Text();
     for (size_t i = 0; i < summary.blocks.size(); ++i) {
         const KVBlockSpan& block = summary.blocks[i];
-        out << "Block ";
-        out.Decimal(i) << ": name \"" << KVVisibleText(summary.Name(i), "\"") << "\" start ";
-        out.Hex(block.start, 8) << " length ";
-        out.Hex(block.length, 8) << " (";
-        out.Decimal(block.length) << ")\n";
+        out += "Block ";
+        Decimal(out, i);
+        out += ": name \"";
+        if (!summary.names.empty()) out += KVVisibleText(summary.Name(i), "\"");
+        out += "\" start ";
+        Hex32(out, block.start);
+        out += " length ";
+        Hex32(out, block.length);
+        out += " (";
+        Decimal(out, block.length);
+        out += ")\n";
+        buffer.Gathered();
     }
 }
 
 // The blocks as --json gives them: [{"name":"","start":256,"length":16},...].
-void BlocksJson(const KVProgramFileSummary& summary, BufferedOutput& out) {
-    out << '[';
+void BlocksJson(const KVProgramFileSummary& summary, StdoutBuffer& buffer) {
+    std::string& out = buffer.Text();
+    out += '[';
     for (size_t i = 0; i < summary.blocks.size(); ++i) {
         const std::string name = summary.Name(i);
-        out << (i ? ",{\"name\":" : "{\"name\":") << (name.empty() ? "\"\"" : KVJsonText(KVJson(name)))
-            << ",\"start\":";
-        out.Decimal(summary.blocks[i].start) << ",\"length\":";
-        out.Decimal(summary.blocks[i].length) << '}';
+        out += i ? ",{\"name\":" : "{\"name\":";
+        out += name.empty() ? std::string("\"\"") : KVJsonText(KVJson(name));
+        out += ",\"start\":";
+        Decimal(out, summary.blocks[i].start);
+        out += ",\"length\":";
+        Decimal(out, summary.blocks[i].length);
+        out += '}';
+        buffer.Gathered();
     }
-    out << ']';
+    out += ']';
 }
 
 }  // namespace
@@ -78,7 +108,7 @@ CommandOutput RunInfo(const CliOptions& options, CliView& view) {
     view.PrintLine("ID mask: " + MaskText(summary->idInfo + 256));
     view.PrintLine("Blocks: " + std::to_string(summary->blocks.size()));
     if (!view.Json()) {
-        BufferedOutput out;
+        StdoutBuffer out;
         ListBlocks(*summary, out);
     }
     view.PrintLine("Modified: no");
@@ -92,6 +122,6 @@ CommandOutput RunInfo(const CliOptions& options, CliView& view) {
     output.yield["mask"] = mask;
     output.yield["file_sha256"] = summary->sha256;
     output.yield["modified"] = false;
-    output.streamed = StreamedJson{"blocks", [summary](BufferedOutput& out) { BlocksJson(*summary, out); }};
+    output.streamed = StreamedJson{"blocks", [summary](StdoutBuffer& out) { BlocksJson(*summary, out); }};
     return output;
 }
