@@ -27,7 +27,7 @@
 #include <stdlib.h>
 
 #include "bench/BenchSupport.h"
-#include "omniburn/core/ReadAllText.h"
+#include "omniburn/core/status/ReadAllText.h"
 #include "omniburn/ui/ReadAllDlg.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "omniburn/cli/CommandOutput.h"
 
 #include "omniburn/cli/CliView.h"
-#include "omniburn/core/ResultName.h"
+#include "omniburn/core/status/ResultName.h"
 
 CommandOutput KVExitWith(int exitClass) {
     CommandOutput output;

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "omniburn/cli/ExitClass.h"
-#include "omniburn/core/OperationOutcome.h"
+#include "omniburn/core/recorder/OperationOutcome.h"
 #include "omniburn/records/RecordJson.h"
 
 class CliView;

@@ -15,7 +15,7 @@
 #include <cstring>
 
 #include "omniburn/cli/CliView.h"
-#include "omniburn/core/ResultName.h"
+#include "omniburn/core/status/ResultName.h"
 #include "omniburn/records/RecordTime.h"
 #include "omniburn/records/RecordsStore.h"
 #include "omniburn/records/StationIdentity.h"

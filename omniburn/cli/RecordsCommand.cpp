@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "omniburn/cli/CliView.h"
-#include "omniburn/core/RecordsFile.h"
+#include "omniburn/core/recorder/RecordsFile.h"
 #include "omniburn/recordserver/PgSession.h"
 #include "omniburn/recordserver/RecordsUploader.h"
 #include "omniburn/recordserver/ServerQuery.h"

@@ -6,8 +6,8 @@
 
 #include "omniburn/cli/CliCommands.h"
 #include "omniburn/cli/CliView.h"
-#include "omniburn/core/BridgeConnection.h"
-#include "omniburn/core/ResultName.h"
+#include "omniburn/core/board/BridgeConnection.h"
+#include "omniburn/core/status/ResultName.h"
 #include "shared/NumberText.h"
 
 namespace {

@@ -15,8 +15,8 @@
 #include "omniburn/cli/Gang.h"
 #include "omniburn/cli/RecordsCommand.h"
 #include "omniburn/cli/RegisterCommands.h"
-#include "omniburn/core/ProgramFileLoading.h"
-#include "omniburn/core/RecordsFile.h"
+#include "omniburn/core/image/ProgramFileLoading.h"
+#include "omniburn/core/recorder/RecordsFile.h"
 #include "shared/Hublane.h"
 #include "shared/PackedVersion.h"
 

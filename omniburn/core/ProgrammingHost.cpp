@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "omniburn/core/FileEditorConfig.h"
-#include "omniburn/core/ProgramFile.h"
-#include "omniburn/core/RecordsFile.h"
-#include "omniburn/core/ResultName.h"
-#include "omniburn/core/TextFill.h"
-#include "omniburn/core/Workspace.h"
+#include "omniburn/core/image/FileEditorConfig.h"
+#include "omniburn/core/image/ProgramFile.h"
+#include "omniburn/core/recorder/RecordsFile.h"
+#include "omniburn/core/status/ResultName.h"
+#include "omniburn/core/status/TextFill.h"
+#include "omniburn/core/catalogue/Workspace.h"
 #include "omniburn/records/StationIdentity.h"
 #include "shared/PrivateProfile.h"
 #include "shared/TextConvert.h"

@@ -24,14 +24,14 @@
 #include <utility>
 #include <vector>
 
-#include "omniburn/core/ApplicationSettings.h"
-#include "omniburn/core/ControlState.h"
-#include "omniburn/core/JobState.h"
-#include "omniburn/core/OperationOutcome.h"
-#include "omniburn/core/OperationViewTap.h"
-#include "omniburn/core/PluginLoader.h"
+#include "omniburn/core/catalogue/ApplicationSettings.h"
+#include "omniburn/core/status/ControlState.h"
+#include "omniburn/core/status/JobState.h"
+#include "omniburn/core/recorder/OperationOutcome.h"
+#include "omniburn/core/runner/OperationViewTap.h"
+#include "omniburn/core/catalogue/PluginLoader.h"
 #include "omniburn/core/ProgrammingView.h"
-#include "omniburn/core/WorkerPool.h"
+#include "omniburn/core/runner/WorkerPool.h"
 #include "omniburn/records/RecordsStore.h"
 
 // Milliseconds on the monotonic clock, the operations' clock.

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "omniburn/core/ControlState.h"
-#include "omniburn/core/JobState.h"
-#include "omniburn/core/OperationOutcome.h"
-#include "omniburn/core/ReadAllText.h"
+#include "omniburn/core/status/ControlState.h"
+#include "omniburn/core/status/JobState.h"
+#include "omniburn/core/recorder/OperationOutcome.h"
+#include "omniburn/core/status/ReadAllText.h"
 #include "shared/KVMemProgram.h"
 
 // Status colours as colour values 0x00BBGGRR.

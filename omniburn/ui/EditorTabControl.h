@@ -5,7 +5,7 @@
 
 #include <QWidget>
 
-#include "omniburn/core/FileEditorLayout.h"
+#include "omniburn/core/image/FileEditorLayout.h"
 
 class QFrame;
 class QTabBar;

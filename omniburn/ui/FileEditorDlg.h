@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "omniburn/core/FileEditorConfig.h"
-#include "omniburn/core/FileEditorPrompts.h"
-#include "omniburn/core/FileEditorSession.h"
+#include "omniburn/core/image/FileEditorConfig.h"
+#include "omniburn/core/image/FileEditorPrompts.h"
+#include "omniburn/core/image/FileEditorSession.h"
 #include "shared/KVGCUInterface.h"
 #include "shared/KVMemProgram.h"
 

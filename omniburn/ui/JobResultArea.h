@@ -7,7 +7,7 @@
 
 #include <QFrame>
 
-#include "omniburn/core/JobState.h"
+#include "omniburn/core/status/JobState.h"
 
 class QHBoxLayout;
 class QLabel;

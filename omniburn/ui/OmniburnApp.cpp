@@ -2,7 +2,7 @@
 
 #include <QIcon>
 
-#include "omniburn/core/Workspace.h"
+#include "omniburn/core/catalogue/Workspace.h"
 #include "omniburn/ui/OmniburnDlg.h"
 #include "omniburn/ui/WorkspaceList.h"
 

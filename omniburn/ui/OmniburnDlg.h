@@ -17,8 +17,8 @@
 #include <thread>
 #include <vector>
 
-#include "omniburn/core/ApplicationSettings.h"
-#include "omniburn/core/BridgeConnection.h"
+#include "omniburn/core/catalogue/ApplicationSettings.h"
+#include "omniburn/core/board/BridgeConnection.h"
 
 #include "omniburn/ui/RecordsDlg.h"
 

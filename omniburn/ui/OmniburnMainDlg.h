@@ -21,7 +21,7 @@
 #include <memory>
 #include <string>
 
-#include "omniburn/core/ApplicationSettings.h"
+#include "omniburn/core/catalogue/ApplicationSettings.h"
 #include "omniburn/core/ProgrammingHost.h"
 #include "omniburn/core/ProgrammingView.h"
 

@@ -9,7 +9,7 @@
 
 #include <vector>
 
-#include "omniburn/core/ReadAllText.h"
+#include "omniburn/core/status/ReadAllText.h"
 #include "omniburn/ui/ReadAllMemInfoDlg.h"
 
 class CKVReadAllDlg : public QDialog {

@@ -10,7 +10,7 @@
 #include <QFont>
 #include <QString>
 
-#include "omniburn/core/ReadAllText.h"
+#include "omniburn/core/status/ReadAllText.h"
 
 class CKVReadAllDumpBox : public QAbstractScrollArea {
 public:

@@ -20,6 +20,6 @@ void Save(const QStringList& items);
 }  // namespace KVWorkspaceList
 
 // The file QSettings keeps the list in (~/.config/Korvane/Omniburn.conf),
-// which KVStartupWorkspaceFolder (omniburn/core/Workspace.h) reads as the
+// which KVStartupWorkspaceFolder (omniburn/core/catalogue/Workspace.h) reads as the
 // command-line tool does.
 std::wstring KVPropertiesFile();

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "omniburn/core/EditorDataFile.h"
+#include "omniburn/core/image/EditorDataFile.h"
 #include "tests/fuzz/FuzzTargets.h"
 
 namespace {

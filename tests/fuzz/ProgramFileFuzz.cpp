@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "omniburn/core/ProgramFile.h"
+#include "omniburn/core/image/ProgramFile.h"
 #include "shared/KVProgramFile.h"
 #include "tests/fuzz/FuzzTargets.h"
 

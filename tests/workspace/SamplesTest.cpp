@@ -5,7 +5,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "omniburn/core/ProgramFile.h"
+#include "omniburn/core/image/ProgramFile.h"
 #include "shared/PrivateProfile.h"
 #include "shared/TextConvert.h"
 

@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "tests/omniburn/cli/CliFixture.h"
-#include "tests/omniburn/core/TestQmf.h"
+#include "tests/omniburn/core/image/TestQmf.h"
 #include "tests/support/TempDir.h"
 
 inline const char* kBenchProduct =

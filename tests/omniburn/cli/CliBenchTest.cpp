@@ -2,7 +2,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include "omniburn/core/BridgeConnection.h"
+#include "omniburn/core/board/BridgeConnection.h"
 #include "tests/omniburn/cli/CliBenchFixture.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "tests/omniburn/cli/CliFixture.h"
-#include "tests/omniburn/core/TestQmf.h"
+#include "tests/omniburn/core/image/TestQmf.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/TempDir.h"
 

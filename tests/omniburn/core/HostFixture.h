@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "tests/omniburn/core/RecordingView.h"
-#include "omniburn/core/ProgramFile.h"
+#include "omniburn/core/image/ProgramFile.h"
 #include "omniburn/core/ProgrammingHost.h"
-#include "tests/omniburn/core/TestQmf.h"
+#include "tests/omniburn/core/image/TestQmf.h"
 #include "tests/support/KeepLoaded.h"
 #include "tests/support/TempDir.h"
 

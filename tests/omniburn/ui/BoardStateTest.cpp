@@ -1,7 +1,7 @@
 // The board as the operator meets it: pulled out during a job or between
 // jobs, connected again, refused with the board library's reason, and named
 // with its chip in the status bar.
-#include "omniburn/core/BridgeConnection.h"
+#include "omniburn/core/board/BridgeConnection.h"
 #include "tests/omniburn/ui/UiFixture.h"
 
 #include <unistd.h>

@@ -4,7 +4,7 @@
 // plug-in reports, and the end says PASS or FAIL before any box.
 #include <QMessageBox>
 
-#include "tests/omniburn/core/TestQmf.h"
+#include "tests/omniburn/core/image/TestQmf.h"
 #include "tests/omniburn/ui/UiFixture.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "omniburn/core/ProgramFile.h"
+#include "omniburn/core/image/ProgramFile.h"
 #include "omniburn/ui/EditorTabControl.h"
 #include "omniburn/ui/FileEditorDlg.h"
 #include "omniburn/ui/ReadAllDlg.h"

@@ -7,7 +7,7 @@
 #include <QScrollArea>
 #include <QTabBar>
 
-#include "omniburn/core/EditorDataFile.h"
+#include "omniburn/core/image/EditorDataFile.h"
 #include "omniburn/ui/EditorTabControl.h"
 #include "tests/omniburn/ui/FileEditorFixture.h"
 #include "tests/support/CaseName.h"

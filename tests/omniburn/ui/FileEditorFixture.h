@@ -22,13 +22,13 @@
 
 #include <stdlib.h>
 
-#include "omniburn/core/PageDataLayout.h"
-#include "omniburn/core/PluginLoader.h"
-#include "omniburn/core/ProgramFile.h"
+#include "omniburn/core/image/PageDataLayout.h"
+#include "omniburn/core/catalogue/PluginLoader.h"
+#include "omniburn/core/image/ProgramFile.h"
 #include "omniburn/ui/FileEditorDlg.h"
 #include "shared/KVPageQueryEvent.h"
 #include "shared/TextConvert.h"
-#include "tests/omniburn/core/TestQmf.h"
+#include "tests/omniburn/core/image/TestQmf.h"
 #include "tests/omniburn/ui/ModalDriver.h"
 #include "tests/support/TempDir.h"
 

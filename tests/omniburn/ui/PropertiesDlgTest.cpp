@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "omniburn/core/Workspace.h"
+#include "omniburn/core/catalogue/Workspace.h"
 #include "shared/PrivateProfile.h"
 #include "omniburn/ui/PropertiesDlg.h"
 #include "omniburn/ui/WorkspaceList.h"

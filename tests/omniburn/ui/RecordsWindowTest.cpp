@@ -3,7 +3,7 @@
 #include <QMenu>
 #include <QMenuBar>
 
-#include "omniburn/core/BridgeConnection.h"
+#include "omniburn/core/board/BridgeConnection.h"
 #include "omniburn/ui/RecordsDlg.h"
 #include "omniburn/ui/RecordsModel.h"
 #include "tests/omniburn/ui/UiFixture.h"

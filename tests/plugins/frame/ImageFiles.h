@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "omniburn/core/ProgramFile.h"
+#include "omniburn/core/image/ProgramFile.h"
 #include "tests/support/TempDir.h"
 
 struct SImageBlock {

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "omniburn/core/ProgramFile.h"
+#include "omniburn/core/image/ProgramFile.h"
 #include "tests/plugins/frame/LoadedPlugin.h"
 #include "tests/plugins/frame/TestManager.h"
 #include "tests/support/TempDir.h"

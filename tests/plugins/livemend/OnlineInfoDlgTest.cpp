@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "omniburn/core/ProgramFile.h"
+#include "omniburn/core/image/ProgramFile.h"
 #include "tests/plugins/livemend/PageHost.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "omniburn/core/ProgramFile.h"
+#include "omniburn/core/image/ProgramFile.h"
 
 namespace {
 

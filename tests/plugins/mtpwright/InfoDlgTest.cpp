@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "omniburn/core/ProgramFile.h"
+#include "omniburn/core/image/ProgramFile.h"
 #include "tests/plugins/mtpwright/MtpwrightFixture.h"
 
 namespace {

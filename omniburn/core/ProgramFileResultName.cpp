@@ -1,4 +1,0 @@
-#include "omniburn/core/ProgramFile.h"
-#include "shared/KVResultNames.h"
-
-const char* PF_ResultName(int code) { return KVProgramFileResultName(code); }
