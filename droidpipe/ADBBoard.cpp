@@ -40,6 +40,8 @@ CADBBoard::~CADBBoard() {
     FreeBridgeInfo(m_info);
 }
 
+std::wstring CADBBoard::Identity() const { return m_i2c ? m_i2c->Identity() : std::wstring(); }
+
 std::wstring CADBBoard::Serial() const { return KVToWide(m_info && m_info->devicePath ? m_info->devicePath : ""); }
 
 void CADBBoard::LogError(const std::wstring& message) {
@@ -76,7 +78,7 @@ bool CADBBoard::DiscoverSlaves() {
 }
 
 bool CADBBoard::JoinConnectionCount() {
-    m_count = std::make_unique<CConnectionCount>(Serial());
+    m_count = std::make_unique<CConnectionCount>(m_i2c->Identity());
     return m_count->Join(
                          [this] {
                              const int result = m_regmap->ForceDisableCache();

@@ -15,7 +15,7 @@ char* Copy(const std::string& text) {
 
 }  // namespace
 
-BRIDGEDEVICEINFO* NewBridgeInfo(const std::string& serial, int index) {
+BRIDGEDEVICEINFO* NewBridgeInfo(const std::string& serial, int index, const std::string& found) {
     auto* info = static_cast<BRIDGEDEVICEINFO*>(std::calloc(1, sizeof(BRIDGEDEVICEINFO)));
     if (!info) return nullptr;
     info->vendor = Copy("Korvane Technology Corporation");
@@ -24,7 +24,7 @@ BRIDGEDEVICEINFO* NewBridgeInfo(const std::string& serial, int index) {
     info->reserved = Copy("");
     info->versionText = Copy("1.0.0");
     info->devicePath = Copy(serial);
-    info->description = Copy("Korvane Virtual ADB Tunnel");
+    info->description = Copy(found.empty() ? std::string(BOARD_DESCRIPTION) : std::string(BOARD_DESCRIPTION) + ", " + found);
     info->index = index;
     info->boardType = 1025;
     info->flag = 1;

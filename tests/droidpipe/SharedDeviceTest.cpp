@@ -55,7 +55,7 @@ protected:
         ASSERT_EQ(DisconnectBridgeBoard(m_board), 1);
         m_board = nullptr;
     }
-    int Count() { return CConnectionCount::Peek(Serial()); }
+    int Count() { return CConnectionCount::Peek(Identity()); }
     std::string CacheMode() {
         const auto& driver = Device().Model().Driver();
         return driver.CacheModes()[driver.Slaves()[0]->cacheMode];

@@ -11,11 +11,11 @@ namespace {
 
 const std::vector<std::string> kPluginEntryPoints = {"CreateMemoryProgram", "ReleaseMemProgram"};
 const std::vector<std::string> kNoOptional;
-// shared/KVBoardLibrary.h: seven exports and the optional eighth.
+// shared/KVBoardLibrary.h: seven exports and the optional eighth and ninth.
 const std::vector<std::string> kBoardEntryPoints = {"GetBoardCount", "GetBridgeInfo", "ReleaseBridgeInfo",
                                                     "ConnectBridgeBoard", "DisconnectBridgeBoard",
                                                     "GetBridgeboardDllVer", "GetPrivateSymbol"};
-const std::vector<std::string> kBoardOptional = {"GetLastBridgeError"};
+const std::vector<std::string> kBoardOptional = {"GetLastBridgeError", "GetListingProblems"};
 const std::vector<SExportedClass> kNoClasses;
 const std::vector<SExportedClass> kDroidpipeClasses = {{"droidpipe", "CADBBoard"},
                                                        {"droidpipe", "CADBModule"},
