@@ -162,6 +162,24 @@ INSTANTIATE_TEST_SUITE_P(Cases, ConnectReason, ::testing::Values(
                "Android device SERIAL: I2C module: Scan slave device failed: 0-0040/slave_addr holds no 7-bit address"}),
     CaseName());
 
+// Unplugged while its shells are set up: the reason says the device went
+// away, not that a command did not answer.
+TEST_F(ADBBoardTest, ADeviceUnpluggedWhileItConnectsWentAway) {
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    ASSERT_EQ(GetBoardCount(), 1);
+    // Every reply comes late (the board's reply deadline is 500 ms): the unplug comes first.
+    Device().Model().SetReplyDelay(1000);
+    std::thread unplug([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        Device().Unplug();
+    });
+    EXPECT_EQ(ConnectBridgeBoard(0), nullptr);
+    unplug.join();
+    const std::string reason = GetLastBridgeError();
+    EXPECT_EQ(reason.rfind("Android device " + Device().Serial() + ": ", 0), 0u) << reason;
+    EXPECT_NE(reason.find("The device went away (its shell ended)"), std::string::npos) << reason;
+}
+
 TEST_F(ADBBoardTest, AConnectThatSucceedsLeavesNoReason) {
     ASSERT_NO_FATAL_FAILURE(Connect());
     ASSERT_EQ(GetBoardCount(), 1);

@@ -17,6 +17,7 @@
 #include "shared/TextConvert.h"
 #include "tests/droidpipe/VirtualAndroid.h"
 #include "tests/support/CaseName.h"
+#include "tests/support/FreePort.h"
 #include "tests/support/TempDir.h"
 
 using namespace droidpipe;
@@ -137,19 +138,6 @@ TEST(AdbDescription, FillsTheFormatOrTheUnaskableOne) {
 }
 
 // Several virtual devices on one private adb server.
-// A loopback port nobody listens on.
-int FreePort() {
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof a;
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &size);
-    close(s);
-    return ntohs(a.sin_port);
-}
-
 class DeviceEnumeration : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -252,7 +240,7 @@ TEST_F(DeviceEnumeration, AStateInCapitalsIsADevice) {
 TEST_F(DeviceEnumeration, AListingStartsTheServerWhenNoneRuns) {
     Add();
     const std::string port = getenv("ANDROID_ADB_SERVER_PORT");
-    const std::string unused = std::to_string(FreePort());
+    const std::string unused = std::to_string(FreeLoopbackPort());
     setenv("ANDROID_ADB_SERVER_PORT", unused.c_str(), 1);
     EXPECT_EQ(m_list.Rebuild(), 0) << "a new server knows no device";
     const vandroid::CommandResult state = vandroid::RunProgram({"adb", "-P", unused, "get-state"}, std::chrono::seconds(10));
@@ -281,7 +269,7 @@ TEST_F(DeviceEnumeration, NoAdbAtAllIsNoProblem) {
     TempDir empty;
     const std::string path = getenv("PATH"), port = getenv("ANDROID_ADB_SERVER_PORT");
     setenv("PATH", empty.Path().c_str(), 1);
-    setenv("ADB_SERVER_SOCKET", ("tcp:localhost:" + std::to_string(FreePort())).c_str(), 1);
+    setenv("ADB_SERVER_SOCKET", ("tcp:localhost:" + std::to_string(FreeLoopbackPort())).c_str(), 1);
     unsetenv("ANDROID_ADB_SERVER_PORT");
     EXPECT_EQ(m_list.Rebuild(), 0);
     const std::vector<std::wstring> named = m_list.Problems();
@@ -298,7 +286,7 @@ TEST_F(DeviceEnumeration, NoAdbAtAllIsNoProblem) {
 // 127.0.0.1): none is started for it, and the listing says where it looked.
 TEST_F(DeviceEnumeration, ANamedServerThatDoesNotAnswerIsNamed) {
     Add();
-    const std::string socket = "tcp:127.0.0.1:" + std::to_string(FreePort());
+    const std::string socket = "tcp:127.0.0.1:" + std::to_string(FreeLoopbackPort());
     setenv("ADB_SERVER_SOCKET", socket.c_str(), 1);
     const int count = m_list.Rebuild();
     unsetenv("ADB_SERVER_SOCKET");
