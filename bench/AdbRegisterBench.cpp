@@ -22,7 +22,7 @@
 #include "bench/BenchFigures.h"
 #include "droidpipe/ADBI2CModule.h"
 #include "shared/KVResult.h"
-#include "shared/TextConvert.h"
+#include "shared/common/TextConvert.h"
 #include "tests/fixtures/virtual-android/AdbHost.h"
 #include "tests/fixtures/virtual-android/VirtualDevice.h"
 

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "bench/BenchFigures.h"
-#include "shared/DynamicLibrary.h"
+#include "shared/common/DynamicLibrary.h"
 #include "shared/KVBoardLibrary.h"
 #include "tests/i2cdev/DevNodesBench.h"
 

@@ -24,8 +24,8 @@
 
 #include "i2cdev/EdgeTiming.h"
 #include "i2cdev/WirePattern.h"
-#include "shared/DynamicLibrary.h"
-#include "shared/MonotonicSleep.h"
+#include "shared/common/DynamicLibrary.h"
+#include "shared/common/MonotonicSleep.h"
 #include "shared/KVBoardLibrary.h"
 #include "tests/fixtures/devnodes/DevNodes.h"
 #include "tests/i2cdev/DevNodesBench.h"

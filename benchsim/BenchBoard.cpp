@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "benchsim/chips/ChipRegistry.h"
-#include "shared/PackedVersion.h"
+#include "shared/common/PackedVersion.h"
 
 namespace benchsim {
 namespace {

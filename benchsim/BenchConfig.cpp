@@ -2,11 +2,11 @@
 
 #include <filesystem>
 
-#include "shared/ModulePath.h"
-#include "shared/NumberText.h"
-#include "shared/PrivateProfile.h"
-#include "shared/SettingsLookup.h"
-#include "shared/TextConvert.h"
+#include "shared/common/ModulePath.h"
+#include "shared/common/NumberText.h"
+#include "shared/common/PrivateProfile.h"
+#include "shared/common/SettingsLookup.h"
+#include "shared/common/TextConvert.h"
 
 namespace benchsim {
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 // Benchsim.ini: where it is (the file BENCHSIM_CONFIG names, else beside the
 // library or the tool; an installed bench looks in the settings folders
-// first, shared/SettingsLookup.h) and what it says about the bench and each board.
+// first, shared/common/SettingsLookup.h) and what it says about the bench and each board.
 // Read anew at every call, so a changed file counts from the next connect.
 
 #include <string>

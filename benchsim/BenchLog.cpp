@@ -1,6 +1,6 @@
 #include "benchsim/BenchLog.h"
 
-#include "shared/LogLine.h"
+#include "shared/common/LogLine.h"
 
 namespace benchsim {
 

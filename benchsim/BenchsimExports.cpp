@@ -6,11 +6,11 @@
 #include "benchsim/BenchBoard.h"
 #include "benchsim/BenchLog.h"
 #include "benchsim/chips/ChipRegistry.h"
-#include "shared/ExceptionText.h"
+#include "shared/common/ExceptionText.h"
 #include "shared/KVBoardLibrary.h"
-#include "shared/LiveBoards.h"
-#include "shared/PackedVersion.h"
-#include "shared/PerThreadText.h"
+#include "shared/common/LiveBoards.h"
+#include "shared/common/PackedVersion.h"
+#include "shared/common/PerThreadText.h"
 
 namespace benchsim {
 namespace {

@@ -3,7 +3,7 @@
 #include "benchsim/BenchLog.h"
 #include "benchsim/Bystander.h"
 #include "benchsim/chips/ChipRegistry.h"
-#include "shared/ExceptionText.h"
+#include "shared/common/ExceptionText.h"
 
 namespace benchsim {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "shared/MonotonicSleep.h"
+#include "shared/common/MonotonicSleep.h"
 
 namespace benchsim {
 namespace {

@@ -7,10 +7,15 @@ include(${CMAKE_CURRENT_LIST_DIR}/OmniburnPlugin.cmake)
 # and nothing else of the source tree. Each such view is a folder of the
 # build tree holding links to the headers it shows.
 
-# omniburn_header_view(out folder [FILES ...]) - makes the view of `folder`
-# (or of the listed FILES of it) and gives its include folder.
+# omniburn_header_view(out folder [AS spelling] [FILES ...]) - makes the view
+# of `folder` (or of the listed FILES of it) and gives its include folder.
+# With AS, the headers are included as "spelling/File.h" instead of
+# "folder/File.h" (the contracts of shared/contracts are "shared/File.h").
 function(omniburn_header_view out folder)
-  cmake_parse_arguments(H "" "" "FILES" ${ARGN})
+  cmake_parse_arguments(H "" "AS" "FILES" ${ARGN})
+  if(NOT H_AS)
+    set(H_AS ${folder})
+  endif()
   string(MAKE_C_IDENTIFIER "${folder}" id)
   if(H_FILES)
     string(SHA1 digest "${H_FILES}")
@@ -20,20 +25,20 @@ function(omniburn_header_view out folder)
   set(view ${CMAKE_BINARY_DIR}/include/${id})
   file(REMOVE_RECURSE ${view})
   if(H_FILES)
-    file(MAKE_DIRECTORY ${view}/${folder})
+    file(MAKE_DIRECTORY ${view}/${H_AS})
     foreach(header IN LISTS H_FILES)
-      file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${folder}/${header} ${view}/${folder}/${header} SYMBOLIC)
+      file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${folder}/${header} ${view}/${H_AS}/${header} SYMBOLIC)
     endforeach()
   else()
-    get_filename_component(parent ${view}/${folder} DIRECTORY)
+    get_filename_component(parent ${view}/${H_AS} DIRECTORY)
     file(MAKE_DIRECTORY ${parent})
-    file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${folder} ${view}/${folder} SYMBOLIC)
+    file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${folder} ${view}/${H_AS} SYMBOLIC)
   endif()
   set(${out} ${view} PARENT_SCOPE)
 endfunction()
 
-# omniburn_public_headers(target folder [FILES ...]) - what links `target`
-# may include the headers of `folder` (or the listed FILES of it).
+# omniburn_public_headers(target folder [AS spelling] [FILES ...]) - what
+# links `target` may include the headers of `folder` (or the listed FILES of it).
 function(omniburn_public_headers target folder)
   omniburn_header_view(view ${folder} ${ARGN})
   get_target_property(type ${target} TYPE)
@@ -74,7 +79,9 @@ function(omniburn_test name)
     OMNIBURN_BIN_DIR="${OMNIBURN_BIN_DIR}"
     OMNIBURN_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     OMNIBURN_TEST_BIN_DIR="${CMAKE_BINARY_DIR}/tests")
-  set(properties ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${T_ENVIRONMENT}")
+  # untouched_trees: folders the tests must leave as they found them are
+  # looked at before the first test and after the last (tests/workspace).
+  set(properties ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${T_ENVIRONMENT}" FIXTURES_REQUIRED untouched_trees)
   if(T_LABELS)
     list(APPEND properties LABELS "${T_LABELS}")
   endif()

@@ -4,7 +4,7 @@
 #include "droidpipe/DroidpipeSettings.h"
 #include "droidpipe/GuardedThread.h"
 #include "droidpipe/ResultText.h"
-#include "shared/TextConvert.h"
+#include "shared/common/TextConvert.h"
 
 namespace droidpipe {
 

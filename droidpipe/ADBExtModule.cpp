@@ -6,7 +6,7 @@
 #include "droidpipe/ReplyText.h"
 #include "droidpipe/ResultText.h"
 #include "droidpipe/ShellQuote.h"
-#include "shared/TextConvert.h"
+#include "shared/common/TextConvert.h"
 
 namespace droidpipe {
 

@@ -7,7 +7,7 @@
 #include "droidpipe/ReplyText.h"
 #include "droidpipe/ResultText.h"
 #include "shared/KVResult.h"
-#include "shared/TextConvert.h"
+#include "shared/common/TextConvert.h"
 
 namespace droidpipe {
 

@@ -7,7 +7,7 @@
 #include "droidpipe/DeviceProbes.h"
 #include "droidpipe/GuardedThread.h"
 #include "droidpipe/IdentityCache.h"
-#include "shared/TextConvert.h"
+#include "shared/common/TextConvert.h"
 
 namespace droidpipe {
 

@@ -5,8 +5,8 @@
 #include <cstdlib>
 
 #include "droidpipe/AdbServerStart.h"
-#include "shared/AdbServer.h"
-#include "shared/TextConvert.h"
+#include "shared/common/AdbServer.h"
+#include "shared/common/TextConvert.h"
 
 namespace droidpipe {
 

@@ -5,7 +5,7 @@
 #include <mutex>
 
 #include "droidpipe/ProcessChannel.h"
-#include "shared/AdbServer.h"
+#include "shared/common/AdbServer.h"
 
 namespace droidpipe {
 

@@ -11,7 +11,7 @@ namespace droidpipe {
 
 constexpr unsigned SERVER_START_MS = 10000;
 
-// A socket connected to the adb server (see shared/AdbServer.h), or -1
+// A socket connected to the adb server (see shared/common/AdbServer.h), or -1
 // with the reason in `error`, naming the address; `noAdbProgram` tells that
 // no server answered and the adb program could not be started to start one.
 int ConnectAdbServerStarting(std::string& error, bool* noAdbProgram = nullptr);

@@ -13,8 +13,8 @@
 #include "droidpipe/DefaultSerialArea.h"
 #include "droidpipe/DroidpipeExports.h"
 #include "droidpipe/ResourceManager.h"
-#include "shared/PackedVersion.h"
-#include "shared/TextConvert.h"
+#include "shared/common/PackedVersion.h"
+#include "shared/common/TextConvert.h"
 
 using namespace droidpipe;
 

@@ -2,11 +2,11 @@
 
 #include "droidpipe/ADBModule.h"
 #include "droidpipe/DeviceLock.h"
-#include "shared/IniFile.h"
-#include "shared/ModulePath.h"
-#include "shared/PrivateProfile.h"
-#include "shared/SettingsLookup.h"
-#include "shared/TextConvert.h"
+#include "shared/common/IniFile.h"
+#include "shared/common/ModulePath.h"
+#include "shared/common/PrivateProfile.h"
+#include "shared/common/SettingsLookup.h"
+#include "shared/common/TextConvert.h"
 
 namespace droidpipe {
 

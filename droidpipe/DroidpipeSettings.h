@@ -26,7 +26,7 @@ struct SListingSettings {
 };
 
 // The settings file: "Droidpipe.ini" in the folder of the loaded library; an
-// installed library looks in the settings folders first (shared/SettingsLookup.h).
+// installed library looks in the settings folders first (shared/common/SettingsLookup.h).
 std::string DroidpipeIniPath();
 // Reads the file into CADBModule's settings.
 void ReadDroidpipeSettings(const std::string& iniPath);

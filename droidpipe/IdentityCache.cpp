@@ -4,9 +4,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "shared/AtomicFile.h"
-#include "shared/TextConvert.h"
-#include "shared/XdgFolders.h"
+#include "shared/common/AtomicFile.h"
+#include "shared/common/TextConvert.h"
+#include "shared/common/XdgFolders.h"
 
 namespace droidpipe {
 

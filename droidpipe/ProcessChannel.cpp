@@ -12,7 +12,7 @@
 #include <errno.h>
 
 #include "droidpipe/Utf8Pieces.h"
-#include "shared/TextConvert.h"
+#include "shared/common/TextConvert.h"
 
 extern char** environ;
 

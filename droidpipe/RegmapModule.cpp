@@ -4,7 +4,7 @@
 
 #include "droidpipe/ReplyText.h"
 #include "droidpipe/ShellQuote.h"
-#include "shared/TextConvert.h"
+#include "shared/common/TextConvert.h"
 
 namespace droidpipe {
 

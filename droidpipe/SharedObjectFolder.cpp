@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "shared/TextConvert.h"
+#include "shared/common/TextConvert.h"
 
 namespace droidpipe {
 

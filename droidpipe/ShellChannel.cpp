@@ -10,8 +10,8 @@
 
 #include "droidpipe/AdbServerStart.h"
 #include "droidpipe/Utf8Pieces.h"
-#include "shared/AdbServer.h"
-#include "shared/TextConvert.h"
+#include "shared/common/AdbServer.h"
+#include "shared/common/TextConvert.h"
 
 namespace droidpipe {
 

@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "droidpipe/FileText.h"
-#include "shared/ModulePath.h"
+#include "shared/common/ModulePath.h"
 
 namespace droidpipe {
 

@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "shared/ExceptionText.h"
-#include "shared/PackedVersion.h"
+#include "shared/common/ExceptionText.h"
+#include "shared/common/PackedVersion.h"
 
 namespace hublane {
 namespace {

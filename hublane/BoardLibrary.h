@@ -8,7 +8,7 @@
 #include <string>
 
 #include "hublane/HublaneLog.h"
-#include "shared/DynamicLibrary.h"
+#include "shared/common/DynamicLibrary.h"
 #include "shared/KVBoardLibrary.h"
 
 namespace hublane {

@@ -1,7 +1,7 @@
 #include "hublane/BridgeDirectory.h"
 
 #include "hublane/HublaneConfig.h"
-#include "shared/ExceptionText.h"
+#include "shared/common/ExceptionText.h"
 #include "shared/KVResult.h"
 
 namespace hublane {

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "shared/InstallLayout.h"
-#include "shared/ModulePath.h"
-#include "shared/PrivateProfile.h"
-#include "shared/SettingsLookup.h"
-#include "shared/TextConvert.h"
+#include "shared/common/InstallLayout.h"
+#include "shared/common/ModulePath.h"
+#include "shared/common/PrivateProfile.h"
+#include "shared/common/SettingsLookup.h"
+#include "shared/common/TextConvert.h"
 
 namespace hublane {
 namespace {

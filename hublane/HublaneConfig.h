@@ -2,7 +2,7 @@
 // Hublane's settings: the board libraries in board-index order and the log
 // file, from the file HUBLANE_CONFIG names, else Hublane.ini beside
 // libHublane.so; an installed Hublane looks in the settings folders first
-// (shared/SettingsLookup.h) and takes its board libraries from
+// (shared/common/SettingsLookup.h) and takes its board libraries from
 // lib/omniburn/boards.
 
 #include <string>

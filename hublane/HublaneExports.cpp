@@ -4,7 +4,7 @@
 #include <string>
 
 #include "hublane/BridgeDirectory.h"
-#include "shared/PerThreadText.h"
+#include "shared/common/PerThreadText.h"
 #include "hublane/ResultNames.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "hublane/HublaneLog.h"
 
-#include "shared/LogLine.h"
+#include "shared/common/LogLine.h"
 
 namespace hublane {
 

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "shared/MonotonicSleep.h"
+#include "shared/common/MonotonicSleep.h"
 
 namespace i2cdev {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "i2cdev/AdapterDirectory.h"
-#include "shared/PackedVersion.h"
+#include "shared/common/PackedVersion.h"
 
 namespace i2cdev {
 namespace {

@@ -8,8 +8,8 @@
 #include "i2cdev/I2cdevBoard.h"
 #include "i2cdev/I2cdevLog.h"
 #include "shared/KVBoardLibrary.h"
-#include "shared/LiveBoards.h"
-#include "shared/PackedVersion.h"
+#include "shared/common/LiveBoards.h"
+#include "shared/common/PackedVersion.h"
 
 namespace i2cdev {
 namespace {

@@ -1,6 +1,6 @@
 #include "i2cdev/I2cdevLog.h"
 
-#include "shared/LogLine.h"
+#include "shared/common/LogLine.h"
 
 namespace i2cdev {
 

@@ -5,12 +5,12 @@
 #include <set>
 #include <vector>
 
-#include "shared/IniFile.h"
-#include "shared/ModulePath.h"
-#include "shared/NumberText.h"
-#include "shared/PrivateProfile.h"
-#include "shared/SettingsLookup.h"
-#include "shared/TextConvert.h"
+#include "shared/common/IniFile.h"
+#include "shared/common/ModulePath.h"
+#include "shared/common/NumberText.h"
+#include "shared/common/PrivateProfile.h"
+#include "shared/common/SettingsLookup.h"
+#include "shared/common/TextConvert.h"
 
 namespace i2cdev {
 namespace {

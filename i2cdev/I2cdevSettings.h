@@ -1,5 +1,5 @@
 #pragma once
-// I2cdev.ini: where it is (shared/SettingsLookup.h: the file I2CDEV_CONFIG
+// I2cdev.ini: where it is (shared/common/SettingsLookup.h: the file I2CDEV_CONFIG
 // names, else beside the library or, installed, in the settings folders)
 // and what it says about each board: which I2C adapter
 // it is (a device node, or an adapter name matched against sysfs), the GPIO

@@ -3,10 +3,10 @@
 #include <cwctype>
 #include <optional>
 
-#include "shared/IniFile.h"
-#include "shared/NumberText.h"
-#include "shared/PrivateProfile.h"
-#include "shared/TextConvert.h"
+#include "shared/common/IniFile.h"
+#include "shared/common/NumberText.h"
+#include "shared/common/PrivateProfile.h"
+#include "shared/common/TextConvert.h"
 
 namespace pagewell {
 

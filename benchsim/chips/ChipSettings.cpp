@@ -3,8 +3,8 @@
 #include <filesystem>
 
 #include "benchsim/BenchLog.h"
-#include "shared/PrivateProfile.h"
-#include "shared/TextConvert.h"
+#include "shared/common/PrivateProfile.h"
+#include "shared/common/TextConvert.h"
 
 namespace benchsim {
 

@@ -1,7 +1,6 @@
 #include "omniburn/cli/CliCommands.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -20,8 +19,9 @@
 #include "omniburn/core/status/ResultName.h"
 #include "omniburn/core/catalogue/Workspace.h"
 #include "shared/Hublane.h"
-#include "shared/NumberText.h"
-#include "shared/TextConvert.h"
+#include "shared/common/NumberText.h"
+#include "shared/common/TextConvert.h"
+#include "shared/common/VisibleText.h"
 
 namespace fs = std::filesystem;
 
@@ -39,7 +39,8 @@ public:
         host = std::make_unique<ProgrammingHost>(view);
         host->SetFrontEnd("cli");
         if (options.noCheckId) host->SetCheckId(0);
-        host->Initialize(folder);
+        // Every operation runs here, to its end: a one-shot command needs no worker.
+        host->Initialize(folder, HostWorker::None);
         return true;
     }
 
@@ -63,16 +64,15 @@ public:
         return connected;
     }
 
-    // The status line alone on its line; nothing when the command showed none.
-    void PrintStatus() {
+    // The status line alone on its line.
+    void PrintStatus(const std::string& status) {
         view.ClearProgress();
-        if (view.HasStatus()) view.PrintLine(view.Status());
+        view.PrintLine(status);
     }
 
     // The output of the operation that ran: its status, result, class and record.
-    CommandOutput Ended() {
+    CommandOutput Ended(const OperationOutcome& outcome) {
         CommandOutput output;
-        const OperationOutcome& outcome = host->LastOutcome();
         output.outcome = outcome;
         output.status = outcome.status;
         output.result = outcome.result;
@@ -90,21 +90,21 @@ public:
 struct ChipCommandInfo {
     const char* name;
     const wchar_t* failure;
-    bool (ProgrammingHost::*run)();
+    HostOperation operation;
     bool needsFile;
 };
 
 ChipCommandInfo Info(ChipCommand command) {
     switch (command) {
-    case ChipCommand::ReadId: return {"Read ID", L"Read ID failed (%s)", &ProgrammingHost::ReadId, false};
-    case ChipCommand::BlankCheck: return {"Blank Check", L"Blank check failed (%s)", &ProgrammingHost::BlankCheck, false};
-    case ChipCommand::Erase: return {"Erase", L"Erase failed (%s)", &ProgrammingHost::Erase, false};
-    case ChipCommand::Program: return {"Program", L"Program failed (%s)", &ProgrammingHost::Program, true};
-    case ChipCommand::Verify: return {"Verify", L"Verify failed (%s)", &ProgrammingHost::Verify, true};
-    case ChipCommand::Read: return {"Read", L"Read failed (%s)", &ProgrammingHost::Read, false};
-    case ChipCommand::Dump: return {"Dump", L"Dump failed (%s)", &ProgrammingHost::Dump, false};
+    case ChipCommand::ReadId: return {"Read ID", L"Read ID failed (%s)", HostOperation::ReadId, false};
+    case ChipCommand::BlankCheck: return {"Blank Check", L"Blank check failed (%s)", HostOperation::BlankCheck, false};
+    case ChipCommand::Erase: return {"Erase", L"Erase failed (%s)", HostOperation::Erase, false};
+    case ChipCommand::Program: return {"Program", L"Program failed (%s)", HostOperation::Program, true};
+    case ChipCommand::Verify: return {"Verify", L"Verify failed (%s)", HostOperation::Verify, true};
+    case ChipCommand::Read: return {"Read", L"Read failed (%s)", HostOperation::Read, false};
+    case ChipCommand::Dump: return {"Dump", L"Dump failed (%s)", HostOperation::Dump, false};
     }
-    return {"", L"", nullptr, false};
+    return {"", L"", HostOperation::ReadId, false};
 }
 
 std::wstring FailureText(const wchar_t* format, int result) {
@@ -114,20 +114,19 @@ std::wstring FailureText(const wchar_t* format, int result) {
     return text;
 }
 
-// Loads the file through the host's own Load command; false after its status line.
-bool LoadFile(Session& session, const std::string& path) {
-    session.view.AnswerOpen(path);
-    session.host->LoadFile();
-    if (session.host->FileLoaded()) return true;
-    session.PrintStatus();
-    return false;
+// Loads the file through the host's own Load command; its outcome, whose
+// status line is printed when the load failed.
+LoadOutcome LoadFile(Session& session, const std::string& path) {
+    const LoadOutcome loaded = session.host->Load(KVToWide(path)).value_or(LoadOutcome{KV_PF_LOAD_FAILED, ""});
+    if (loaded.result != 0) session.PrintStatus(loaded.status);
+    return loaded;
 }
 
-CommandOutput FileFailed(Session& session) {
+CommandOutput FileFailed(const LoadOutcome& loaded) {
     CommandOutput output;
     output.exitClass = CLI_EXIT_FILE;
-    output.status = session.view.Status();
-    output.result = session.host->LastResult();
+    output.status = loaded.status;
+    output.result = loaded.result;
     return output;
 }
 
@@ -239,13 +238,11 @@ CommandOutput RunDetect(const CliOptions& options, CliView& view) {
     Session session(view);
     if (!session.Open(options)) return KVExitWith(CLI_EXIT_USAGE);
     const bool connected = session.Connect(options.board);
-    if (!connected) {
-        session.host->RecordNotStarted("Detect", KV_BB_DEVICE_OPEN_FAILED, L"Detect ID failed");
-    } else {
-        session.host->AutoDetect();
-    }
-    session.PrintStatus();
-    CommandOutput output = session.Ended();
+    const OperationOutcome outcome =
+        connected ? session.host->Run(HostOperation::Detect).value_or(OperationOutcome{})
+                  : session.host->RecordNotStarted("Detect", KV_BB_DEVICE_OPEN_FAILED, L"Detect ID failed");
+    session.PrintStatus(outcome.status);
+    CommandOutput output = session.Ended(outcome);
     if (!connected) output.exitClass = CLI_EXIT_BOARD;
     const int selected = session.host->SelectedProduct();
     output.yield["product"] = selected >= 0 ? KVJson(KVToNarrow(session.host->Products()[selected])) : KVJson();
@@ -267,31 +264,33 @@ CommandOutput RunChipCommand(ChipCommand command, const CliOptions& options, Cli
     if (!connected) {
         // Nothing can run without the board; the attempt is recorded all the same.
         const char* name = dryRun ? "Dry Run" : info.name;
-        session.host->RecordNotStarted(name, KV_BB_DEVICE_OPEN_FAILED,
-                                       FailureText(dryRun ? L"Dry run failed (%s)" : info.failure,
-                                                   KV_BB_DEVICE_OPEN_FAILED));
-        session.PrintStatus();
-        CommandOutput output = session.Ended();
+        const OperationOutcome outcome = session.host->RecordNotStarted(
+            name, KV_BB_DEVICE_OPEN_FAILED,
+            FailureText(dryRun ? L"Dry run failed (%s)" : info.failure, KV_BB_DEVICE_OPEN_FAILED));
+        session.PrintStatus(outcome.status);
+        CommandOutput output = session.Ended(outcome);
         output.exitClass = CLI_EXIT_BOARD;
         return output;
     }
-    if (info.needsFile && !LoadFile(session, options.file)) return FileFailed(session);
-    session.view.AnswerSave(options.output);
-    const bool offered = dryRun ? session.host->DryRun() : (session.host.get()->*info.run)();
-    if (!offered) {
+    if (info.needsFile) {
+        const LoadOutcome loaded = LoadFile(session, options.file);
+        if (loaded.result != 0) return FileFailed(loaded);
+    }
+    // The operation runs here, to its end; the view shows its time on a terminal meanwhile.
+    const std::optional<OperationOutcome> ran =
+        session.host->Run(dryRun ? HostOperation::DryRun : info.operation, KVToWide(options.output));
+    if (!ran) {
         session.view.Note(std::string(info.name) + " is not offered by product '" + options.product + "'");
         return KVExitWith(CLI_EXIT_USAGE);
     }
-    // The running operation's line counts its time on a terminal.
-    while (!session.host->WaitUntilIdle(std::chrono::milliseconds(250))) session.view.Tick(session.host->Job());
-    CommandOutput output = session.Ended();
-    const OperationOutcome& outcome = *output.outcome;
+    const OperationOutcome& outcome = *ran;
+    CommandOutput output = session.Ended(outcome);
     if (dryRun) {
         for (const PlannedWrite& write : outcome.plan) view.PrintLine(KVPlannedWriteText(write));
         output.yield["dry_run"] = true;
         output.yield["plan"] = PlanJson(outcome.plan);
     }
-    session.PrintStatus();
+    session.PrintStatus(outcome.status);
     if (command == ChipCommand::ReadId && !session.host->ChipId().empty())
         session.view.PrintLine(KVToNarrow(session.host->ChipId()));
     output.yield["chip_id"] = TextOrNull(outcome.chipId);
@@ -304,37 +303,18 @@ CommandOutput RunChipCommand(ChipCommand command, const CliOptions& options, Cli
     return output;
 }
 
-// Text from a file, safe for a terminal and unambiguous on one line: every
-// byte outside printable ASCII as \xNN, and the backslash and quote escaped.
-std::string Printable(std::string_view text) {
-    static const char kDigits[] = "0123456789ABCDEF";
-    std::string shown;
-    for (const unsigned char c : text) {
-        if (c == '\\' || c == '"') {
-            shown += '\\';
-            shown += char(c);
-        } else if (c >= 0x20 && c < 0x7F) {
-            shown += char(c);
-        } else {
-            shown += "\\x";
-            shown += kDigits[c >> 4];
-            shown += kDigits[c & 15];
-        }
-    }
-    return shown;
-}
-
 CommandOutput RunInfo(const CliOptions& options, CliView& view) {
     Session session(view);
     if (!session.Open(options)) return KVExitWith(CLI_EXIT_USAGE);
-    if (!LoadFile(session, options.file)) return FileFailed(session);
+    const LoadOutcome loaded = LoadFile(session, options.file);
+    if (loaded.result != 0) return FileFailed(loaded);
     ProgramFile* file = session.host->GetProgramFile();
     uint8_t idInfo[512] = {};
     PF_GetIdInfo(file, idInfo);
     const std::string format = KVProgramFileFormatName(KVProgramFileFormat(options.file));
     const std::string id = KVToNarrow(KVToWide(KVFileIdText(idInfo)));
     view.PrintLine("Format: " + format);
-    view.PrintLine("Chip ID: " + Printable(KVFileIdText(idInfo)));
+    view.PrintLine("Chip ID: " + KVVisibleText(KVFileIdText(idInfo)));
     view.PrintLine("ID mask: " + MaskText(idInfo + 256));
     const int count = PF_GetBlockCount(file);
     view.PrintLine("Blocks: " + std::to_string(count));
@@ -346,17 +326,18 @@ CommandOutput RunInfo(const CliOptions& options, CliView& view) {
         std::snprintf(place, sizeof place, "\" start 0x%08X length 0x%08X (%u)", block->start, block->length,
                       block->length);
         view.PrintLine("Block " + std::to_string(i) + ": name \"" +
-                      Printable(std::string_view(block->name, strnlen(block->name, sizeof block->name))) + place);
+                      KVVisibleText(std::string_view(block->name, strnlen(block->name, sizeof block->name)), "\"") +
+                      place);
         blocks.push_back({{"name", std::string(block->name, strnlen(block->name, sizeof block->name))},
                           {"start", block->start},
                           {"length", block->length}});
     }
     view.PrintLine(std::string("Modified: ") + (PF_IsModified(file) ? "yes" : "no"));
-    session.PrintStatus();
+    session.PrintStatus(loaded.status);
     KVJson mask = KVJson::array();
     for (int i = 0; i < 256; ++i)
         if (idInfo[256 + i]) mask.push_back(i);
-    output.status = view.Status();
+    output.status = loaded.status;
     output.yield["format"] = format;
     output.yield["chip_id"] = id;
     output.yield["mask"] = mask;

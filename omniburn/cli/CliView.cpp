@@ -4,8 +4,8 @@
 
 #include <string_view>
 
-#include "omniburn/records/RecordListing.h"
-#include "shared/TextConvert.h"
+#include "shared/common/TextConvert.h"
+#include "shared/common/VisibleText.h"
 
 namespace {
 
@@ -94,12 +94,6 @@ std::vector<std::string> CliView::Notes() const {
     return m_notes;
 }
 
-void CliView::ShowStatus(const std::wstring& text, uint32_t) {
-    std::lock_guard lock(m_mutex);
-    m_status = KVToNarrow(text);
-    m_hasStatus = true;
-}
-
 void CliView::ShowMessage(const std::wstring& text, MessageIcon) {
     std::lock_guard lock(m_mutex);
     ClearProgressLocked();
@@ -123,21 +117,9 @@ void CliView::ShowMessage(const std::wstring& text, MessageIcon) {
     std::fflush(stderr);
 }
 
-bool CliView::ChooseFileToOpen(const std::vector<FileFilter>&, std::wstring& path) {
-    if (m_openPath.empty()) return false;
-    path = KVToWide(m_openPath);
-    return true;
-}
-
 void CliView::ShowFailure(const std::wstring&, const std::wstring&, const std::wstring& explanation) {
     // The failure's status line follows on standard output.
     ShowMessage(explanation, MessageIcon::Error);
-}
-
-bool CliView::ChooseFileToSave(const std::vector<FileFilter>&, const std::wstring&, std::wstring& path) {
-    if (m_savePath.empty()) return false;
-    path = KVToWide(m_savePath);
-    return true;
 }
 
 void CliView::SetProgress(int percent) {
@@ -155,27 +137,50 @@ void CliView::SetProgress(int percent) {
     DrawProgressLocked();
 }
 
-void CliView::Tick(const JobState& job) {
-    if (!m_terminal || m_mode.progressLines || job.phase != JobPhase::Running) return;
-    std::lock_guard lock(m_mutex);
-    m_job = job;
-    DrawProgressLocked();
+void CliView::StartClock() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_clockStop = false;
+    }
+    m_clock = std::thread([this] {
+        std::unique_lock lock(m_mutex);
+        while (!m_clockWake.wait_for(lock, std::chrono::milliseconds(250), [this] { return m_clockStop; })) {
+            m_job.elapsed = std::chrono::milliseconds(KVSteadyMs() - m_jobStart);
+            DrawProgressLocked();
+        }
+    });
+}
+
+void CliView::StopClock() {
+    if (!m_clock.joinable()) return;
+    {
+        std::lock_guard lock(m_mutex);
+        m_clockStop = true;
+    }
+    m_clockWake.notify_all();
+    m_clock.join();
 }
 
 void CliView::ShowJob(const JobState& job) {
     if (!m_terminal || m_mode.progressLines) return;
-    std::lock_guard lock(m_mutex);
-    m_job = job;
-    if (job.phase == JobPhase::Running) {
+    StopClock();
+    {
+        std::lock_guard lock(m_mutex);
+        m_job = job;
+        if (job.phase != JobPhase::Running) {
+            // The result replaces the bar; the status line still follows on standard output.
+            ClearProgressLocked();
+            const char* colour =
+                job.phase == JobPhase::Passed ? "\033[32m" : job.phase == JobPhase::Failed ? "\033[31m" : "";
+            std::fprintf(stderr, "%s%s%s\n", colour, KVToNarrow(KVJobLine(job)).c_str(), *colour ? "\033[0m" : "");
+            std::fflush(stderr);
+            return;
+        }
+        m_jobStart = KVSteadyMs() - job.elapsed.count();
         m_percent = KV_PROGRESS_UNKNOWN;
         DrawProgressLocked();
-        return;
     }
-    // The result replaces the bar; the status line still follows on standard output.
-    ClearProgressLocked();
-    const char* colour = job.phase == JobPhase::Passed ? "\033[32m" : job.phase == JobPhase::Failed ? "\033[31m" : "";
-    std::fprintf(stderr, "%s%s%s\n", colour, KVToNarrow(KVJobLine(job)).c_str(), *colour ? "\033[0m" : "");
-    std::fflush(stderr);
+    StartClock();
 }
 
 void CliView::ShowReadAll(const std::vector<ReadAllSection>& sections) {

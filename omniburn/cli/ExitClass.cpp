@@ -5,10 +5,10 @@
 int KVExitClassOf(int result, bool readingId) {
     if (result == 0) return CLI_EXIT_SUCCESS;
     if (readingId && (result == KV_BB_ADDRESS_NACK || result == KV_BB_SLAVE_DEVICE_NOT_FOUND)) return CLI_EXIT_IDENTITY;
-    if (result > 0 || result >= -29) return CLI_EXIT_BOARD;
+    if (KVIsBridgeBoardCode(result)) return CLI_EXIT_BOARD;
     if (result == KV_PF_ID_MISMATCH || result == KV_MP_DETECT_ID_FAILED || result == KV_MP_ID_MISMATCH)
         return CLI_EXIT_IDENTITY;
-    if ((result >= -61 && result <= -30) || result == KV_MP_FILE_FORMAT_NOT_SUPPORT) return CLI_EXIT_FILE;
+    if (KVIsProgramFileCode(result) || result == KV_MP_FILE_FORMAT_NOT_SUPPORT) return CLI_EXIT_FILE;
     return CLI_EXIT_OPERATION;
 }
 

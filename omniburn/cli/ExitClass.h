@@ -12,8 +12,10 @@ enum : int {
     CLI_EXIT_RECORDS = 6,    // the records file: the operation's record not written, or the file unreadable
 };
 
-// The class of a result code: 0 success; -1..-29 and positive codes the
-// board; -30..-61 and -70 the file; -62, -71 and -77 the chip's identity;
+// The class of a result code: 0 success; the board's codes (-1..-29 and
+// positive, KVIsBridgeBoardCode) the board; the program file's
+// (-30..-62, KVIsProgramFileCode) and -70 the file, but -62, -71 and -77
+// the chip's identity;
 // every other code the operation. While the chip ID is read (`readingId`),
 // a board that finds no device at the chip's address means no chip: the
 // chip's identity too.

@@ -13,9 +13,10 @@
 #include "omniburn/recordserver/ServerSetting.h"
 #include "omniburn/records/RecordJson.h"
 #include "omniburn/records/RecordListing.h"
+#include "shared/common/VisibleText.h"
 #include "omniburn/records/RecordTime.h"
 #include "omniburn/records/RecordsStore.h"
-#include "shared/TextConvert.h"
+#include "shared/common/TextConvert.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "omniburn/cli/CliView.h"
 #include "omniburn/core/board/BridgeConnection.h"
 #include "omniburn/core/status/ResultName.h"
-#include "shared/NumberText.h"
+#include "shared/common/NumberText.h"
 
 namespace {
 

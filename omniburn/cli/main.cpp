@@ -18,7 +18,7 @@
 #include "omniburn/core/image/ProgramFileLoading.h"
 #include "omniburn/core/recorder/RecordsFile.h"
 #include "shared/Hublane.h"
-#include "shared/PackedVersion.h"
+#include "shared/common/PackedVersion.h"
 
 namespace {
 

@@ -1,244 +1,152 @@
 #include "omniburn/core/ProgrammingHost.h"
 
-#include <algorithm>
-#include <cmath>
-
-#include "omniburn/core/image/FileEditorConfig.h"
-#include "omniburn/core/image/ProgramFile.h"
+#include "omniburn/core/image/ImageEdit.h"
+#include "omniburn/core/image/ProgramFileProblem.h"
 #include "omniburn/core/recorder/RecordsFile.h"
-#include "omniburn/core/status/ResultName.h"
 #include "omniburn/core/status/TextFill.h"
-#include "omniburn/core/catalogue/Workspace.h"
-#include "omniburn/records/StationIdentity.h"
-#include "shared/PrivateProfile.h"
-#include "shared/TextConvert.h"
+#include "shared/common/TextConvert.h"
 
 ProgrammingHost::ProgrammingHost(IProgrammingView& view, const std::wstring& settingsFile)
     : m_tap(view),
-      m_view(m_tap),
-      m_checkId(KVReadCheckIdSetting(settingsFile)),
-      m_station(KVStationName()),
-      m_osUser(KVOsUserName()) {}
+      m_status(m_tap),
+      m_catalogue([this](QWidget* const* pages, int count) { m_tap.RebuildTabs(pages, count); }),
+      m_runner(m_tap, m_catalogue, m_image, m_status, m_recorder) {
+    m_runner.SetCheckId(KVReadCheckIdSetting(settingsFile));
+}
 
 ProgrammingHost::~ProgrammingHost() { Close(); }
 
-void ProgrammingHost::Initialize(const std::wstring& workspaceFolder) {
-    m_workspaceFolder = workspaceFolder;
-    KVEnsureFolder(m_workspaceFolder);
-    m_productListFolder = KVProductListFolder(m_workspaceFolder);
-    KVEnsureFolder(m_productListFolder);
-    m_products = KVListProducts(m_productListFolder);
-    m_recordsFile = KVRecordsFilePath(m_workspaceFolder);
-    m_records.Close();
-    m_selectedProduct = -1;
-    m_view.ShowProducts(m_products);
-    m_view.ShowSelectedProduct(-1);
-    if (!m_pool.Create(1)) m_view.ShowMessage(L"Initialize thread failed!", MessageIcon::Error);
-    UpdateControls();
+void ProgrammingHost::Initialize(const std::wstring& workspaceFolder, HostWorker worker) {
+    m_catalogue.Open(workspaceFolder);
+    m_recorder.UseRecordsFile(KVRecordsFilePath(workspaceFolder));
+    m_tap.ShowProducts(m_catalogue.Products());
+    m_tap.ShowSelectedProduct(-1);
+    if (worker == HostWorker::None)
+        m_runner.StopWorker();
+    else if (!m_runner.StartWorker())
+        m_tap.ShowMessage(L"Initialize thread failed!", MessageIcon::Error);
+    m_runner.UpdateControls();
 }
 
 void ProgrammingHost::Close() {
-    // The worker goes first: its job may still be using the plug-in and the file.
-    m_pool.Stop();
-    UnloadPlugin();
-    ForgetFile();
-    m_records.Close();
-}
-
-bool ProgrammingHost::IsBusy() const { return m_jobRunning || !m_pool.IsIdle(); }
-
-void ProgrammingHost::WaitUntilIdle() const { m_pool.WaitUntilIdle(); }
-
-bool ProgrammingHost::WaitUntilIdle(std::chrono::milliseconds timeout) const { return m_pool.WaitUntilIdle(timeout); }
-
-void ProgrammingHost::SetBridgeBoard(IKVBridgeBoard* board) {
-    m_board = board;
-    m_boardRemoved = false;
-}
-
-void ProgrammingHost::BoardRemoved() {
-    m_boardRemoved = true;
-    // The ID is the front end's own (a job never touches it).
-    ShowId(L"");
-    // A running job ends with Update controls, which then honours the removal.
-    if (!m_jobRunning) UpdateControls();
-}
-
-JobState ProgrammingHost::Job() const {
-    std::lock_guard lock(m_jobMutex);
-    JobState job = m_job;
-    if (job.phase == JobPhase::Running)
-        job.elapsed = std::chrono::milliseconds(KVSteadyMs() - m_operationSteadyStart);
-    return job;
-}
-
-ControlState ProgrammingHost::ComputeControls(bool jobRunning) const {
-    ControlState state;
-    if (jobRunning) {
-        state.productList = state.autoDetect = state.load = false;
-        return state;
-    }
-    // Editing the file needs no board; everything else talks to the chip.
-    state.fileEditor = (m_plugin.Capabilities() & KV_MP_CAP_FILE_EDITOR) && m_plugin.FileEditorModule() &&
-                       m_fileLoaded && m_editorPages > 0;
-    if (m_boardRemoved) return state;
-    const uint64_t caps = m_plugin.Capabilities();
-    const bool programModule = m_plugin.ProgramModule() != nullptr;
-    const bool readModule = m_plugin.ReadModule() != nullptr;
-    state.readId = m_plugin.IsLoaded();
-    state.blankCheck = (caps & KV_MP_CAP_BLANK_CHECK) && programModule;
-    state.erase = (caps & KV_MP_CAP_ERASE) && programModule;
-    state.program = state.verify = (caps & KV_MP_CAP_PROGRAM) && programModule && m_fileLoaded;
-    state.read = (caps & KV_MP_CAP_READ) && readModule;
-    state.dump = (caps & KV_MP_CAP_DUMP) && readModule;
-    return state;
-}
-
-ProgressCounters ProgrammingHost::Counters() const { return {m_total, m_done, m_weight}; }
-
-void ProgrammingHost::SetCounters(uint64_t total, uint64_t done, uint64_t weight) {
-    m_total = total;
-    m_done = done;
-    m_weight = weight;
-}
-
-const char* ProgrammingHost::GetWorkspacePath() {
-    KVCopyNarrow(m_workspaceNarrow, sizeof m_workspaceNarrow, KVToNarrow(m_workspaceFolder));
-    return m_workspaceNarrow;
-}
-
-void ProgrammingHost::SetProgress(double fraction) {
-    // The bar is the worker job's: a plug-in reporting from Read ID, Auto
-    // Detect or its pages moves nothing.
-    if (!m_jobRunning) return;
-    m_progressReported = true;
-    if (!(fraction > 0)) fraction = 0;  // NaN too
-    if (fraction > 1) fraction = 1;
-    const double total = static_cast<double>(m_total);
-    int percent = 0;
-    if (total > 0) {
-        const double value = (static_cast<double>(m_weight) * fraction + static_cast<double>(m_done)) / total * 100;
-        percent = static_cast<int>(std::clamp(value, 0.0, 100.0));
-    }
-    // A full bar says the operation is done; only its end says that.
-    m_view.SetProgress(std::min(percent, 99));
-}
-
-std::wstring ProgrammingHost::LibraryPathOf(const std::wstring& productIniPath) const {
-    CPrivateProfile product;
-    product.SetFileName(productIniPath.c_str(), 1);
-    const std::wstring library = product.GetString(L"ProgramAlgorithm", L"Library", L"");
-    // An installed workspace names its plug-ins by their absolute path.
-    if (!library.empty() && library[0] == L'/') return library;
-    return m_workspaceFolder + L"/" + library;
+    // The worker goes first: its job may still be using the plug-in and the image.
+    m_runner.StopWorker();
+    m_catalogue.UnloadPlugin();
+    m_image.Forget();
+    m_recorder.Close();
 }
 
 bool ProgrammingHost::SelectProduct(int index) {
-    if (m_jobRunning) return false;
-    m_selectedProduct = index >= 0 && index < static_cast<int>(m_products.size()) ? index : -1;
-    m_view.ShowSelectedProduct(m_selectedProduct);
+    if (m_runner.JobRunning()) return false;
+    m_catalogue.Select(index);
+    m_tap.ShowSelectedProduct(m_catalogue.Selected());
     // The new product's plug-in never sees the other product's image.
-    FileFollowsProduct();
+    m_runner.ImageFollowsProduct();
     LoadProduct();
     return true;
 }
 
-void ProgrammingHost::FileFollowsProduct() {
-    // An image loaded for one product must not go onto another's chip. One
-    // loaded while no product was chosen belongs to the first one chosen.
-    if (!m_fileLoaded || m_selectedProduct < 0 || m_fileProduct == m_selectedProduct) return;
-    if (m_fileProduct < 0) {
-        m_fileProduct = m_selectedProduct;
-        return;
-    }
-    const std::wstring owner = m_products[m_fileProduct];
-    ForgetFile();
-    m_view.ShowProgramFilePath(L"");
-    m_view.ShowStatus(L"Program file closed: it was loaded for product " + owner + L"; load the image for this product",
-                      KV_STATUS_BLACK);
-}
-
 bool ProgrammingHost::ReloadProduct() {
-    if (m_jobRunning || m_selectedProduct < 0) return false;
+    if (m_runner.JobRunning() || m_catalogue.Selected() < 0) return false;
     LoadProduct();
     return true;
 }
 
 void ProgrammingHost::LoadProduct() {
-    ShowId(L"");
-    const std::wstring name = m_selectedProduct >= 0 ? m_products[m_selectedProduct] : L"";
-    m_productIniPath = KVProductIniPath(m_productListFolder, name);
-    const std::wstring library = LibraryPathOf(m_productIniPath);
-    const bool loaded = LoadPlugin(library, m_productIniPath);
-    if (!loaded)
-        m_view.ShowMessage(KVFill(L"Load program algorithm library (%s) failed", {library}), MessageIcon::Error);
-    UpdateControls();
+    m_status.ShowChipId(L"");
+    if (!m_catalogue.LoadPlugin(m_catalogue.Selected(), &m_runner, m_tap.ShowsPages()))
+        m_tap.ShowMessage(KVFill(L"Load program algorithm library (%s) failed", {m_catalogue.LibraryPath()}),
+                          MessageIcon::Error);
+    m_runner.UpdateControls();
 }
 
-bool ProgrammingHost::LoadPlugin(const std::wstring& libraryPath, const std::wstring& productIniPath) {
-    UnloadPlugin();
-    m_editorPages = KVReadFileEditorConfig(productIniPath, m_workspaceFolder).pages.size();
-    const bool takePages = m_view.ShowsPages();
-    if (!m_plugin.Load(KVToNarrow(libraryPath), this, KVToNarrow(productIniPath), takePages)) {
-        m_view.RebuildTabs(nullptr, 0);
-        return false;
+std::optional<LoadOutcome> ProgrammingHost::Load(const std::wstring& path) {
+    if (m_runner.JobRunning()) return std::nullopt;
+    m_image.Forget();
+    std::wstring problem;
+    const int result = m_image.Load(path, m_catalogue.Selected(), true, &problem);
+    OperatorStatus status{L"Load file successfully", KV_STATUS_BLACK, L"Load"};
+    if (result != 0) {
+        status.text = KVFill(L"Load file failed (%s)", {KVToWide(PF_ResultName(result))});
+        status.colour = KV_STATUS_RED;
+        status.explanation =
+            problem.empty() ? KVWithProgramFileProblem(L"Load file failed") : L"Load file failed\r\n" + problem;
+        status.icon = MessageIcon::Error;
     }
-    m_libraryPath = libraryPath;
-    const auto& pages = m_plugin.Pages();
-    m_view.RebuildTabs(pages.data(), static_cast<int>(pages.size()));
+    m_tap.ShowProgramFilePath(m_image.Path());
+    m_runner.UpdateControls();
+    m_runner.SetLastResult(result);
+    m_status.Report(status);
+    return LoadOutcome{result, KVToNarrow(status.text)};
+}
+
+bool ProgrammingHost::CloseFile() {
+    if (m_runner.JobRunning()) return false;
+    m_image.Forget();
+    m_tap.ShowProgramFilePath(L"");
+    m_runner.UpdateControls();
+    m_runner.SetLastResult(0);
+    m_tap.ShowStatus(L"", KV_STATUS_BLACK);
     return true;
 }
 
-void ProgrammingHost::UnloadPlugin() {
-    if (!m_plugin.IsLoaded()) return;
-    // The view lets go of the pages before the plug-in destroys them.
-    if (!m_plugin.Pages().empty()) m_view.RebuildTabs(nullptr, 0);
-    m_plugin.Unload();
+bool ProgrammingHost::EditFile() {
+    if (m_runner.JobRunning() || !m_runner.Controls().fileEditor) return false;
+    const PluginLoader& plugin = m_catalogue.Plugin();
+    IKVMemFileEditorModule* editor = plugin.FileEditorModule();
+    ProgramFile* file = m_image.File();
+    int result = KVEditImage(*editor, file, [&] {
+        return m_tap.RunFileEditor({&m_runner, m_catalogue.ProductIniPath(), file, editor});
+    });
+    // The plug-in threw somewhere on the way: the edit did not succeed, whatever was answered.
+    if (plugin.Caught()) result = KV_MP_UNKNOWN_ERROR;
+    m_runner.SetLastResult(result);
+    m_status.Report(KVStatusOf(L"File Editor", result, L"Edit file successfully", L"Edit file failed (%s)",
+                               plugin.Program()));
+    if (m_image.Modified())
+        m_tap.ShowMessage(L"Program file has been modified, please save file", MessageIcon::Information);
+    return true;
 }
 
-void ProgrammingHost::ShowId(const std::wstring& id) {
-    m_chipId = id;
-    m_view.ShowChipId(id);
-}
-
-ProgrammingHost::Status ProgrammingHost::Succeeded(const wchar_t* operation, const wchar_t* successText) {
-    Status status{successText, KV_STATUS_BLACK, operation};
-    IKVMemProgram* program = m_plugin.Program();
-    if (!program || program->GetInterfaceVersion() <= 0x100) return status;
-    const char* info = program->GetInfoMessage();
-    if (info && *info) {
-        status.explanation = KVToWide(info);
-        status.icon = MessageIcon::Information;
+bool ProgrammingHost::SaveImage(const std::wstring& chosen) {
+    if (m_runner.JobRunning() || !m_image.Loaded()) return false;
+    const std::wstring path = KVQmfSavePath(chosen);
+    if (m_image.SaveQmf(path) != 0) {
+        m_tap.ShowMessage(KVWithProgramFileProblem(L"Save rom file failed"), MessageIcon::Error);
+        return true;
     }
-    return status;
+    // The saved file replaces the edited image only once it has loaded.
+    const int result = m_image.Load(path, m_catalogue.Selected(), false);
+    if (result != 0)
+        m_tap.ShowMessage(KVFill(L"Load file failed (%s): %s is saved, but the edited image stays loaded from %s",
+                                 {KVToWide(PF_ResultName(result)), path, m_image.Path()}),
+                          MessageIcon::Error);
+    m_tap.ShowProgramFilePath(m_image.Path());
+    m_runner.UpdateControls();
+    return true;
 }
 
-ProgrammingHost::Status ProgrammingHost::Failed(const wchar_t* operation, int result, const wchar_t* failureFormat) {
-    Status status{KVFill(failureFormat, {KVToWide(KVResultName(result))}), KV_STATUS_RED, operation};
-    status.icon = MessageIcon::Error;
-    if (IKVMemProgram* program = m_plugin.Program()) {
-        const char* error = program->GetErrorMessage();
-        if (error && *error) status.explanation = KVToWide(error);
+std::optional<OperationOutcome> ProgrammingHost::Run(HostOperation operation, const std::wstring& output) {
+    m_runner.RunHere(true);
+    bool ran = false;
+    switch (operation) {
+    case HostOperation::ReadId: ran = m_runner.ReadId(); break;
+    case HostOperation::Detect: ran = m_runner.AutoDetect(); break;
+    case HostOperation::BlankCheck: ran = m_runner.BlankCheck(); break;
+    case HostOperation::Erase: ran = m_runner.Erase(); break;
+    case HostOperation::Program: ran = m_runner.Program(); break;
+    case HostOperation::Verify: ran = m_runner.Verify(); break;
+    case HostOperation::DryRun: ran = m_runner.DryRun(); break;
+    case HostOperation::Read: ran = m_runner.Read(); break;
+    case HostOperation::Dump: ran = m_runner.Dump(output); break;
     }
-    return status;
+    m_runner.RunHere(false);
+    if (!ran) return std::nullopt;
+    return m_runner.Outcome();
 }
 
-ProgrammingHost::Status ProgrammingHost::Outcome(const wchar_t* operation, int result, const wchar_t* successText,
-                                                 const wchar_t* failureFormat) {
-    return result != 0 ? Failed(operation, result, failureFormat) : Succeeded(operation, successText);
-}
-
-void ProgrammingHost::Report(const Status& status) {
-    m_view.ShowStatus(status.text, status.colour);
-    ShowAfterStatus(status);
-}
-
-void ProgrammingHost::ShowAfterStatus(const Status& status) {
-    if (!status.explanation.empty()) {
-        if (status.icon == MessageIcon::Error)
-            m_view.ShowFailure(status.operation, status.text, status.explanation);
-        else
-            m_view.ShowMessage(status.explanation, status.icon);
-    }
-    if (status.then) status.then();
+OperationOutcome ProgrammingHost::RecordNotStarted(const std::string& operation, int result,
+                                                   const std::wstring& status) {
+    m_runner.RecordNotStarted(operation, result, status);
+    return m_runner.Outcome();
 }

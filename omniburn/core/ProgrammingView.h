@@ -4,34 +4,24 @@
 // from its worker thread (marked "worker" below); a view whose widgets live
 // on one thread forwards those calls to that thread and returns when they
 // are done there. Texts are wide; line breaks inside a text are "\r\n".
+// The host asks the view nothing: a path or a board comes in as a
+// parameter of the command, from the window's chooser or the command line.
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "omniburn/core/image/FileChoices.h"
+#include "omniburn/core/recorder/OperationOutcome.h"
 #include "omniburn/core/status/ControlState.h"
 #include "omniburn/core/status/JobState.h"
-#include "omniburn/core/recorder/OperationOutcome.h"
 #include "omniburn/core/status/ReadAllText.h"
+#include "omniburn/core/status/StatusColour.h"
 #include "shared/KVMemProgram.h"
-
-// Status colours as colour values 0x00BBGGRR.
-enum : uint32_t {
-    KV_STATUS_BLACK = 0,
-    KV_STATUS_RED = 255,
-};
-
-enum class MessageIcon { None, Information, Warning, Error };
 
 // SetProgress's value while an operation runs and nothing has been reported:
 // work is going on, how far is not known.
 enum : int { KV_PROGRESS_UNKNOWN = -1 };
-
-// One entry of a file chooser's type list: label "Binary(.bin)", pattern "*.bin".
-struct FileFilter {
-    std::wstring label;
-    std::wstring pattern;
-};
 
 // What the built-in file editor works on, for one modal session.
 struct FileEditorRequest {
@@ -54,14 +44,6 @@ public:
     // operation the operator started names it (worker).
     virtual void ShowFailure(const std::wstring& operation, const std::wstring& failure,
                              const std::wstring& explanation) = 0;
-    // Open chooser for an existing file; false when cancelled.
-    virtual bool ChooseFileToOpen(const std::vector<FileFilter>& filters, std::wstring& path) = 0;
-    // Save chooser that asks before overwriting; false when cancelled
-    // (worker, for Dump). `path` comes in with the suggested file (may be
-    // empty) and goes out with the chosen one; `defaultExtension` ("qmf",
-    // or empty for none) is added to a name the operator gives without one.
-    virtual bool ChooseFileToSave(const std::vector<FileFilter>& filters, const std::wstring& defaultExtension,
-                                  std::wstring& path) = 0;
     // The progress bar, 0..100, or KV_PROGRESS_UNKNOWN (worker; also from a
     // plug-in inside an operation).
     virtual void SetProgress(int percent) = 0;

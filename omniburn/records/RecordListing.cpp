@@ -4,6 +4,7 @@
 #include <array>
 
 #include "omniburn/records/RecordJson.h"
+#include "shared/common/VisibleText.h"
 
 namespace {
 
@@ -72,19 +73,4 @@ std::string KVRecordsTable(const std::vector<ProductionRecord>& records) {
         text += line + "\n";
     }
     return text;
-}
-
-std::string KVVisibleText(const std::string& text) {
-    std::string shown;
-    for (unsigned char c : text) {
-        if (c < 0x20 || c == 0x7F) {
-            static const char kHex[] = "0123456789abcdef";
-            shown += "\\x";
-            shown += kHex[c >> 4];
-            shown += kHex[c & 15];
-        } else {
-            shown += static_cast<char>(c);
-        }
-    }
-    return shown;
 }

@@ -15,8 +15,5 @@ std::string KVRecordsCsvHeader();
 std::string KVRecordCsvLine(const ProductionRecord& record);
 
 // A table with a header, columns padded to their widest entry, the status
-// last; control characters shown as \xNN so that no text steers the terminal.
+// last; each field through KVVisibleText, so that no text steers the terminal.
 std::string KVRecordsTable(const std::vector<ProductionRecord>& records);
-
-// Text for a terminal: control characters as \xNN.
-std::string KVVisibleText(const std::string& text);

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "omniburn/records/RecordListing.h"
+#include "shared/common/VisibleText.h"
 
 namespace {
 

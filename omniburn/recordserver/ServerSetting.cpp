@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "shared/PrivateProfile.h"
-#include "shared/TextConvert.h"
+#include "shared/common/PrivateProfile.h"
+#include "shared/common/TextConvert.h"
 
 std::optional<ServerAddress> KVRecordsServerOf(const std::wstring& workspaceFolder) {
     const char* chosen = std::getenv("OMNIBURN_RECORDS_SERVER");

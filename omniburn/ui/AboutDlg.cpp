@@ -5,7 +5,7 @@
 #include <QIcon>
 
 #include "omniburn/ui/ScreenFit.h"
-#include "shared/PackedVersion.h"
+#include "shared/common/PackedVersion.h"
 
 CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent), m_version(new QLabel(this)) {
     setWindowTitle(QStringLiteral("About Omniburn"));

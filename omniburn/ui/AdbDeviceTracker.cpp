@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "shared/AdbServer.h"
+#include "shared/common/AdbServer.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Tells when an Android device leaves the adb server's list of usable
 // devices (unplugged, `adb disconnect`, rebooted), or the server itself
-// goes: "host:track-devices" on the server's socket (shared/AdbServer.h),
+// goes: "host:track-devices" on the server's socket (shared/common/AdbServer.h),
 // which sends the whole list again at every change. Only a serial the
 // server has listed in state "device" since Watch is ever reported gone, so
 // the device path of any other kind of board may be given as well.

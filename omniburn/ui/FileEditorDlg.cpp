@@ -15,7 +15,7 @@
 #include "omniburn/ui/PushButton.h"
 #include "omniburn/ui/QtText.h"
 #include "omniburn/ui/ScreenFit.h"
-#include "shared/TextConvert.h"
+#include "shared/common/TextConvert.h"
 
 namespace {
 

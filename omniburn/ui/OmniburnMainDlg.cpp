@@ -71,13 +71,13 @@ COmniburnMainDlg::COmniburnMainDlg(COmniburnDlg& mainWindow, const std::wstring&
     connect(m_product, &QComboBox::activated, this, [this](int index) { m_host->SelectProduct(index); });
     connect(m_readId, &QPushButton::clicked, this, [this] { m_host->ReadId(); });
     connect(m_autoDetect, &QPushButton::clicked, this, [this] { m_host->AutoDetect(); });
-    connect(m_load, &QPushButton::clicked, this, [this] { m_host->LoadFile(); });
+    connect(m_load, &QPushButton::clicked, this, [this] { OnLoad(); });
     connect(m_blankCheck, &QPushButton::clicked, this, [this] { m_host->BlankCheck(); });
     connect(m_erase, &QPushButton::clicked, this, [this] { m_host->Erase(); });
     connect(m_program, &QPushButton::clicked, this, [this] { m_host->Program(); });
     connect(m_verify, &QPushButton::clicked, this, [this] { m_host->Verify(); });
     connect(m_read, &QPushButton::clicked, this, [this] { m_host->Read(); });
-    connect(m_dump, &QPushButton::clicked, this, [this] { m_host->Dump(); });
+    connect(m_dump, &QPushButton::clicked, this, [this] { OnDump(); });
 }
 
 COmniburnMainDlg::~COmniburnMainDlg() { Close(); }
@@ -175,7 +175,31 @@ void COmniburnMainDlg::Close() {
     m_host->Close();
 }
 
-void COmniburnMainDlg::OnFileEditor() { m_host->EditFile(); }
+void COmniburnMainDlg::OnLoad() {
+    if (m_host->IsBusy()) return;
+    std::wstring path;
+    // A cancelled chooser closes the loaded image all the same.
+    if (KVChooseFileToOpen(&m_mainWindow, QStringLiteral("Load"), FallbackFolder(), KVLoadFileFilters(), path))
+        m_host->Load(path);
+    else
+        m_host->CloseFile();
+}
+
+void COmniburnMainDlg::OnDump() {
+    if (m_host->IsBusy() || !m_host->Controls().dump) return;
+    // Dump writes a file of any kind; cancelled, nothing runs.
+    std::wstring path;
+    if (KVChooseFileToSave(&m_mainWindow, QStringLiteral("Dump"), FallbackFolder(), KVDumpFilters(), L"", path))
+        m_host->Dump(path);
+}
+
+void COmniburnMainDlg::OnFileEditor() {
+    if (!m_host->EditFile() || !m_host->ImageModified()) return;
+    // The edited image is saved as .qmf, under the loaded file's name unless the operator gives another.
+    std::wstring path = KVQmfSaveSuggestion(m_host->ProgramFilePath());
+    if (KVChooseFileToSave(&m_mainWindow, QStringLiteral("Save"), FallbackFolder(), KVQmfSaveFilters(), L"qmf", path))
+        m_host->SaveImage(path);
+}
 
 void COmniburnMainDlg::OnProperties() {
     CKVPropertiesDlg dialog(&m_mainWindow, KVQt(m_host->WorkspaceFolder()));
@@ -195,20 +219,6 @@ void COmniburnMainDlg::ShowMessage(const std::wstring& text, MessageIcon icon) {
 void COmniburnMainDlg::ShowFailure(const std::wstring& operation, const std::wstring& failure,
                                    const std::wstring& explanation) {
     KVCallOnThreadOf(this, [&] { KVShowFailure(&m_mainWindow, KVQt(operation), KVQt(failure), KVQt(explanation)); });
-}
-
-bool COmniburnMainDlg::ChooseFileToOpen(const std::vector<FileFilter>& filters, std::wstring& path) {
-    return KVCallOnThreadOf(
-        this, [&] { return KVChooseFileToOpen(&m_mainWindow, QStringLiteral("Load"), FallbackFolder(), filters, path); });
-}
-
-bool COmniburnMainDlg::ChooseFileToSave(const std::vector<FileFilter>& filters, const std::wstring& defaultExtension,
-                                        std::wstring& path) {
-    // Dump writes a file of any kind; the edited image is saved as .qmf.
-    const QString purpose = defaultExtension.empty() ? QStringLiteral("Dump") : QStringLiteral("Save");
-    return KVCallOnThreadOf(this, [&] {
-        return KVChooseFileToSave(&m_mainWindow, purpose, FallbackFolder(), filters, defaultExtension, path);
-    });
 }
 
 void COmniburnMainDlg::SetProgress(int percent) {

@@ -2,8 +2,10 @@
 // The programming page, the "Main" tab: the Product list, the chip ID, the
 // program file, the six operation buttons, the result of the last chip
 // operation and the progress bar. It renders the programming host's state
-// and forwards the buttons to the host; as the host's view it runs every
-// call the worker makes on the GUI thread and returns when it is done there.
+// and forwards the buttons to the host, asking first for the file a command
+// takes (Load, Dump, the save of an edited image); as the host's view it
+// runs every call the worker makes on the GUI thread and returns when it is
+// done there.
 //
 // While an operation runs the status line and the result area count its
 // time ("Program… 0:12") and the bar shows work going on until the plug-in
@@ -71,9 +73,6 @@ public:
     void ShowMessage(const std::wstring& text, MessageIcon icon) override;
     void ShowFailure(const std::wstring& operation, const std::wstring& failure,
                      const std::wstring& explanation) override;
-    bool ChooseFileToOpen(const std::vector<FileFilter>& filters, std::wstring& path) override;
-    bool ChooseFileToSave(const std::vector<FileFilter>& filters, const std::wstring& defaultExtension,
-                          std::wstring& path) override;
     void SetProgress(int percent) override;
     void ShowJob(const JobState& job) override;
     void ApplyControls(const ControlState& state) override;
@@ -89,6 +88,9 @@ public:
 
 private:
     QPushButton* Button(const char* text);
+    // The buttons whose command takes a file: its chooser first, then the host.
+    void OnLoad();
+    void OnDump();
     void BuildLayout();
     void BuildShortcuts();
     void Tick();

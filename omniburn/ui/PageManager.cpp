@@ -4,7 +4,7 @@
 #include <QWidget>
 
 #include "shared/KVPageQueryEvent.h"
-#include "shared/TextConvert.h"
+#include "shared/common/TextConvert.h"
 
 CPageManager::~CPageManager() {
     if (m_page && m_destroy) m_destroy(m_page);

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "shared/DynamicLibrary.h"
+#include "shared/common/DynamicLibrary.h"
 #include "shared/KVRegMappingPage.h"
 
 class CKVGCUInterface;

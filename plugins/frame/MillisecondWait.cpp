@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "shared/MonotonicSleep.h"
+#include "shared/common/MonotonicSleep.h"
 
 void KVWaitMilliseconds(unsigned milliseconds) {
     KVSleepUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds));

@@ -5,8 +5,8 @@
 #include <exception>
 
 #include "plugins/frame/Format.h"
-#include "shared/PackedVersion.h"
-#include "shared/TextConvert.h"
+#include "shared/common/PackedVersion.h"
+#include "shared/common/TextConvert.h"
 
 CKVPluginFrame::CKVPluginFrame(IKVMemProgramManager* manager, const char* productIniPath, const char* infoName,
                                const char* fileVersion)
@@ -44,7 +44,7 @@ int CKVPluginFrame::Guarded(const char* operation, Body&& body) {
         m_messages.SetError(KVFormat("%s stopped: %s failed with an exception", operation, m_info.name));
         return KV_MP_UNKNOWN_ERROR;
     }
-    if (result < 0 && result >= KV_BB_UNKNOWN_ERROR && result == m_busFailure.Code()) {
+    if (result < 0 && KVIsBridgeBoardCode(result) && result == m_busFailure.Code()) {
         const std::wstring& error = m_messages.Error();
         if (!error.empty() && error.back() != L'\n') m_messages.AppendError("\r\n");
         m_messages.AppendError(m_busFailure.Text());

@@ -27,7 +27,7 @@
 #include "plugins/frame/ProgramImage.h"
 #include "shared/KVBridgeBoard.h"
 #include "shared/KVMemProgram.h"
-#include "shared/PrivateProfile.h"
+#include "shared/common/PrivateProfile.h"
 
 class CKVPluginFrame : public IKVMemProgram,
                        public IKVMemProgramModule,

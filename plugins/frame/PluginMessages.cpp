@@ -1,6 +1,6 @@
 #include "plugins/frame/PluginMessages.h"
 
-#include "shared/TextConvert.h"
+#include "shared/common/TextConvert.h"
 
 void CKVPluginMessages::Clear() {
     m_error.clear();

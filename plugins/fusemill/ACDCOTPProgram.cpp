@@ -13,7 +13,7 @@
 #include "plugins/frame/MillisecondWait.h"
 #include "plugins/frame/UserNotice.h"
 #include "plugins/fusemill/ChipInfoDlg.h"
-#include "shared/TextConvert.h"
+#include "shared/common/TextConvert.h"
 
 using namespace ac912x;
 

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "shared/PrivateProfile.h"
+#include "shared/common/PrivateProfile.h"
 
 class CKVACDCOTPProgram;
 class IKVMemProgramManager;

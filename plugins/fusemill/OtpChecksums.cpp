@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "shared/Crc32.h"
+#include "shared/common/Crc32.h"
 
 uint8_t KVOtpCrc8(const uint8_t* data, size_t length) {
     uint8_t crc = 0;

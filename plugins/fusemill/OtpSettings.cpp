@@ -1,6 +1,6 @@
 #include "plugins/fusemill/OtpSettings.h"
 
-#include "shared/PrivateProfile.h"
+#include "shared/common/PrivateProfile.h"
 
 SKVOtpSettings SKVOtpSettings::Read(CPrivateProfile& profile) {
     SKVOtpSettings s;

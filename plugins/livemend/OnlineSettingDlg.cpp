@@ -10,8 +10,8 @@
 
 #include "plugins/frame/Format.h"
 #include "plugins/livemend/OnlineSettings.h"
-#include "shared/IniFile.h"
-#include "shared/TextConvert.h"
+#include "shared/common/IniFile.h"
+#include "shared/common/TextConvert.h"
 
 using namespace livemend;
 

@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "shared/PrivateProfile.h"
+#include "shared/common/PrivateProfile.h"
 
 class QLineEdit;
 

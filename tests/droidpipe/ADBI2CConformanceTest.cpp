@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "shared/TextConvert.h"
+#include "shared/common/TextConvert.h"
 #include "tests/fixtures/virtual-android/AdbHost.h"
 #include "tests/fixtures/virtual-android/VirtualDevice.h"
 #include "tests/support/BoardConformance.h"

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "shared/TextConvert.h"
+#include "shared/common/TextConvert.h"
 #include "tests/support/CaseName.h"
 
 using namespace droidpipe;

@@ -13,8 +13,8 @@
 #include <cstdlib>
 
 #include "droidpipe/DeviceProbes.h"
-#include "shared/AdbServer.h"
-#include "shared/TextConvert.h"
+#include "shared/common/AdbServer.h"
+#include "shared/common/TextConvert.h"
 #include "tests/droidpipe/VirtualAndroid.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/FreePort.h"

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "shared/DynamicLibrary.h"
+#include "shared/common/DynamicLibrary.h"
 #include "shared/KVBoardLibrary.h"
 
 int main() {

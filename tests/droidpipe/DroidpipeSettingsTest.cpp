@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "droidpipe/ADBModule.h"
-#include "shared/TextConvert.h"
+#include "shared/common/TextConvert.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/TempDir.h"
 

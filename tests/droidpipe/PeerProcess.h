@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "droidpipe/ProcessChannel.h"
-#include "shared/TextConvert.h"
+#include "shared/common/TextConvert.h"
 
 class PeerProcess {
 public:

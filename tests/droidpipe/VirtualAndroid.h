@@ -12,7 +12,7 @@
 #include <string>
 
 #include "droidpipe/ADBModule.h"
-#include "shared/TextConvert.h"
+#include "shared/common/TextConvert.h"
 #include "tests/fixtures/virtual-android/AdbHost.h"
 #include "tests/fixtures/virtual-android/VirtualDevice.h"
 

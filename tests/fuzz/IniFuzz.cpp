@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "shared/IniFile.h"
-#include "shared/TextConvert.h"
+#include "shared/common/IniFile.h"
+#include "shared/common/TextConvert.h"
 #include "tests/fuzz/FuzzTargets.h"
 
 namespace {

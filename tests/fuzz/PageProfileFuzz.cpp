@@ -7,7 +7,7 @@
 #include "pagewell/PageBuffer.h"
 #include "pagewell/PageModel.h"
 #include "pagewell/PageProfile.h"
-#include "shared/TextConvert.h"
+#include "shared/common/TextConvert.h"
 #include "tests/fuzz/FuzzTargets.h"
 
 using namespace pagewell;

@@ -8,11 +8,11 @@
 
 #include "tests/i2cdev/ChipView.h"
 #include "tests/i2cdev/DevNodesBench.h"
+#include "tests/support/DemoWorkspace.h"
 
 namespace {
 
-const std::string kWorkspace = OMNIBURN_BIN_DIR "/workspace";
-const std::string kImage = kWorkspace + "/samples/AC912x.qmf";
+const std::string kImage = kDemoWorkspaceFolder + "/samples/AC912x.qmf";
 const std::string kPins = "Pin32=gpiochip0:22\nPin33=gpiochip0:17\nPin34=gpiochip0:27\n";
 
 struct SStep {
@@ -26,6 +26,8 @@ TEST(I2cdevFusemill, ProgramVerifyAndReadAsOnTheBench) {
                          "[gpiochip0]\nLabel=pinctrl-bcm2711\nLines=58\n",
                          "[Board0]\nBus=/dev/i2c-1\n" + kPins);
     TempDir bench;
+    // Both runs write their records into a copy of the demo workspace of their own.
+    const std::string workspace = KVCopyDemoWorkspace(bench);
     const std::map<std::string, std::string> benchEnv = {
         {"HUBLANE_CONFIG", bench.Write("Hublane.ini", "[Main]\nBoardLibraries=" OMNIBURN_BIN_DIR "/libBenchsim.so\nLog=hublane.log\n")},
         {"BENCHSIM_CONFIG", bench.Write("Benchsim.ini", "[Main]\nBoardCount=1\nLog=bench.log\n[Board0]\nChip=912x\n"
@@ -36,9 +38,9 @@ TEST(I2cdevFusemill, ProgramVerifyAndReadAsOnTheBench) {
                                 {{"read", "-p", "AC912x OTP"}, {}, {}}};
     for (SStep& step : steps) {
         std::vector<std::string> args = step.args;
-        args.insert(args.begin(), {"-w", kWorkspace});
+        args.insert(args.begin(), {"-w", workspace});
         step.bench = RunCli(args, bench.Path().string(), benchEnv);
-        step.nodes = nodes.Cli(step.args, kWorkspace);
+        step.nodes = nodes.Cli(step.args, workspace);
         EXPECT_EQ(step.bench.status, 0) << step.args[0] << step.bench.out << step.bench.err;
         EXPECT_EQ(step.nodes.status, step.bench.status) << step.args[0] << step.nodes.out << step.nodes.err << nodes.BoardLog();
         EXPECT_EQ(step.nodes.out, step.bench.out) << step.args[0];

@@ -6,10 +6,10 @@
 
 #include "tests/i2cdev/DevNodesBench.h"
 #include "tests/support/CaseName.h"
+#include "tests/support/DemoWorkspace.h"
 
 namespace {
 
-const std::string kWorkspace = OMNIBURN_BIN_DIR "/workspace";
 const std::string kPins = "Pin32=gpiochip0:22\nPin33=gpiochip0:17\nPin34=gpiochip0:27\n";
 
 std::string Nodes(const std::string& chip, const std::string& more = "ClockFrequency=100000\n") {
@@ -31,8 +31,8 @@ class I2cdevPlugins : public ::testing::TestWithParam<SPluginCase> {};
 TEST_P(I2cdevPlugins, SayWhatTheBoardCannotCarry) {
     const SPluginCase& c = GetParam();
     CDevNodesBench bench(Nodes(c.chip), kBoards);
-    std::vector<std::string> args = c.args;
-    const CliResult r = bench.Cli(args, kWorkspace);
+    TempDir dir;
+    const CliResult r = bench.Cli(c.args, KVCopyDemoWorkspace(dir));
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.err.substr(0, c.message.size()), c.message) << r.err;
@@ -50,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
         SPluginCase{"Mtpwright enters MTP mode over the wire", "4631-mtp", {"read-id", "-p", "PM4631 MTP"},
                     "Read ID successfully\n4631A1MTP4631\n", "", 0},
         SPluginCase{"Mtpwright cannot program", "4631-mtp",
-                    {"--no-check-id", "program", "-p", "PM4631 MTP", "-f", kWorkspace + "/samples/PM4631-mtp.bin"},
+                    {"--no-check-id", "program", "-p", "PM4631 MTP", "-f", kDemoWorkspaceFolder + "/samples/PM4631-mtp.bin"},
                     "Program failed (KV_BB_NOT_IMPLEMENTED)\n", kNoCommands + "MTP programming needs\n", 4},
         SPluginCase{"Mtpwright cannot read", "4631-mtp", {"read", "-p", "PM4631 MTP"},
                     "Read failed (KV_BB_NOT_IMPLEMENTED)\n", kNoCommands + "MTP programming needs\n", 4}),
@@ -58,7 +58,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(I2cdevPluginsFrequency, ABusOfUnknownFrequencyLeavesFusemillNotReadyAndSaysWhy) {
     CDevNodesBench bench(Nodes("912x", ""), kBoards);
-    const CliResult r = bench.Cli({"read-id", "-p", "AC912x OTP"}, kWorkspace);
+    TempDir dir;
+    const CliResult r = bench.Cli({"read-id", "-p", "AC912x OTP"}, KVCopyDemoWorkspace(dir));
     EXPECT_EQ(r.status, 5) << "the identity class";
     EXPECT_EQ(r.out, "Read ID failed (KV_MP_DETECT_ID_FAILED)\n");
     EXPECT_NE(bench.BoardLog().find("/dev/i2c-1: a bus frequency of 100 kHz was asked for; the kernel does not tell "

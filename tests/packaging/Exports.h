@@ -1,7 +1,7 @@
 #pragma once
 // What a library exports, as `nm -D` lists it, against its contract: its C
 // entry points and the type information of the contract's interface
-// classes (the classes shared/ declares KV_INTERFACE).
+// classes (the classes shared/contracts declares KV_INTERFACE).
 
 #include <filesystem>
 #include <fstream>
@@ -17,7 +17,7 @@
 inline std::set<std::string> ContractInterfaces() {
     std::set<std::string> names;
     const std::regex declaration(R"(\bclass\s+KV_INTERFACE\s+(\w+))");
-    for (const auto& entry : std::filesystem::directory_iterator(OMNIBURN_SOURCE_DIR "/shared")) {
+    for (const auto& entry : std::filesystem::directory_iterator(OMNIBURN_SOURCE_DIR "/shared/contracts")) {
         if (entry.path().extension() != ".h") continue;
         std::ifstream in(entry.path());
         std::stringstream text;

@@ -2,6 +2,7 @@
 // find_package(Omniburn) and once with pkg-config, loaded by the installed
 // host and driving the simulated bench's register-map chip (board 3, 0x50).
 #include <filesystem>
+#include <set>
 
 #include "tests/packaging/Exports.h"
 #include "tests/packaging/InstalledTree.h"
@@ -92,6 +93,46 @@ TEST_F(PluginSdk, PkgConfigBuildsTheSamePlugin) {
     ASSERT_EQ(compile.status, 0) << compile.out << compile.err;
     ExpectThePluginWorks(library);
     ExpectOnlyTheContractExported(library);
+}
+
+// The SDK's headers are the contracts, the frame and the plug-ins' share of
+// the common code, as the plug-ins of this tree see them: nothing of the host's.
+TEST_F(PluginSdk, InstallsTheContractsAndTheFrameOnly) {
+    std::set<std::string> expected;
+    const auto add = [&expected](const std::string& folder, const std::string& spelling) {
+        for (const auto& entry : fs::directory_iterator(OMNIBURN_SOURCE_DIR "/" + folder))
+            if (entry.path().extension() == ".h") expected.insert(spelling + "/" + entry.path().filename().string());
+    };
+    add("shared/contracts", "shared");
+    add("plugins/frame", "plugins/frame");
+    for (const char* header : {"Crc32.h", "IniFile.h", "PrivateProfile.h", "TextConvert.h"})
+        expected.insert(std::string("shared/common/") + header);
+    std::set<std::string> installed;
+    const fs::path include = prefix + "/include/omniburn";
+    for (const auto& entry : fs::recursive_directory_iterator(include))
+        if (entry.is_regular_file()) installed.insert(fs::relative(entry.path(), include).string());
+    EXPECT_EQ(installed, expected);
+
+    std::set<std::string> archives;
+    for (const auto& entry : fs::directory_iterator(prefix + "/lib"))
+        if (entry.path().extension() == ".a") archives.insert(entry.path().filename().string());
+    EXPECT_EQ(archives, (std::set<std::string>{"libomniburn-pfread.a", "libomniburn-plugin-common.a",
+                                                "libomniburn-plugin-frame.a"}));
+}
+
+// A vendor's plug-in that reaches for host code does not compile against the SDK.
+TEST_F(PluginSdk, HostCodeIsNotThere) {
+    Environment env = InheritedEnvironment();
+    env["PKG_CONFIG_PATH"] = prefix + "/lib/pkgconfig";
+    for (const char* header : {"shared/common/AtomicFile.h", "shared/AtomicFile.h", "shared/common/DynamicLibrary.h"}) {
+        const std::string source = dir.Write("Probe.cpp", std::string("#include \"") + header + "\"\n");
+        const RunResult compile = RunProgram(
+            {"/bin/sh", "-c", "c++ -std=c++20 -fPIC -fsyntax-only '" + source + "' $(pkg-config --cflags omniburn-plugin)"},
+            env);
+        EXPECT_NE(compile.status, 0) << header;
+        EXPECT_NE(compile.err.find(std::string(header) + ": No such file or directory"), std::string::npos)
+            << compile.err;
+    }
 }
 
 }  // namespace

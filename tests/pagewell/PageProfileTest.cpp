@@ -8,7 +8,7 @@
 #include <string>
 
 #include "pagewell/PageProfile.h"
-#include "shared/TextConvert.h"
+#include "shared/common/TextConvert.h"
 #include "tests/pagewell/PagewellFixture.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/TempDir.h"

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "shared/DynamicLibrary.h"
+#include "shared/common/DynamicLibrary.h"
 #include "shared/KVGCUInterface.h"
 #include "shared/KVPageQueryEvent.h"
 #include "shared/KVRegMappingPage.h"
-#include "shared/TextConvert.h"
+#include "shared/common/TextConvert.h"
 #include "tests/support/TempDir.h"
 
 inline const std::string kPagewell = OMNIBURN_BIN_DIR "/libPagewell.so";

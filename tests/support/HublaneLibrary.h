@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "shared/DynamicLibrary.h"
+#include "shared/common/DynamicLibrary.h"
 #include "shared/Hublane.h"
 
 class CHublaneLibrary {

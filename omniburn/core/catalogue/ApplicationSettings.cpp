@@ -1,6 +1,6 @@
 #include "omniburn/core/catalogue/ApplicationSettings.h"
 
-#include "shared/PrivateProfile.h"
+#include "shared/common/PrivateProfile.h"
 
 int KVReadCheckIdSetting(const std::wstring& settingsFile) {
     CPrivateProfile settings;

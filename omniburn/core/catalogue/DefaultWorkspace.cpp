@@ -9,10 +9,10 @@
 #include <system_error>
 
 #include "omniburn/core/catalogue/Workspace.h"
-#include "shared/InstallLayout.h"
-#include "shared/ModulePath.h"
-#include "shared/TextConvert.h"
-#include "shared/XdgFolders.h"
+#include "shared/common/InstallLayout.h"
+#include "shared/common/ModulePath.h"
+#include "shared/common/TextConvert.h"
+#include "shared/common/XdgFolders.h"
 
 namespace fs = std::filesystem;
 

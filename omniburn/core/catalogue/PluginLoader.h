@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "omniburn/core/catalogue/GuardedPlugin.h"
-#include "shared/DynamicLibrary.h"
+#include "shared/common/DynamicLibrary.h"
 #include "shared/KVMemProgram.h"
 
 class PluginLoader {

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "shared/PrivateProfile.h"
-#include "shared/TextConvert.h"
+#include "shared/common/PrivateProfile.h"
+#include "shared/common/TextConvert.h"
 
 namespace fs = std::filesystem;
 

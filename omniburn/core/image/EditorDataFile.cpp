@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "omniburn/core/image/InputFile.h"
-#include "shared/AtomicFile.h"
-#include "shared/Crc32.h"
+#include "shared/common/AtomicFile.h"
+#include "shared/common/Crc32.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "shared/PrivateProfile.h"
+#include "shared/common/PrivateProfile.h"
 
 namespace {
 

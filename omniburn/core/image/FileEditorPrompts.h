@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "omniburn/core/ProgrammingView.h"
+#include "omniburn/core/image/FileChoices.h"
+#include "omniburn/core/status/StatusColour.h"
 
 class IFileEditorPrompts {
 public:

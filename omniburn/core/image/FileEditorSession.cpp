@@ -8,7 +8,7 @@
 #include "omniburn/core/image/ProgramFile.h"
 #include "omniburn/core/status/ResultName.h"
 #include "omniburn/core/status/TextFill.h"
-#include "shared/TextConvert.h"
+#include "shared/common/TextConvert.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "shared/AtomicFile.h"
+#include "shared/common/AtomicFile.h"
 
 // A raw image from address 0: bytes are put in address order, and the
 // addresses between them hold the fill byte.

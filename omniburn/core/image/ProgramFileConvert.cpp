@@ -47,7 +47,7 @@ public:
         if (m_lowest > start) m_lowest = start;
         if (!m_image.Put(start, bytes, count)) {
             m_writeFailed = true;
-            return KVWriteFailure();
+            return KV_PF_SAVE_FAILED;
         }
         return 0;
     }
@@ -73,7 +73,7 @@ bool StreamHexToBin(const std::string& source, const std::string& target, const 
     KVAtomicFile out;
     if (!out.Open(target)) {
         outcome.loaded = true;
-        outcome.result = KVWriteFailure();
+        outcome.result = KVWriteFailure(out);
         return true;
     }
     FlatImageWriter image(out, options.fill);
@@ -81,8 +81,8 @@ bool StreamHexToBin(const std::string& source, const std::string& target, const 
     const int result = KVReadIntelHex(in, sink);
     if (result == StreamSink::kOutOfOrder) return false;
     outcome.loaded = result == 0 || sink.WriteFailed();
-    outcome.result = result;
-    if (result == 0 && !out.Commit()) outcome.result = KVWriteFailure();
+    outcome.result = sink.WriteFailed() ? KVWriteFailure(out) : result;
+    if (result == 0 && !out.Commit()) outcome.result = KVWriteFailure(out);
     if (outcome.result == 0 && sink.Lowest() != UINT64_MAX && sink.Lowest() > 0)
         outcome.notes.push_back(StartNote(sink.Lowest(), options.fill));
     return true;

@@ -23,13 +23,13 @@ int KVSaveBin(ProgramFile* file, const char* path, uint8_t fill) {
                          [file](uint32_t a, uint32_t b) { return file->blocks[a].start < file->blocks[b].start; });
         errno = 0;
         KVAtomicFile out;
-        if (!out.Open(path)) return KVWriteFailure();
+        if (!out.Open(path)) return KVWriteFailure(out);
         FlatImageWriter image(out, fill);
         for (uint32_t i : order) {
             const __SKVProgramBlock& block = file->blocks[i];
-            if (block.length > 0 && !image.Put(block.start, block.data, block.length)) return KVWriteFailure();
+            if (block.length > 0 && !image.Put(block.start, block.data, block.length)) return KVWriteFailure(out);
         }
-        return out.Commit() ? KV_PF_SUCCESS : KVWriteFailure();
+        return out.Commit() ? KV_PF_SUCCESS : KVWriteFailure(out);
     } catch (const std::bad_alloc&) {
         KVSetProgramFileProblem("not enough memory");
         return KV_PF_SAVE_FAILED;
@@ -43,13 +43,13 @@ int KVSaveHex(ProgramFile* file, const char* path, unsigned recordSize) {
     try {
         errno = 0;
         KVAtomicFile out;
-        if (!out.Open(path)) return KVWriteFailure();
+        if (!out.Open(path)) return KVWriteFailure(out);
         HexRecordWriter hex(out, recordSize);
         for (size_t i = 0; i < file->blockCount; ++i) {
             const __SKVProgramBlock& block = file->blocks[i];
-            if (!hex.Block(block.start, block.data, block.length)) return KVWriteFailure();
+            if (!hex.Block(block.start, block.data, block.length)) return KVWriteFailure(out);
         }
-        return hex.Finish() && out.Commit() ? KV_PF_SUCCESS : KVWriteFailure();
+        return hex.Finish() && out.Commit() ? KV_PF_SUCCESS : KVWriteFailure(out);
     } catch (const std::bad_alloc&) {
         KVSetProgramFileProblem("not enough memory");
         return KV_PF_SAVE_FAILED;

@@ -4,8 +4,9 @@
 #include <cstring>
 #include <utility>
 
+#include "shared/common/AtomicFile.h"
 #include "shared/KVResult.h"
-#include "shared/TextConvert.h"
+#include "shared/common/TextConvert.h"
 
 namespace {
 
@@ -21,6 +22,12 @@ void KVClearProgramFileProblem() { t_problem.clear(); }
 
 int KVWriteFailure() {
     t_problem = std::string("the file could not be written: ") + std::strerror(errno ? errno : EIO);
+    return KV_PF_SAVE_FAILED;
+}
+
+int KVWriteFailure(const KVAtomicFile& file) {
+    if (file.Error().empty()) return KVWriteFailure();
+    t_problem = file.Error();
     return KV_PF_SAVE_FAILED;
 }
 

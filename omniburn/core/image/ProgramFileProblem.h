@@ -14,6 +14,11 @@ void KVClearProgramFileProblem();
 // of its own below it ("Load file failed\nline 1: ...").
 std::wstring KVWithProgramFileProblem(const std::wstring& message);
 
+class KVAtomicFile;
+
 // A save that failed on the way to the disk: names errno's reason (EIO
 // when errno is 0) and gives KV_PF_SAVE_FAILED.
 int KVWriteFailure();
+// The same for a save through `file`: its own reason (the path, and why the
+// target was refused or could not be written, with what to do), else errno's.
+int KVWriteFailure(const KVAtomicFile& file);

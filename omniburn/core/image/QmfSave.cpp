@@ -11,7 +11,7 @@
 #include "omniburn/core/image/ProgramFile.h"
 #include "omniburn/core/image/ProgramFileProblem.h"
 #include "omniburn/core/image/QmfLayout.h"
-#include "shared/AtomicFile.h"
+#include "shared/common/AtomicFile.h"
 
 namespace {
 
@@ -28,6 +28,7 @@ public:
         m_digest.Final(digest);
         return m_out.Write(digest, sizeof digest) && m_out.Commit();
     }
+    const KVAtomicFile& Out() const { return m_out; }
 
 private:
     KVAtomicFile m_out;
@@ -54,12 +55,14 @@ bool PutBlock(QmfWriter& out, const __SKVProgramBlock& block) {
     return out.Put(record, sizeof record) && out.Put(block.data, block.length);
 }
 
-bool Save(const ProgramFile* file, const char* path, const uint8_t header[qmf::kHeaderSize]) {
+// 0 or KV_PF_SAVE_FAILED with the reason.
+int Save(const ProgramFile* file, const char* path, const uint8_t header[qmf::kHeaderSize]) {
     QmfWriter out;
-    if (!out.Open(path) || !out.Put(header, qmf::kHeaderSize)) return false;
+    if (!out.Open(path) || !out.Put(header, qmf::kHeaderSize)) return KVWriteFailure(out.Out());
     for (size_t i = 0; i < file->blockCount; ++i)
-        if (!PutBlock(out, file->blocks[i])) return false;
-    return out.Put(file->trailing, KVTrailingLength(file)) && out.Finish();
+        if (!PutBlock(out, file->blocks[i])) return KVWriteFailure(out.Out());
+    if (!out.Put(file->trailing, KVTrailingLength(file)) || !out.Finish()) return KVWriteFailure(out.Out());
+    return 0;
 }
 
 }  // namespace
@@ -82,10 +85,11 @@ int PF_SaveQmf(ProgramFile* file, const char* path) {
         uint8_t header[qmf::kHeaderSize];
         SavedHeader(file, header);
         errno = 0;
-        if (!Save(file, path, header)) return KVWriteFailure();
+        if (const int result = Save(file, path, header)) return result;
         std::memcpy(file->header, header, qmf::kHeaderSize);
         return KV_PF_SUCCESS;
     } catch (const std::bad_alloc&) {
+        KVSetProgramFileProblem("not enough memory");
         return KV_PF_SAVE_FAILED;
     }
 }

@@ -1,7 +1,7 @@
 #pragma once
-// What one chip operation came to. The host keeps the last one for its
-// front end (the command-line tool's --json) and writes it as a production
-// record.
+// What one chip operation came to: the one object that the window
+// (OperationEnded), the command-line tool (ProgrammingHost::Run), its JSON
+// and the production record all read.
 
 #include <cstdint>
 #include <string>

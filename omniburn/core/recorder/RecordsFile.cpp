@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "shared/TextConvert.h"
+#include "shared/common/TextConvert.h"
 
 std::string KVRecordsFilePath(const std::wstring& workspaceFolder) {
     const char* chosen = std::getenv("OMNIBURN_RECORDS_FILE");

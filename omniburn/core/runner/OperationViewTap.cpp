@@ -1,6 +1,6 @@
 #include "omniburn/core/runner/OperationViewTap.h"
 
-#include "shared/TextConvert.h"
+#include "shared/common/TextConvert.h"
 
 void OperationViewTap::Start() {
     std::lock_guard lock(m_mutex);

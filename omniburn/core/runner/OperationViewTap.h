@@ -23,13 +23,6 @@ public:
                      const std::wstring& explanation) override {
         m_view.ShowFailure(operation, failure, explanation);
     }
-    bool ChooseFileToOpen(const std::vector<FileFilter>& filters, std::wstring& path) override {
-        return m_view.ChooseFileToOpen(filters, path);
-    }
-    bool ChooseFileToSave(const std::vector<FileFilter>& filters, const std::wstring& defaultExtension,
-                          std::wstring& path) override {
-        return m_view.ChooseFileToSave(filters, defaultExtension, path);
-    }
     void SetProgress(int percent) override { m_view.SetProgress(percent); }
     void ShowJob(const JobState& job) override { m_view.ShowJob(job); }
     void ApplyControls(const ControlState& state) override { m_view.ApplyControls(state); }

@@ -2,6 +2,9 @@
 // Which commands of the programming page the front end offers right now.
 // The host computes it; a view only renders it (enabled or greyed).
 
+#include <cstddef>
+#include <cstdint>
+
 struct ControlState {
     bool readId = false;
     bool blankCheck = false;
@@ -19,3 +22,19 @@ struct ControlState {
 
     bool operator==(const ControlState&) const = default;
 };
+
+// What the commands depend on: the loaded plug-in's capabilities and
+// modules, the loaded image, the board, and a running job.
+struct ControlInputs {
+    bool pluginLoaded = false;
+    uint64_t capabilities = 0;
+    bool programModule = false;
+    bool readModule = false;
+    bool fileEditorModule = false;
+    size_t editorPages = 0;  // file-editor pages the product configures
+    bool fileLoaded = false;
+    bool boardRemoved = false;
+    bool jobRunning = false;
+};
+
+ControlState KVControlsFor(const ControlInputs& inputs);

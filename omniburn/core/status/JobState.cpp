@@ -2,6 +2,11 @@
 
 #include <cstdio>
 
+int64_t KVSteadyMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
 std::wstring KVElapsedText(std::chrono::milliseconds elapsed) {
     const long long total = elapsed.count() < 0 ? 0 : elapsed.count() / 1000;
     const long long hours = total / 3600, minutes = total / 60 % 60, seconds = total % 60;

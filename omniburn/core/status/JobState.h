@@ -4,6 +4,7 @@
 // host keeps it; the window and the command-line tool render it.
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 
 enum class JobPhase {
@@ -33,3 +34,6 @@ std::wstring KVVerdictText(JobPhase phase);
 // One line for a finished operation: "PASS  Program  0:27  Program successfully",
 // "FAIL  Verify  0:03  Verify failed (KV_MP_VERIFY_FAILED)"; a running one as KVRunningText.
 std::wstring KVJobLine(const JobState& job);
+
+// Milliseconds on the monotonic clock, the operations' clock.
+int64_t KVSteadyMs();

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "shared/TextConvert.h"
+#include "shared/common/TextConvert.h"
 
 namespace {
 

@@ -2,14 +2,15 @@
 
 #include "omniburn/core/image/ProgramFile.h"
 #include "shared/Hublane.h"
+#include "shared/KVResult.h"
 #include "shared/KVResultNames.h"
 
 const char* KVResultName(int code) {
     if (code == 0) return "KV_MP_SUCCESS";
-    if (code > 0 || code >= -29) {
+    if (KVIsBridgeBoardCode(code)) {
         const char* name = Result2String(code);
         return name ? name : "KV_BB_UNKNOWN_ERROR";
     }
-    if (code >= -62 && code <= -30) return PF_ResultName(code);
+    if (KVIsProgramFileCode(code)) return PF_ResultName(code);
     return KVPluginResultName(code);
 }

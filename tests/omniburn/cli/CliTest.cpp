@@ -142,8 +142,9 @@ TEST_F(CliTest, InfoDescribesAFile) {
               "Load file successfully\n");
 }
 
-// Names and IDs come from the file: nothing in them may fake a line or reach the terminal as a control.
-TEST_F(CliTest, InfoEscapesWhatIsNotPrintableAscii) {
+// Names and IDs come from the file: nothing in them may fake a line or reach
+// the terminal as a control, nor end a quoted name early; readable text stays.
+TEST_F(CliTest, InfoEscapesWhatCouldSteerTheTerminal) {
     QmfImage image;
     image.id.replace(0, 10, "ID\x1b]0;x\x07\xC2\xB5");
     image.blocks.push_back({"a\nBlock 9: \"x\\\x1b[2J\x7f", 0x10, "ab"});
@@ -151,8 +152,8 @@ TEST_F(CliTest, InfoEscapesWhatIsNotPrintableAscii) {
     std::ofstream(file, std::ios::binary) << WithDigest(QmfBody(image));
     const CliResult r = Cli({"info", "-f", file});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("Chip ID: ID\\x1B]0;x\\x07\\xC2\\xB5\n"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("Block 0: name \"a\\x0ABlock 9: \\\"x\\\\\\x1B[2J\\x7F\" start 0x00000010 length "
+    EXPECT_NE(r.out.find("Chip ID: ID\\x1b]0;x\\x07\xC2\xB5\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Block 0: name \"a\\x0aBlock 9: \\x22x\\\\x1b[2J\\x7f\" start 0x00000010 length "
                          "0x00000002 (2)\n"),
               std::string::npos)
         << r.out;
@@ -183,7 +184,7 @@ TEST_F(CliTest, ConvertReportsAFailedSave) {
     const CliResult r = Cli({"convert", "-f", dir.Write("image.bin", "ab"), "-o", dir.File("missing/out.qmf")});
     EXPECT_EQ(r.status, 3) << "the program file";
     EXPECT_EQ(r.out, "Convert failed (KV_PF_SAVE_FAILED)\n");
-    EXPECT_EQ(r.err, "message: Save rom file failed\nmessage: the file could not be written: No such file or directory\n");
+    EXPECT_EQ(r.err, "message: Save rom file failed\nmessage: " + dir.File("missing/out.qmf") + ": No such file or directory\n");
 }
 
 TEST_F(CliTest, ConvertWritesTheFormatOfTheOutputsExtension) {

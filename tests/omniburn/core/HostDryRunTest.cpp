@@ -30,8 +30,8 @@ TEST_P(HostDryRun, ChecksEverythingAndWritesNothing) {
     EXPECT_EQ(CountCalls("P", "ReadID"), 1) << "the ID is checked as for Program";
     EXPECT_EQ(CountCalls("P", "ProgramFile"), 0);
     EXPECT_EQ(CountCalls("P", "ProgramBlock"), 0);
-    EXPECT_EQ(host->LastOutcome().operation, "Dry Run");
-    EXPECT_EQ(host->LastOutcome().plan.size(), c.blocks.size());
+    EXPECT_EQ(view.Outcomes().back().operation, "Dry Run");
+    EXPECT_EQ(view.Outcomes().back().plan.size(), c.blocks.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HostDryRun, ::testing::Values(
@@ -65,7 +65,7 @@ TEST_F(HostTest, ADryRunStopsAtTheIdCheck) {
     host->WaitUntilIdle();
     EXPECT_EQ(view.LastStatus().text, "Check ID failed (KV_MP_ID_MISMATCH)");
     EXPECT_EQ(CountCalls("P", "BlankCheck"), 0);
-    EXPECT_EQ(host->LastOutcome().operation, "Dry Run");
+    EXPECT_EQ(view.Outcomes().back().operation, "Dry Run");
 }
 
 }  // namespace

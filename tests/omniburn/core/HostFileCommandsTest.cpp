@@ -53,11 +53,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, HostLoadFile, ::testing::Values(
     LoadCase{"a damaged qmf file", "bad.qmf", "QMX", "Load file failed (KV_PF_INVALID_FILE)",
              "Load file failed\nthe file is shorter than a .qmf header (528 bytes)"}), CaseName());
 
-TEST_F(HostTest, LoadOffersTheFourFileTypes) {
-    Start();
-    Load(Bin("image.bin", 4));
-    ASSERT_EQ(view.Filters().size(), 1u);
-    const auto filters = view.Filters()[0];
+TEST(FileChoices, LoadOffersTheFourFileTypes) {
+    const auto filters = KVLoadFileFilters();
     ASSERT_EQ(filters.size(), 4u);
     const std::pair<std::wstring, std::wstring> expected[] = {{L"Korvane Rom File(.qmf)", L"*.qmf"},
                                                               {L"Binary(.bin)", L"*.bin"},
@@ -69,13 +66,13 @@ TEST_F(HostTest, LoadOffersTheFourFileTypes) {
     }
 }
 
-TEST_F(HostTest, CancelledLoadEmptiesTheFile) {
+TEST_F(HostTest, CloseFileEmptiesTheFileAsACancelledLoad) {
     Product("P", "Capabilities=0x3F\n");
     StartWith("P");
     Load(Bin("image.bin", 4));
     ASSERT_TRUE(view.Controls().back().program);
     view.Clear();
-    ASSERT_TRUE(host->LoadFile());  // no answer: cancelled
+    ASSERT_TRUE(host->CloseFile());
     EXPECT_FALSE(host->FileLoaded());
     EXPECT_EQ(host->GetProgramFile(), nullptr);
     EXPECT_EQ(view.FilePath(), "");
@@ -112,7 +109,6 @@ TEST_F(HostTest, EditRunsTheBuiltInEditorAndOffersToSave) {
     const std::string source = Bin("image.bin", 4);
     Load(source);
     const std::string saved = dir.File("edited.qmf");
-    view.saveAnswers.push_back(saved);
     FileEditorRequest seen{};
     view.editor = [&](const FileEditorRequest& request) {
         seen = request;
@@ -123,14 +119,14 @@ TEST_F(HostTest, EditRunsTheBuiltInEditorAndOffersToSave) {
     EXPECT_EQ(Calls("P", "BeginEdit").size(), 1u);
     EXPECT_EQ(Calls("P", "Edit file=yes").size(), 1u);
     EXPECT_EQ(Calls("P", "EndEdit").size(), 1u);
-    EXPECT_EQ(seen.manager, host.get());
+    EXPECT_EQ(seen.manager, &host->Manager());
     EXPECT_EQ(seen.productIniPath, host->ProductIniPath());
     EXPECT_NE(seen.module, nullptr);
     EXPECT_EQ(view.Events(), (std::vector<std::string>{
-        "editor", "status Edit file successfully", "message Program file has been modified, please save file",
-        "chooser"}));
-    EXPECT_EQ(view.Filters().back().size(), 1u);
-    EXPECT_EQ(view.Filters().back()[0].label, L"Korvane Rom File(.qmf)");
+        "editor", "status Edit file successfully", "message Program file has been modified, please save file"}));
+    // The window's save chooser comes next; it answers with the file to save.
+    ASSERT_TRUE(host->ImageModified());
+    ASSERT_TRUE(host->SaveImage(KVToWide(saved)));
     // The saved file is loaded in place of the edited one.
     EXPECT_EQ(host->ProgramFilePath(), KVToWide(saved));
     EXPECT_EQ(view.FilePath(), saved);
@@ -185,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, HostEditFile, ::testing::Values(
 struct KeptEditCase {
     const char* what;
     std::string saveTo;  // below the test folder; empty: the save is declined
-    std::string lastMessage;
+    std::string lastMessage;  // "{dir}" stands for the test folder
 };
 
 void PrintTo(const KeptEditCase& c, std::ostream* out) { *out << c.what; }
@@ -199,9 +195,13 @@ TEST_P(HostKeepsEdits, InMemoryAndStillMarked) {
     const std::string source = Bin("image.bin", 4);
     Load(source);
     view.editor = ChangeOneByte;
-    if (!c.saveTo.empty()) view.saveAnswers.push_back(dir.File(c.saveTo));
+    std::filesystem::create_hard_link(dir.Write("linked.qmf", "old"), dir.File("other-name.qmf"));
     ASSERT_TRUE(host->EditFile());
-    EXPECT_EQ(view.MessageTexts().back(), c.lastMessage);
+    if (!c.saveTo.empty()) ASSERT_TRUE(host->SaveImage(KVToWide(dir.File(c.saveTo))));
+    std::string message = c.lastMessage;
+    if (const size_t at = message.find("{dir}"); at != std::string::npos) message.replace(at, 5, dir.Path().string());
+    EXPECT_EQ(view.MessageTexts().back(), message);
+    EXPECT_EQ(TempDir::Read(dir.File("linked.qmf")), "old");
     ASSERT_TRUE(host->FileLoaded());
     EXPECT_EQ(host->ProgramFilePath(), KVToWide(source));
     EXPECT_TRUE(PF_IsModified(host->GetProgramFile())) << "still marked, so that it can be saved later";
@@ -211,7 +211,10 @@ TEST_P(HostKeepsEdits, InMemoryAndStillMarked) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HostKeepsEdits, ::testing::Values(
-    KeptEditCase{"a failed save", "missing-folder/edited.qmf", "Save rom file failed"},
+    KeptEditCase{"a failed save", "missing-folder/edited.qmf",
+                 "Save rom file failed\n{dir}/missing-folder/edited.qmf: No such file or directory"},
+    KeptEditCase{"a refused save", "linked.qmf",
+                 "Save rom file failed\n{dir}/linked.qmf has 2 hard links; saving would break them: save under another name"},
     KeptEditCase{"a declined save", "", "Program file has been modified, please save file"}), CaseName());
 
 struct SaveNameCase {
@@ -232,11 +235,8 @@ TEST_P(HostSavesAsQmf, UnderANameThatLoadsBack) {
     const std::string source = Bin(c.loaded, 4);
     Load(source);
     view.editor = ChangeOneByte;
-    view.saveAnswers.push_back(dir.File(c.chosen));
     ASSERT_TRUE(host->EditFile());
-    ASSERT_EQ(view.SaveOffers().size(), 1u);
-    EXPECT_EQ(view.SaveOffers()[0].first, KVToNarrow(KVQmfSaveSuggestion(KVToWide(source))));
-    EXPECT_EQ(view.SaveOffers()[0].second, "qmf");
+    ASSERT_TRUE(host->SaveImage(KVToWide(dir.File(c.chosen))));
     const std::string written = dir.File(c.written);
     EXPECT_TRUE(std::filesystem::exists(written));
     ASSERT_TRUE(host->FileLoaded()) << "the saved image is loaded in place of the edited one";
@@ -321,6 +321,7 @@ TEST_F(HostTest, AnUnchangedFileIsNotOfferedForSaving) {
     view.Clear();
     ASSERT_TRUE(host->EditFile());
     EXPECT_EQ(view.Events(), (std::vector<std::string>{"editor", "status Edit file successfully"}));
+    EXPECT_FALSE(host->ImageModified());
 }
 
 }  // namespace

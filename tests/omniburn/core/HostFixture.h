@@ -121,11 +121,25 @@ protected:
         ASSERT_NE(it, products.end()) << product;
         ASSERT_TRUE(host->SelectProduct(static_cast<int>(it - products.begin())));
     }
-    // Loads a file through the Load command, answering its chooser.
-    void Load(const std::string& path) {
-        view.openAnswers.push_back(path);
-        ASSERT_TRUE(host->LoadFile());
+    // Loads a file through the Load command.
+    void Load(const std::string& path) { ASSERT_TRUE(host->Load(KVToWide(path))); }
+    // Starts an operation as the window's buttons do; Dump writes "dump.bin"
+    // of the test folder.
+    bool Begin(HostOperation operation) {
+        switch (operation) {
+        case HostOperation::ReadId: return host->ReadId();
+        case HostOperation::Detect: return host->AutoDetect();
+        case HostOperation::BlankCheck: return host->BlankCheck();
+        case HostOperation::Erase: return host->Erase();
+        case HostOperation::Program: return host->Program();
+        case HostOperation::Verify: return host->Verify();
+        case HostOperation::DryRun: return host->DryRun();
+        case HostOperation::Read: return host->Read();
+        case HostOperation::Dump: return host->Dump(KVToWide(DumpPath()));
+        }
+        return false;
     }
+    std::string DumpPath() const { return dir.File("dump.bin"); }
     // Runs a worker command to its end.
     void Run(bool started) {
         ASSERT_TRUE(started);

@@ -76,7 +76,7 @@ TEST_F(HostTest, TheStatusLineAndTheResultComeBeforeTheBox) {
 struct JobCase {
     const char* what;
     std::string settings;
-    bool (ProgrammingHost::*command)();
+    HostOperation command;
     std::string operation;
     JobPhase phase;
     std::string result;
@@ -97,7 +97,7 @@ TEST_P(HostJob, RunsThenEndsWithItsVerdict) {
     // the line that ends the job must find the job already ended.
     std::vector<std::pair<std::string, JobPhase>> phaseAtStatus;
     view.onStatus = [&](const std::string& text) { phaseAtStatus.emplace_back(text, host->Job().phase); };
-    Run((host.get()->*c.command)());
+    Run(Begin(c.command));
     if (!c.result.empty()) {
         ASSERT_FALSE(phaseAtStatus.empty());
         EXPECT_EQ(phaseAtStatus.back(), std::make_pair(c.result, c.phase));
@@ -113,15 +113,15 @@ TEST_P(HostJob, RunsThenEndsWithItsVerdict) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HostJob, ::testing::Values(
-    JobCase{"program passes", "", &ProgrammingHost::Program, "Program", JobPhase::Passed, "Program successfully"},
-    JobCase{"verify fails", "VerifyBlock=-74\n", &ProgrammingHost::Verify, "Verify", JobPhase::Failed,
+    JobCase{"program passes", "", HostOperation::Program, "Program", JobPhase::Passed, "Program successfully"},
+    JobCase{"verify fails", "VerifyBlock=-74\n", HostOperation::Verify, "Verify", JobPhase::Failed,
             "Verify failed (KV_MP_VERIFY_FAILED)"},
-    JobCase{"blank check", "", &ProgrammingHost::BlankCheck, "Blank Check", JobPhase::Passed,
+    JobCase{"blank check", "", HostOperation::BlankCheck, "Blank Check", JobPhase::Passed,
             "Blank check successfully"},
-    JobCase{"a read the plug-in shows itself", "ReadAll=0\n", &ProgrammingHost::Read, "Read", JobPhase::Passed, ""},
-    JobCase{"a read the plug-in shows itself can fail", "ReadAll=-73\n", &ProgrammingHost::Read, "Read",
+    JobCase{"a read the plug-in shows itself", "ReadAll=0\n", HostOperation::Read, "Read", JobPhase::Passed, ""},
+    JobCase{"a read the plug-in shows itself can fail", "ReadAll=-73\n", HostOperation::Read, "Read",
             JobPhase::Failed, "Read failed (KV_MP_RAD_FAILED)"},
-    JobCase{"a cancelled dump", "", &ProgrammingHost::Dump, "Dump", JobPhase::Cancelled, ""}), CaseName());
+    JobCase{"dump", "", HostOperation::Dump, "Dump", JobPhase::Passed, "Dump successfully"}), CaseName());
 
 TEST_F(HostTest, AFailedIdCheckEndsTheOperationItStopped) {
     Product("P", "ID=ABCE\n");
@@ -323,37 +323,22 @@ TEST_F(HostTest, ReadWithoutRegionsOpensAnEmptyViewer) {
     }
 }
 
-TEST_F(HostTest, DumpAsksForAFileAndHandsItOver) {
+TEST_F(HostTest, DumpHandsTheGivenFileOver) {
     Product("P", "MemoryMap=A:0:4\n");
     StartWith("P");
     const std::string out = dir.File("dump.bin");
-    view.saveAnswers.push_back(out);
     view.Clear();
-    Run(host->Dump());
+    Run(host->Dump(KVToWide(out)));
     EXPECT_EQ(view.LastStatus().text, "Dump successfully");
     EXPECT_EQ(CountCalls("P", "Dump " + out), 1);
     EXPECT_EQ(TempDir::Read(out), std::string("\x00\x01\x02\x03", 4));
-    ASSERT_EQ(view.Filters().size(), 1u);
-    ASSERT_EQ(view.Filters()[0].size(), 1u);
-    EXPECT_EQ(view.Filters()[0][0].label, L"All Files(*.*)");
-    EXPECT_EQ(view.Filters()[0][0].pattern, L"*.*");
-}
-
-TEST_F(HostTest, CancelledDumpOnlyUpdatesTheControls) {
-    Product("P", "MemoryMap=A:0:4\n");
-    StartWith("P");
-    view.Clear();
-    Run(host->Dump());
-    EXPECT_TRUE(view.Statuses().empty());
-    EXPECT_EQ(CountCalls("P", "Dump"), 0);
     EXPECT_EQ(view.Controls().back(), host->Controls());
 }
 
 TEST_F(HostTest, DumpFailureNamesTheCode) {
     Product("P", "Dump=-73\nErrorMessage=read back failed\n");
     StartWith("P");
-    view.saveAnswers.push_back(dir.File("dump.bin"));
-    Run(host->Dump());
+    Run(host->Dump(KVToWide(dir.File("dump.bin"))));
     EXPECT_EQ(view.LastStatus().text, "Dump failed (KV_MP_RAD_FAILED)");
     EXPECT_EQ(view.MessageTexts(), (std::vector<std::string>{"read back failed"}));
 }
@@ -361,10 +346,10 @@ TEST_F(HostTest, DumpFailureNamesTheCode) {
 TEST_F(HostTest, CommandsNotOfferedAreRefused) {
     Product("P", "Capabilities=0\n");
     StartWith("P");
-    for (auto command : {&ProgrammingHost::BlankCheck, &ProgrammingHost::Erase, &ProgrammingHost::Program,
-                         &ProgrammingHost::Verify, &ProgrammingHost::Read, &ProgrammingHost::Dump,
-                         &ProgrammingHost::EditFile})
-        EXPECT_FALSE((host.get()->*command)());
+    for (HostOperation operation : {HostOperation::BlankCheck, HostOperation::Erase, HostOperation::Program,
+                                    HostOperation::Verify, HostOperation::Read, HostOperation::Dump})
+        EXPECT_FALSE(Begin(operation));
+    EXPECT_FALSE(host->EditFile());
     host->WaitUntilIdle();
     EXPECT_TRUE(view.Statuses().empty());
 }
@@ -381,7 +366,8 @@ TEST_F(HostTest, EverythingWaitsWhileAJobRuns) {
     EXPECT_EQ(host->Controls(), kAllOff);
     EXPECT_FALSE(host->SelectProduct(1));
     EXPECT_FALSE(host->ReloadProduct());
-    EXPECT_FALSE(host->LoadFile());
+    EXPECT_FALSE(host->Load(KVToWide(Bin("other.bin", 4))));
+    EXPECT_FALSE(host->CloseFile());
     EXPECT_FALSE(host->AutoDetect());
     EXPECT_FALSE(host->ReadId());
     EXPECT_FALSE(host->Erase());
@@ -393,6 +379,73 @@ TEST_F(HostTest, EverythingWaitsWhileAJobRuns) {
     EXPECT_FALSE(host->IsBusy());
     EXPECT_EQ(view.LastStatus().text, "Blank check successfully");
     EXPECT_TRUE(host->SelectProduct(1));
+}
+
+}  // namespace
+
+namespace {
+
+// The command-line tool's way: no worker, every operation to its end on the caller's thread.
+class HostRunHere : public HostTest {
+protected:
+    void StartHere(const std::string& product, const std::string& settingsText) {
+        dir.Write("Omniburn.ini", settingsText);
+        host = std::make_unique<ProgrammingHost>(view, KVToWide(settings));
+        host->Initialize(KVToWide(workspace), HostWorker::None);
+        Select(product);
+    }
+};
+
+TEST_F(HostRunHere, RunsTheJobOnTheCallersThreadAndGivesItsOneOutcome) {
+    Product("P", "Progress=0.5\n");
+    StartHere("P", "[Main]\nCheckID=0\n");
+    EXPECT_FALSE(host->HasWorker());
+    Load(Bin("image.bin", 16));
+    std::vector<std::thread::id> threads;
+    view.onProgress = [&](int) { threads.push_back(std::this_thread::get_id()); };
+    view.Clear();
+    const std::optional<OperationOutcome> outcome = host->Run(HostOperation::Program);
+    ASSERT_TRUE(outcome);
+    EXPECT_FALSE(host->IsBusy()) << "it has ended when Run returns";
+    ASSERT_FALSE(threads.empty());
+    for (const std::thread::id& id : threads) EXPECT_EQ(id, std::this_thread::get_id());
+    EXPECT_EQ(view.Events(), (std::vector<std::string>{"job Program running", "status Program successfully",
+                                                       "job Program PASS"}))
+        << "the same frame as a worker job";
+    EXPECT_EQ(outcome->operation, "Program");
+    EXPECT_EQ(outcome->status, "Program successfully");
+    EXPECT_EQ(outcome->result, 0);
+    EXPECT_EQ(outcome->fileSha256, host->ProgramFileSha256());
+    ASSERT_EQ(view.Outcomes().size(), 1u);
+    EXPECT_EQ(view.Outcomes()[0].recordUid, outcome->recordUid) << "the view's outcome is the same one";
+    EXPECT_TRUE(outcome->recorded);
+    EXPECT_EQ(view.Progress().back(), 100);
+}
+
+TEST_F(HostRunHere, DumpsIntoTheGivenFileAndRefusesWhatIsNotOffered) {
+    Product("P", "MemoryMap=A:0:4\n");
+    Product("Q", "Capabilities=0\n");
+    StartHere("P", "");
+    const std::string out = dir.File("chip.bin");
+    const std::optional<OperationOutcome> dumped = host->Run(HostOperation::Dump, KVToWide(out));
+    ASSERT_TRUE(dumped);
+    EXPECT_EQ(dumped->status, "Dump successfully");
+    EXPECT_EQ(TempDir::Read(out), std::string("\x00\x01\x02\x03", 4));
+    Select("Q");
+    view.Clear();
+    EXPECT_FALSE(host->Run(HostOperation::Erase));
+    EXPECT_FALSE(host->Run(HostOperation::Read));
+    EXPECT_TRUE(view.Jobs().empty()) << "nothing began";
+}
+
+TEST_F(HostRunHere, AWindowHostWithoutItsWorkerRefusesJobs) {
+    Product("P");
+    StartHere("P", "");
+    view.Clear();
+    EXPECT_FALSE(host->BlankCheck()) << "without Run, a worker job needs the worker";
+    EXPECT_TRUE(view.Jobs().empty());
+    ASSERT_TRUE(host->Run(HostOperation::BlankCheck));
+    EXPECT_EQ(view.LastStatus().text, "Blank check successfully");
 }
 
 }  // namespace

@@ -9,7 +9,7 @@ namespace {
 struct ThrowCase {
     const char* what;
     std::string lines;  // [TestPlugin]
-    bool (ProgrammingHost::*command)();
+    HostOperation command;
     std::string status;
     std::string message;
 };
@@ -22,9 +22,8 @@ TEST_P(HostPluginThrows, FailsTheOperationAndCarriesOn) {
     Product("P", "Capabilities=0x3F\nMemoryMap=Code:0:16\nErrorMessage=a stale text\n" + c.lines);
     StartWith("P", "[Main]\nCheckID=0\n");
     Load(Bin("image.bin", 16));
-    view.saveAnswers.push_back(dir.File("dump.bin"));
     view.Clear();
-    ASSERT_TRUE((host.get()->*c.command)());
+    ASSERT_TRUE(Begin(c.command));
     host->WaitUntilIdle();
     EXPECT_EQ(view.LastStatus().text, c.status);
     EXPECT_EQ(view.LastStatus().colour, KV_STATUS_RED);
@@ -40,32 +39,32 @@ TEST_P(HostPluginThrows, FailsTheOperationAndCarriesOn) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, HostPluginThrows,
     ::testing::Values(
-        ThrowCase{"blank check", "Throw=BlankCheck\n", &ProgrammingHost::BlankCheck,
+        ThrowCase{"blank check", "Throw=BlankCheck\n", HostOperation::BlankCheck,
                   "Blank check failed (KV_MP_UNKNOWN_ERROR)",
                   "Blank check stopped: the plug-in's BlankCheck failed with an exception "
                   "(the test plug-in's BlankCheck throws)"},
-        ThrowCase{"the file offer of Program", "Throw=ProgramFile\n", &ProgrammingHost::Program,
+        ThrowCase{"the file offer of Program", "Throw=ProgramFile\n", HostOperation::Program,
                   "Program failed (KV_MP_UNKNOWN_ERROR)",
                   "Program stopped: the plug-in's ProgramFile failed with an exception "
                   "(the test plug-in's ProgramFile throws)"},
-        ThrowCase{"a block of Program", "Throw=ProgramBlock\n", &ProgrammingHost::Program,
+        ThrowCase{"a block of Program", "Throw=ProgramBlock\n", HostOperation::Program,
                   "Program failed (KV_MP_UNKNOWN_ERROR)",
                   "Program stopped: the plug-in's ProgramBlock failed with an exception "
                   "(the test plug-in's ProgramBlock throws)"},
         ThrowCase{"a block of Verify, not a std::exception", "Throw=VerifyBlock\nThrowOther=1\n",
-                  &ProgrammingHost::Verify, "Verify failed (KV_MP_UNKNOWN_ERROR)",
+                  HostOperation::Verify, "Verify failed (KV_MP_UNKNOWN_ERROR)",
                   "Verify stopped: the plug-in's VerifyBlock failed with an exception"},
-        ThrowCase{"a region of Read", "Throw=Read\n", &ProgrammingHost::Read, "Read failed (KV_MP_UNKNOWN_ERROR)",
+        ThrowCase{"a region of Read", "Throw=Read\n", HostOperation::Read, "Read failed (KV_MP_UNKNOWN_ERROR)",
                   "Read stopped: the plug-in's Read failed with an exception (the test plug-in's Read throws)"},
-        ThrowCase{"read by itself", "Throw=ReadAll\n", &ProgrammingHost::Read, "Read failed (KV_MP_UNKNOWN_ERROR)",
+        ThrowCase{"read by itself", "Throw=ReadAll\n", HostOperation::Read, "Read failed (KV_MP_UNKNOWN_ERROR)",
                   "Read stopped: the plug-in's ReadAll failed with an exception (the test plug-in's ReadAll throws)"},
-        ThrowCase{"the memory map of Read", "Throw=GetMemoryMap\n", &ProgrammingHost::Read,
+        ThrowCase{"the memory map of Read", "Throw=GetMemoryMap\n", HostOperation::Read,
                   "Read failed (KV_MP_UNKNOWN_ERROR)",
                   "Read stopped: the plug-in's GetMemoryMap failed with an exception "
                   "(the test plug-in's GetMemoryMap throws)"},
-        ThrowCase{"dump", "Throw=Dump\n", &ProgrammingHost::Dump, "Dump failed (KV_MP_UNKNOWN_ERROR)",
+        ThrowCase{"dump", "Throw=Dump\n", HostOperation::Dump, "Dump failed (KV_MP_UNKNOWN_ERROR)",
                   "Dump stopped: the plug-in's Dump failed with an exception (the test plug-in's Dump throws)"},
-        ThrowCase{"read id", "Throw=ReadID\n", &ProgrammingHost::ReadId, "Read ID failed (KV_MP_UNKNOWN_ERROR)",
+        ThrowCase{"read id", "Throw=ReadID\n", HostOperation::ReadId, "Read ID failed (KV_MP_UNKNOWN_ERROR)",
                   "Read ID stopped: the plug-in's ReadID failed with an exception (the test plug-in's ReadID throws)"}),
     CaseName());
 

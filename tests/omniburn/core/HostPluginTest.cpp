@@ -188,15 +188,16 @@ TEST_F(HostTest, ARemovedBoardOffersNothingThatTalksToTheChip) {
 
 TEST_F(HostTest, WorkspacePathIsNarrowAndCutToItsBuffer) {
     Start();
-    EXPECT_EQ(std::string(host->GetWorkspacePath()), workspace);
+    IKVMemProgramManager& manager = host->Manager();
+    EXPECT_EQ(std::string(manager.GetWorkspacePath()), workspace);
     const std::string deep = workspace + "/" + std::string(300, 'd');
     host->Initialize(KVToWide(deep));
-    const std::string answer = host->GetWorkspacePath();
+    const std::string answer = manager.GetWorkspacePath();
     EXPECT_EQ(answer.size(), 259u);
     EXPECT_EQ(answer, deep.substr(0, 259));
-    EXPECT_EQ(host->Reserved(12345), 0);
-    EXPECT_EQ(host->GetProgramFile(), nullptr);
-    EXPECT_EQ(host->GetBridgeBoard(), nullptr);
+    EXPECT_EQ(manager.Reserved(12345), 0);
+    EXPECT_EQ(manager.GetProgramFile(), nullptr);
+    EXPECT_EQ(manager.GetBridgeBoard(), nullptr);
 }
 
 TEST_F(HostTest, SetProgressClampsTheFraction) {
@@ -214,7 +215,7 @@ TEST_F(HostTest, OnlyAJobMovesTheBar) {
     Product("P", "ID=AB\nProgress=0.5\n");
     StartWith("P");
     view.Clear();
-    host->SetProgress(0.5);
+    host->Manager().SetProgress(0.5);
     ASSERT_TRUE(host->ReadId());
     ASSERT_TRUE(host->AutoDetect());
     EXPECT_TRUE(view.Progress().empty());

@@ -25,7 +25,7 @@ protected:
 struct RecordCase {
     const char* what;
     std::string plugin;               // [TestPlugin] lines; ID=ABCD unless they set another
-    bool (ProgrammingHost::*command)();
+    HostOperation command;
     std::string operation;
     std::string result;
     std::string status;
@@ -46,8 +46,7 @@ TEST_P(HostRecordPerOperation, HoldsWhatTheOperationDid) {
     host->SetBoardIdentity(3, "Simulated Bench | /dev/b3 | Benchsim");
     const std::string image = dir.Write("image.bin", "abcd");
     Load(image);
-    view.saveAnswers.push_back(dir.File("dump.bin"));
-    Run((host.get()->*c.command)());
+    Run(Begin(c.command));
 
     const auto rows = Records();
     ASSERT_EQ(rows.size(), 1u) << "one record, and Load keeps none";
@@ -79,34 +78,41 @@ TEST_P(HostRecordPerOperation, HoldsWhatTheOperationDid) {
     EXPECT_EQ(std::to_string(outcome.recordId), r.at("id"));
     EXPECT_EQ(outcome.recordUid, r.at("uid"));
     EXPECT_EQ(outcome.recordError, "");
-    EXPECT_EQ(host->LastOutcome().recordUid, r.at("uid"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HostRecordPerOperation, ::testing::Values(
-    RecordCase{"read id", "", &ProgrammingHost::ReadId, "Read ID", "0", "Read ID successfully", "ABCD", false, "[]"},
-    RecordCase{"a failed read id", "ReadID=-7\n", &ProgrammingHost::ReadId, "Read ID", "-7",
+    RecordCase{"read id", "", HostOperation::ReadId, "Read ID", "0", "Read ID successfully", "ABCD", false, "[]"},
+    RecordCase{"a failed read id", "ReadID=-7\n", HostOperation::ReadId, "Read ID", "-7",
                "Read ID failed (KV_BB_ADDRESS_NACK)", "<null>", false, "[]"},
     RecordCase{"blank check with the plug-in's text", "BlankCheck=-75\nErrorMessage=not blank\\nat 0x10\n",
-               &ProgrammingHost::BlankCheck, "Blank Check", "-75", "Blank check failed (KV_MP_BLANK_CHECK_FAILED)",
+               HostOperation::BlankCheck, "Blank Check", "-75", "Blank check failed (KV_MP_BLANK_CHECK_FAILED)",
                "<null>", false, R"(["not blank\r\nat 0x10"])"},
-    RecordCase{"erase", "", &ProgrammingHost::Erase, "Erase", "0", "Erase successfully", "<null>", false, "[]"},
-    RecordCase{"program", "InfoMessage=done\n", &ProgrammingHost::Program, "Program", "0", "Program successfully",
+    RecordCase{"erase", "", HostOperation::Erase, "Erase", "0", "Erase successfully", "<null>", false, "[]"},
+    RecordCase{"program", "InfoMessage=done\n", HostOperation::Program, "Program", "0", "Program successfully",
                "ABCD", true, R"(["done"])"},
-    RecordCase{"verify failing", "VerifyBlock=-74\n", &ProgrammingHost::Verify, "Verify", "-74",
+    RecordCase{"verify failing", "VerifyBlock=-74\n", HostOperation::Verify, "Verify", "-74",
                "Verify failed (KV_MP_VERIFY_FAILED)", "ABCD", true, "[]"},
-    RecordCase{"program stopped by the id check", "ReadID=-77\n", &ProgrammingHost::Program, "Program", "-77",
+    RecordCase{"program stopped by the id check", "ReadID=-77\n", HostOperation::Program, "Program", "-77",
                "Check ID failed (KV_MP_ID_MISMATCH)", "ABCD", true,
                R"(["ID mismatsh: \r\nFile ID = \r\nDevice ID = ABCD"])"},
-    RecordCase{"read", "", &ProgrammingHost::Read, "Read", "0", "Read successfully", "<null>", false, "[]"},
-    RecordCase{"dump", "", &ProgrammingHost::Dump, "Dump", "0", "Dump successfully", "<null>", false, "[]"},
-    RecordCase{"dry run", "", &ProgrammingHost::DryRun, "Dry Run", "0", "Dry run successfully", "ABCD", true, "[]"},
-    RecordCase{"detect", "", &ProgrammingHost::AutoDetect, "Detect", "0", "Detect ID successfully", "ABCD", false,
+    RecordCase{"read", "", HostOperation::Read, "Read", "0", "Read successfully", "<null>", false, "[]"},
+    RecordCase{"dump", "", HostOperation::Dump, "Dump", "0", "Dump successfully", "<null>", false, "[]"},
+    RecordCase{"dry run", "", HostOperation::DryRun, "Dry Run", "0", "Dry run successfully", "ABCD", true, "[]"},
+    RecordCase{"detect", "", HostOperation::Detect, "Detect", "0", "Detect ID successfully", "ABCD", false,
                "[]"}), CaseName());
 
-TEST_F(HostRecords, ACancelledDumpKeepsNoRecordAndOperationsFollowInOrder) {
+TEST_F(HostRecords, ACancelledProgramKeepsNoRecordAndOperationsFollowInOrder) {
     Product("P", "ID=ABCD\nMemoryMap=Code:0:4\n");
-    StartWith("P");
-    Run(host->Dump());  // the chooser is cancelled
+    StartWith("P", "[Main]\nCheckID=0\n");
+    Load(Bin("image.bin", 4));
+    // Without its worker a Program ends after its ID check, before anything reaches the chip.
+    host->Initialize(KVToWide(workspace), HostWorker::None);
+    Select("P");
+    view.Clear();
+    EXPECT_FALSE(host->Program());
+    EXPECT_EQ(view.Jobs().back().phase, JobPhase::Cancelled);
+    host->Initialize(KVToWide(workspace));
+    Select("P");
     ASSERT_TRUE(host->ReadId());
     Run(host->Erase());
     const auto rows = Records();

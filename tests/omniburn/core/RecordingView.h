@@ -1,7 +1,6 @@
 #pragma once
 // A view that records every call the host makes, in order, and answers the
-// file choosers and the file editor as a test sets them up. Safe to call
-// from the host's worker.
+// file editor as a test sets it up. Safe to call from the host's worker.
 
 #include <deque>
 #include <functional>
@@ -12,7 +11,7 @@
 #include <vector>
 
 #include "omniburn/core/ProgrammingView.h"
-#include "shared/TextConvert.h"
+#include "shared/common/TextConvert.h"
 
 class RecordingView : public IProgrammingView {
 public:
@@ -27,9 +26,6 @@ public:
         std::string failure;    // and the status line it shows above the text
     };
 
-    // Answers of the choosers, used in order; nothing left means cancelled.
-    std::deque<std::string> openAnswers;
-    std::deque<std::string> saveAnswers;
     bool showsPages = true;
     int editorResult = 0;
     std::function<int(const FileEditorRequest&)> editor;
@@ -58,17 +54,6 @@ public:
         std::lock_guard lock(m_mutex);
         m_messages.push_back({KVToNarrow(explanation), MessageIcon::Error, KVToNarrow(operation), KVToNarrow(failure)});
         m_events.push_back("message " + KVToNarrow(explanation));
-    }
-    bool ChooseFileToOpen(const std::vector<FileFilter>& filters, std::wstring& path) override {
-        return Answer(openAnswers, filters, path);
-    }
-    bool ChooseFileToSave(const std::vector<FileFilter>& filters, const std::wstring& defaultExtension,
-                          std::wstring& path) override {
-        {
-            std::lock_guard lock(m_mutex);
-            m_saveOffers.push_back({KVToNarrow(path), KVToNarrow(defaultExtension)});
-        }
-        return Answer(saveAnswers, filters, path);
     }
     void ShowJob(const JobState& job) override {
         std::lock_guard lock(m_mutex);
@@ -144,13 +129,10 @@ public:
     std::vector<std::vector<ReadAllSection>> ReadAll() const { return Copy(m_readAll); }
     std::vector<std::string> Events() const { return Copy(m_events); }
     std::vector<JobState> Jobs() const { return Copy(m_jobs); }
-    // Each save chooser's suggested path and default extension.
-    std::vector<std::pair<std::string, std::string>> SaveOffers() const { return Copy(m_saveOffers); }
     std::vector<std::string> Products() const { return Copy(m_products); }
     int Selected() const { return Copy(m_selected); }
     std::string ChipId() const { return Copy(m_chipId); }
     std::string FilePath() const { return Copy(m_filePath); }
-    std::vector<std::vector<FileFilter>> Filters() const { return Copy(m_filters); }
 
     // The newest status; fails the test when there is none.
     Status LastStatus() const {
@@ -172,21 +154,10 @@ public:
         m_readAll.clear();
         m_outcomes.clear();
         m_events.clear();
-        m_filters.clear();
         m_jobs.clear();
-        m_saveOffers.clear();
     }
 
 private:
-    bool Answer(std::deque<std::string>& answers, const std::vector<FileFilter>& filters, std::wstring& path) {
-        std::lock_guard lock(m_mutex);
-        m_filters.push_back(filters);
-        m_events.push_back("chooser");
-        if (answers.empty()) return false;
-        path = KVToWide(answers.front());
-        answers.pop_front();
-        return true;
-    }
     template <typename T>
     T Copy(const T& value) const {
         std::lock_guard lock(m_mutex);
@@ -204,9 +175,7 @@ private:
     std::vector<OperationOutcome> m_outcomes;
     std::vector<std::string> m_events;
     std::vector<std::string> m_products;
-    std::vector<std::vector<FileFilter>> m_filters;
     std::vector<JobState> m_jobs;
-    std::vector<std::pair<std::string, std::string>> m_saveOffers;
     int m_selected = -2;
     std::string m_chipId;
     std::string m_filePath;

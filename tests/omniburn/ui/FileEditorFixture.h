@@ -27,7 +27,7 @@
 #include "omniburn/core/image/ProgramFile.h"
 #include "omniburn/ui/FileEditorDlg.h"
 #include "shared/KVPageQueryEvent.h"
-#include "shared/TextConvert.h"
+#include "shared/common/TextConvert.h"
 #include "tests/omniburn/core/image/TestQmf.h"
 #include "tests/omniburn/ui/ModalDriver.h"
 #include "tests/support/TempDir.h"

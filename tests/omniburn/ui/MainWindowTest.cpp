@@ -11,7 +11,7 @@
 #include "omniburn/ui/AboutDlg.h"
 #include "omniburn/ui/ReadAllDlg.h"
 #include "omniburn/ui/StaticImageCtrl.h"
-#include "shared/PackedVersion.h"
+#include "shared/common/PackedVersion.h"
 #include "tests/omniburn/ui/UiFixture.h"
 
 namespace {

@@ -243,6 +243,22 @@ TEST_F(WindowTest, ProgramAndVerifyWriteTheSimulatedChip) {
     EXPECT_EQ(modals.Filters().back(), "All Files(*.*) (*)");
 }
 
+TEST_F(WindowTest, CancellingDumpsChooserRunsNothing) {
+    Product("Chip", "Capabilities=0x3F\nMemoryMap=Code:0:4\n");
+    Open();
+    Choose("Chip");
+    ASSERT_TRUE(Page().DumpButton()->isEnabled());
+    const JobState before = Host().Job();
+    modals.ExpectCancel();
+    Click(Page().DumpButton());
+    EXPECT_EQ(modals.Filters().back(), "All Files(*.*) (*)");
+    EXPECT_FALSE(Host().IsBusy());
+    EXPECT_EQ(CountCalls("Chip", "Dump"), 0);
+    EXPECT_EQ(Host().Job(), before) << "no operation began";
+    EXPECT_EQ(Status(), "");
+    EXPECT_TRUE(Page().DumpButton()->isEnabled());
+}
+
 TEST_F(WindowTest, AutoDetectWithTwoMatchesNamesBothAndSelectsNone) {
     Product("Alpha", "ID=A1\n");
     Product("Beta", "ID=B2\n");

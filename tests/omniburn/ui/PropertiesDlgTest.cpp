@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "omniburn/core/catalogue/Workspace.h"
-#include "shared/PrivateProfile.h"
+#include "shared/common/PrivateProfile.h"
 #include "omniburn/ui/PropertiesDlg.h"
 #include "omniburn/ui/WorkspaceList.h"
 #include "tests/omniburn/ui/UiFixture.h"

@@ -32,8 +32,9 @@
 #include "omniburn/ui/OmniburnApp.h"
 #include "omniburn/ui/OmniburnDlg.h"
 #include "omniburn/ui/OmniburnMainDlg.h"
-#include "shared/TextConvert.h"
+#include "shared/common/TextConvert.h"
 #include "tests/omniburn/ui/ModalDriver.h"
+#include "tests/support/DemoWorkspace.h"
 #include "tests/support/KeepLoaded.h"
 #include "tests/support/TempDir.h"
 
@@ -135,7 +136,7 @@ protected:
     // their settings back), on a bench whose board 0 carries a 912x.
     void UseDemoWorkspace() {
         std::filesystem::remove_all(workspace);
-        std::filesystem::copy(OMNIBURN_BIN_DIR "/workspace", workspace, std::filesystem::copy_options::recursive);
+        KVCopyDemoWorkspace(dir, "workspace");
         Bench("[Board0]\nChip=912x\nState=chip.state\nTrace=trace.txt\nDevice=devices/bench0\n");
     }
     // The bench's boards: [Main] BoardCount=1, the log and `main`, then these lines.

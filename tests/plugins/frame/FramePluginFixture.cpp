@@ -12,7 +12,7 @@
 #include "plugins/frame/Format.h"
 #include "plugins/frame/PluginExports.h"
 #include "plugins/frame/PluginFrame.h"
-#include "shared/TextConvert.h"
+#include "shared/common/TextConvert.h"
 
 class CKVFrameTestPlugin : public CKVPluginFrame {
 public:

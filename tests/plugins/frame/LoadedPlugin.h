@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "shared/DynamicLibrary.h"
+#include "shared/common/DynamicLibrary.h"
 #include "shared/KVMemProgram.h"
 
 class LoadedPlugin {

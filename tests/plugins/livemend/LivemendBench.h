@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "shared/PrivateProfile.h"
-#include "shared/TextConvert.h"
+#include "shared/common/PrivateProfile.h"
+#include "shared/common/TextConvert.h"
 #include "tests/benchsim/BenchTestSupport.h"
 #include "tests/plugins/frame/LoadedPlugin.h"
 #include "tests/plugins/frame/TestManager.h"

@@ -5,8 +5,8 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include "shared/PrivateProfile.h"
-#include "shared/TextConvert.h"
+#include "shared/common/PrivateProfile.h"
+#include "shared/common/TextConvert.h"
 #include "tests/plugins/livemend/PageHost.h"
 #include "tests/support/CaseName.h"
 

@@ -36,7 +36,7 @@ TEST_F(BridgeConnectionTest, AReloadedProductGetsTheNewBoard) {
     EXPECT_TRUE(connection.IsConnected());
     EXPECT_EQ(connection.DevicePath(), dir.File("Board0.device"));
     host->SetBridgeBoard(connection.Board());
-    EXPECT_EQ(host->GetBridgeBoard(), connection.Board());
+    EXPECT_EQ(host->Manager().GetBridgeBoard(), connection.Board());
     ASSERT_TRUE(host->ReloadProduct());
     EXPECT_EQ(CountCalls("P", "Create board=yes"), 1);
     ASSERT_TRUE(host->ReadId());

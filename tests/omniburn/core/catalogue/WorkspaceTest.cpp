@@ -5,8 +5,8 @@
 #include <filesystem>
 
 #include "omniburn/core/catalogue/ApplicationSettings.h"
-#include "shared/ModulePath.h"
-#include "shared/TextConvert.h"
+#include "shared/common/ModulePath.h"
+#include "shared/common/TextConvert.h"
 #include "tests/support/TempDir.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "shared/Crc32.h"
+#include "shared/common/Crc32.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/TempDir.h"
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "shared/TextConvert.h"
+#include "shared/common/TextConvert.h"
 #include "tests/support/TempDir.h"
 
 namespace {

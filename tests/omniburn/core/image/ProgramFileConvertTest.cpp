@@ -205,7 +205,7 @@ struct FailureCase {
     std::string target;
     bool loaded;
     int result;
-    std::string problem;
+    std::string problem;  // "{dir}" stands for the test's folder
 };
 
 void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.what; }
@@ -216,12 +216,16 @@ TEST_P(ConvertFailures, SayWhichSideFailedAndWhy) {
     const FailureCase& c = GetParam();
     TempDir dir;
     dir.Write("old.bin", "old");
+    std::filesystem::create_hard_link(dir.Write("linked.hex", "old"), dir.File("other-name.hex"));
     const ConvertOutcome outcome = Convert(dir.Write(c.source, c.content), dir.File(c.target));
     EXPECT_EQ(outcome.loaded, c.loaded);
     EXPECT_EQ(outcome.result, c.result);
-    EXPECT_EQ(KVProgramFileProblem(), c.problem);
+    std::string problem = c.problem;
+    if (const size_t at = problem.find("{dir}"); at != std::string::npos) problem.replace(at, 5, dir.Path().string());
+    EXPECT_EQ(KVProgramFileProblem(), problem);
     EXPECT_TRUE(outcome.notes.empty());
     EXPECT_EQ(TempDir::Read(dir.File("old.bin")), "old") << "a failed conversion keeps the previous file";
+    EXPECT_EQ(TempDir::Read(dir.File("linked.hex")), "old");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ConvertFailures, ::testing::Values(
@@ -230,9 +234,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, ConvertFailures, ::testing::Values(
     FailureCase{"loaded HEX with a bad line", "bad.hex", ":0100000041BF\n:00000001FF\n", "old.qmf", false,
                 KV_PF_INVALID_FILE, "line 1: the checksum does not match"},
     FailureCase{"a folder that does not exist", "image.bin", "abc", "no/such/folder/image.hex", true,
-                KV_PF_SAVE_FAILED, "the file could not be written: No such file or directory"},
+                KV_PF_SAVE_FAILED, "{dir}/no/such/folder/image.hex: No such file or directory"},
     FailureCase{"streamed to a folder that does not exist", "image.hex", ":00000001FF\n", "no/such/image.bin", true,
-                KV_PF_SAVE_FAILED, "the file could not be written: No such file or directory"},
+                KV_PF_SAVE_FAILED, "{dir}/no/such/image.bin: No such file or directory"},
+    FailureCase{"onto a file with another hard link", "image.bin", "abc", "linked.hex", true, KV_PF_SAVE_FAILED,
+                "{dir}/linked.hex has 2 hard links; saving would break them: save under another name"},
     FailureCase{"an unknown target format", "image.bin", "abc", "image.srec", true, KV_PF_BAD_PARAMETER, ""}),
     CaseName());
 

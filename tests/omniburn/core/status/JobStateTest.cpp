@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "omniburn/core/status/JobState.h"
-#include "shared/TextConvert.h"
+#include "shared/common/TextConvert.h"
 #include "tests/support/CaseName.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "shared/TextConvert.h"
+#include "shared/common/TextConvert.h"
 
 namespace {
 

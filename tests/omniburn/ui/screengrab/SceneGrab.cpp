@@ -22,7 +22,7 @@
 #include "omniburn/ui/OmniburnApp.h"
 #include "omniburn/ui/OmniburnDlg.h"
 #include "omniburn/ui/OmniburnMainDlg.h"
-#include "shared/TextConvert.h"
+#include "shared/common/TextConvert.h"
 #include "tests/omniburn/ui/ModalDriver.h"
 #include "tests/support/TempDir.h"
 

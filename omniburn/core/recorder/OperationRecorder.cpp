@@ -1,0 +1,92 @@
+#include "omniburn/core/recorder/OperationRecorder.h"
+
+#include <cstdio>
+#include <filesystem>
+
+#include "omniburn/core/status/ResultName.h"
+#include "omniburn/records/RecordTime.h"
+#include "omniburn/records/StationIdentity.h"
+#include "shared/KVMemProgram.h"
+
+namespace {
+
+// "a.b.c.d" of a packed version, one hexadecimal digit per part.
+std::string VersionText(uint32_t packed) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%X.%X.%X.%X", (packed >> 12) & 15, (packed >> 8) & 15, (packed >> 4) & 15,
+                  packed & 15);
+    return text;
+}
+
+}  // namespace
+
+OperationRecorder::OperationRecorder() : m_station(KVStationName()), m_osUser(KVOsUserName()) {}
+
+void OperationRecorder::UseRecordsFile(const std::string& path) {
+    m_records.Close();
+    m_recordsFile = path;
+}
+
+OperationOutcome& OperationRecorder::Begin(const std::string& operation) {
+    m_outcome = OperationOutcome{};
+    m_outcome.operation = operation;
+    m_outcome.startedMs = KVUtcNowMs();
+    return m_outcome;
+}
+
+const OperationOutcome& OperationRecorder::Finish(int result, const std::string& status,
+                                                  std::vector<std::string> messages, int64_t durationMs,
+                                                  const RecordFacts& facts) {
+    m_outcome.result = result;
+    m_outcome.resultName = KVResultName(result);
+    m_outcome.status = status;
+    m_outcome.messages = std::move(messages);
+    m_outcome.durationMs = durationMs;
+    m_outcome.product = facts.product;
+    if (!facts.filePath.empty()) {
+        // Absolute, so that the record names the file wherever the tool was started.
+        std::error_code error;
+        const std::filesystem::path path = std::filesystem::absolute(facts.filePath, error);
+        m_outcome.filePath = error ? facts.filePath : path.lexically_normal().string();
+        m_outcome.fileSha256 = facts.fileSha256;
+    }
+    Write(facts);
+    return m_outcome;
+}
+
+void OperationRecorder::Write(const RecordFacts& facts) {
+    ProductionRecord record;
+    record.time = KVUtcTimeText(m_outcome.startedMs);
+    record.station = m_station;
+    record.osUser = m_osUser;
+    record.frontEnd = m_frontEnd;
+    record.product = m_outcome.product;
+    if (facts.plugin) {
+        record.pluginLibrary = facts.pluginLibrary;
+        if (const __SKVProgramInfo* info = facts.plugin->GetLibraryInfo()) record.pluginVersion = VersionText(info->version);
+    }
+    record.boardIndex = facts.board ? m_boardIndex : -1;
+    if (facts.board) record.board = m_boardDescription;
+    record.chipId = m_outcome.chipId;
+    record.filePath = m_outcome.filePath;
+    record.fileSha256 = m_outcome.fileSha256;
+    record.operation = m_outcome.operation;
+    record.result = m_outcome.result;
+    record.resultName = m_outcome.resultName;
+    record.status = m_outcome.status;
+    record.messages = m_outcome.messages;
+    record.durationMs = m_outcome.durationMs;
+    // A file that failed to open is tried again at every record: the operator may mend it meanwhile.
+    if (!m_records.IsOpen() && !m_records.Open(m_recordsFile)) {
+        m_outcome.recordError = m_records.Error();
+        return;
+    }
+    if (!m_records.Insert(record)) {
+        m_outcome.recordError = m_records.Error();
+        m_records.Close();
+        return;
+    }
+    m_outcome.recorded = true;
+    m_outcome.recordId = record.id;
+    m_outcome.recordUid = record.uid;
+}

@@ -1,0 +1,70 @@
+#pragma once
+// The record keeper of chip operations: the outcome of the operation in
+// progress (or the last one), and its production record in the workspace's
+// records file. A record that cannot be written never stops an operation:
+// the outcome says why (recordError) and the next record tries the file
+// again, so that an operator who mends it loses nothing more.
+//
+// One operation at a time: Begin, then Outcome() for the operation's own
+// findings (chip ID, regions read, the plan of a dry run), then Finish.
+// Called from the thread that runs the operation.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "omniburn/core/recorder/OperationOutcome.h"
+#include "omniburn/records/RecordsStore.h"
+
+class IKVMemProgram;
+
+// What a record tells besides the outcome itself: the host as it stands
+// when the operation ends.
+struct RecordFacts {
+    std::string product;            // empty: no product selected
+    IKVMemProgram* plugin = nullptr;  // the loaded plug-in, for its version; null: none
+    std::string pluginLibrary;
+    bool board = false;             // a board is set (its index and description were given)
+    std::string filePath;           // the image the operation used; empty for one that uses none
+    std::string fileSha256;
+};
+
+class OperationRecorder {
+public:
+    // Takes the station's name and the operating-system user.
+    OperationRecorder();
+
+    // Who runs the host, for its records: "window" or "cli".
+    void SetFrontEnd(const std::string& name) { m_frontEnd = name; }
+    // The connected board's index and description line.
+    void SetBoardIdentity(int index, const std::string& description) {
+        m_boardIndex = index;
+        m_boardDescription = description;
+    }
+    // The file the records go to; opened at the first record.
+    void UseRecordsFile(const std::string& path);
+    const std::string& RecordsFile() const { return m_recordsFile; }
+    void Close() { m_records.Close(); }
+
+    // A new operation, started now: a fresh outcome named `operation`.
+    OperationOutcome& Begin(const std::string& operation);
+    // The operation in progress, or the last one.
+    OperationOutcome& Outcome() { return m_outcome; }
+    const OperationOutcome& Outcome() const { return m_outcome; }
+    // Ends it: result, status line, the messages shown during it, its
+    // duration and the facts go into the outcome, which is then recorded.
+    const OperationOutcome& Finish(int result, const std::string& status, std::vector<std::string> messages,
+                                   int64_t durationMs, const RecordFacts& facts);
+
+private:
+    void Write(const RecordFacts& facts);
+
+    std::string m_frontEnd;
+    int m_boardIndex = -1;
+    std::string m_boardDescription;
+    std::string m_station;
+    std::string m_osUser;
+    std::string m_recordsFile;
+    RecordsStore m_records;
+    OperationOutcome m_outcome;
+};

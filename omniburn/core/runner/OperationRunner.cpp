@@ -1,0 +1,122 @@
+#include "omniburn/core/runner/OperationRunner.h"
+
+#include "omniburn/core/ProgrammingView.h"
+#include "omniburn/core/catalogue/ProductCatalogue.h"
+#include "omniburn/core/image/LoadedImage.h"
+#include "omniburn/core/recorder/OperationRecorder.h"
+#include "omniburn/core/runner/OperationViewTap.h"
+#include "omniburn/core/status/StatusModel.h"
+#include "shared/common/TextConvert.h"
+
+OperationRunner::OperationRunner(OperationViewTap& view, ProductCatalogue& catalogue, LoadedImage& image,
+                                 StatusModel& status, OperationRecorder& recorder)
+    : m_tap(view), m_view(view), m_catalogue(catalogue), m_image(image), m_status(status), m_recorder(recorder) {}
+
+void OperationRunner::SetBoard(IKVBridgeBoard* board) {
+    m_board = board;
+    m_boardRemoved = false;
+}
+
+void OperationRunner::BoardRemoved() {
+    m_boardRemoved = true;
+    // The ID is the front end's own (a job never touches it).
+    m_status.ShowChipId(L"");
+    // A running job ends with Update controls, which then honours the removal.
+    if (!m_jobRunning) UpdateControls();
+}
+
+ControlState OperationRunner::ComputeControls(bool jobRunning) const {
+    const PluginLoader& plugin = m_catalogue.Plugin();
+    ControlInputs inputs;
+    inputs.pluginLoaded = plugin.IsLoaded();
+    inputs.capabilities = plugin.Capabilities();
+    inputs.programModule = plugin.ProgramModule() != nullptr;
+    inputs.readModule = plugin.ReadModule() != nullptr;
+    inputs.fileEditorModule = plugin.FileEditorModule() != nullptr;
+    inputs.editorPages = m_catalogue.EditorPages();
+    inputs.fileLoaded = m_image.Loaded();
+    inputs.boardRemoved = m_boardRemoved;
+    inputs.jobRunning = jobRunning;
+    return KVControlsFor(inputs);
+}
+
+void OperationRunner::UpdateControls() { m_view.ApplyControls(ComputeControls(false)); }
+
+const char* OperationRunner::GetWorkspacePath() { return m_catalogue.WorkspacePath(); }
+
+ProgramFile* OperationRunner::GetProgramFile() { return m_image.File(); }
+
+void OperationRunner::SetProgress(double fraction) {
+    if (!m_jobRunning) return;
+    m_view.SetProgress(m_progress.Percent(fraction));
+}
+
+IKVMemProgram* OperationRunner::Plugin() const { return m_catalogue.Plugin().Program(); }
+
+OperatorStatus OperationRunner::StatusOf(const wchar_t* operation, int result, const wchar_t* successText,
+                                         const wchar_t* failureFormat) const {
+    return KVStatusOf(operation, result, successText, failureFormat, Plugin());
+}
+
+OperatorStatus OperationRunner::Failure(const wchar_t* operation, int result, const wchar_t* failureFormat) const {
+    return KVFailed(operation, result, failureFormat, Plugin());
+}
+
+const OperationOutcome& OperationRunner::Outcome() const { return m_recorder.Outcome(); }
+
+void OperationRunner::BeginOperation(const char* name, bool usesFile) {
+    m_recorder.Begin(name);
+    m_operationUsesFile = usesFile;
+    m_tap.Start();
+    m_status.BeginJob(KVToWide(name));
+}
+
+void OperationRunner::CancelOperation(bool workerJob) {
+    m_tap.Stop();
+    m_status.EndJob(JobPhase::Cancelled, nullptr, m_status.ElapsedMs(), workerJob, m_progress.Moved());
+}
+
+void OperationRunner::FinishOperation(int result, const OperatorStatus& status, bool workerJob) {
+    std::vector<std::string> messages = m_tap.Stop();
+    // The box comes after the status line, but it belongs to the operation.
+    if (!status.explanation.empty()) messages.push_back(KVToNarrow(status.explanation));
+    RecordFacts facts;
+    facts.product = KVToNarrow(m_catalogue.SelectedName());
+    facts.plugin = Plugin();
+    facts.pluginLibrary = KVToNarrow(m_catalogue.LibraryPath());
+    facts.board = m_board != nullptr;
+    if (m_operationUsesFile && m_image.Loaded()) {
+        facts.filePath = KVToNarrow(m_image.Path());
+        facts.fileSha256 = m_image.Sha256();
+    }
+    const OperationOutcome& outcome =
+        m_recorder.Finish(result, KVToNarrow(status.text), std::move(messages), m_status.ElapsedMs(), facts);
+    // The operator reads how it ended before any box asks for attention.
+    m_status.EndJob(result == 0 ? JobPhase::Passed : JobPhase::Failed, &status, outcome.durationMs, workerJob,
+                    m_progress.Moved());
+    m_view.OperationEnded(outcome);
+    m_status.ShowAfterStatus(status);
+}
+
+void OperationRunner::RecordNotStarted(const std::string& operation, int result, const std::wstring& status) {
+    if (m_jobRunning) return;
+    BeginOperation(operation.c_str(), false);
+    FinishOperation(result, {status, KV_STATUS_RED, KVToWide(operation)});
+    m_lastResult = result;
+}
+
+void OperationRunner::ImageFollowsProduct() {
+    // An image loaded for one product must not go onto another's chip. One
+    // loaded while no product was chosen belongs to the first one chosen.
+    const int selected = m_catalogue.Selected();
+    if (!m_image.Loaded() || selected < 0 || m_image.Product() == selected) return;
+    if (m_image.Product() < 0) {
+        m_image.SetProduct(selected);
+        return;
+    }
+    const std::wstring owner = m_catalogue.Products()[m_image.Product()];
+    m_image.Forget();
+    m_view.ShowProgramFilePath(L"");
+    m_view.ShowStatus(L"Program file closed: it was loaded for product " + owner + L"; load the image for this product",
+                      KV_STATUS_BLACK);
+}

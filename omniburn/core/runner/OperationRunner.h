@@ -1,0 +1,164 @@
+#pragma once
+// The operation runner: runs the chip operations (Read ID, Auto Detect,
+// Blank Check, Erase, Program, Verify, Dry Run, Read, Dump) on the plug-in
+// the catalogue has loaded and the image loaded, each in one frame: begun,
+// its job shown, ended with its status line, its outcome recorded, the view
+// told, then its box. It is the plug-ins' IKVMemProgramManager: the board,
+// the workspace, the image and the progress bar they ask for.
+//
+// Read ID, Auto Detect and the ID check run at once on the caller's thread.
+// The others are worker jobs: on the worker thread, or to their end on the
+// caller's own thread while RunHere is set (a one-shot command of the
+// command-line tool, which needs no second thread). While a job runs every
+// operation is refused (it returns false), so that neither the plug-in nor
+// the image changes under it.
+//
+// Every operation that runs ends in one OperationOutcome (Outcome()): the
+// view gets it in OperationEnded, the recorder writes it, a caller that ran
+// it here reads it once the call returns.
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "omniburn/core/recorder/OperationOutcome.h"
+#include "omniburn/core/runner/JobProgress.h"
+#include "omniburn/core/runner/WorkerPool.h"
+#include "omniburn/core/status/ControlState.h"
+#include "omniburn/core/status/JobState.h"
+#include "omniburn/core/status/OperatorStatus.h"
+#include "shared/KVMemProgram.h"
+
+class IProgrammingView;
+class LoadedImage;
+class OperationRecorder;
+class OperationViewTap;
+class ProductCatalogue;
+class StatusModel;
+
+class OperationRunner final : public IKVMemProgramManager {
+public:
+    // The parts it works with; `view` is the tap in front of the front end's view.
+    OperationRunner(OperationViewTap& view, ProductCatalogue& catalogue, LoadedImage& image, StatusModel& status,
+                    OperationRecorder& recorder);
+    ~OperationRunner() { StopWorker(); }
+    OperationRunner(const OperationRunner&) = delete;
+    OperationRunner& operator=(const OperationRunner&) = delete;
+
+    // Starts the one worker; false when it cannot be started (worker jobs
+    // are then refused unless they run here).
+    bool StartWorker() { return m_pool.Create(1); }
+    // Lets the worker finish its job and ends it.
+    void StopWorker() { m_pool.Stop(); }
+    bool HasWorker() const { return m_pool.WorkerCount() > 0; }
+    // While set, worker jobs run to their end on the calling thread.
+    void RunHere(bool here) { m_runHere = here; }
+
+    // Whether Program and Verify compare chip IDs first (1) or not (0).
+    int CheckId() const { return m_checkId; }
+    void SetCheckId(int checkId) { m_checkId = checkId; }
+
+    // The board plug-ins get from GetBridgeBoard; null when none is connected.
+    void SetBoard(IKVBridgeBoard* board);
+    IKVBridgeBoard* Board() const { return m_board; }
+    // The board's device went away: the plug-in keeps its handle, but
+    // nothing that talks to the chip is offered until a board is set again.
+    void BoardRemoved();
+
+    // The operations; false when refused (a job runs, or the product does
+    // not offer it).
+    bool ReadId();
+    bool AutoDetect();
+    bool BlankCheck();
+    bool Erase();
+    bool Program();  // Check ID first, unless CheckID is 0
+    bool Verify();   // Check ID first, unless CheckID is 0
+    // Program up to its first write: Check ID (unless CheckID is 0), the
+    // image's blocks against the plug-in's memory map, Blank Check when the
+    // product offers it, and the plan of what Program would write where.
+    bool DryRun();
+    bool Read();
+    // Dumps the chip into the file at `path`, as the plug-in writes it.
+    bool Dump(const std::wstring& path);
+    // An operation that could not start (its board did not connect): its
+    // status line shown and its failure recorded.
+    void RecordNotStarted(const std::string& operation, int result, const std::wstring& status);
+
+    // The loaded image follows the product: one loaded for another product
+    // is closed (and the operator told), one loaded while none was chosen
+    // becomes the selected product's.
+    void ImageFollowsProduct();
+
+    // The last operation's outcome; after a worker job, once it has ended.
+    const OperationOutcome& Outcome() const;
+    // A worker job is running or about to end.
+    bool IsBusy() const { return m_jobRunning || !m_pool.IsIdle(); }
+    bool JobRunning() const { return m_jobRunning; }
+    void WaitUntilIdle() const { m_pool.WaitUntilIdle(); }
+    bool WaitUntilIdle(std::chrono::milliseconds timeout) const { return m_pool.WaitUntilIdle(timeout); }
+    // The result code of the last command that ran to its end (0 success).
+    int LastResult() const { return m_lastResult; }
+    void SetLastResult(int result) { m_lastResult = result; }
+
+    // What the front end offers now, and the view told so.
+    ControlState Controls() const { return ComputeControls(m_jobRunning); }
+    void UpdateControls();
+    ProgressCounters Counters() const { return m_progress.Counters(); }
+
+    // IKVMemProgramManager
+    IKVBridgeBoard* GetBridgeBoard() override { return m_board; }
+    const char* GetWorkspacePath() override;
+    ProgramFile* GetProgramFile() override;
+    int Reserved(int32_t) override { return 0; }
+    // Moves the bar of a worker job; a plug-in reporting from Read ID, Auto
+    // Detect or its pages moves nothing.
+    void SetProgress(double fraction) override;
+
+private:
+    ControlState ComputeControls(bool jobRunning) const;
+    IKVMemProgram* Plugin() const;
+    OperatorStatus StatusOf(const wchar_t* operation, int result, const wchar_t* successText,
+                            const wchar_t* failureFormat) const;
+    OperatorStatus Failure(const wchar_t* operation, int result, const wchar_t* failureFormat) const;
+
+    // The frame: begun on the caller's thread, finished where the operation
+    // ends (status line, job's end, record, the view told, then the box).
+    void BeginOperation(const char* name, bool usesFile);
+    void FinishOperation(int result, const OperatorStatus& status, bool workerJob = false);
+    // An operation that ended before anything reached the chip: no record.
+    void CancelOperation(bool workerJob = false);
+
+    enum class FileOperation { Program, Verify, DryRun };
+    int ReadIdInto(std::string& id);
+    bool CheckIdThenStart(FileOperation operation);
+
+    // Runs `body` as a worker job, as chip operation `operation`, or
+    // continuing the one already begun when null (Program and Verify begin
+    // with their ID check). `failureFormat` is its status should it throw.
+    bool StartJob(const char* operation, const wchar_t* failureFormat, std::function<OperatorStatus()> body);
+    OperatorStatus RunBlankCheck();
+    OperatorStatus RunErase();
+    OperatorStatus RunProgramOrVerify(bool verify);
+    OperatorStatus RunRead();
+    OperatorStatus RunDump(const std::wstring& path);
+    OperatorStatus RunDryRun();
+
+    OperationViewTap& m_tap;
+    IProgrammingView& m_view;
+    ProductCatalogue& m_catalogue;
+    LoadedImage& m_image;
+    StatusModel& m_status;
+    OperationRecorder& m_recorder;
+
+    int m_checkId = 1;
+    IKVBridgeBoard* m_board = nullptr;
+    std::atomic<bool> m_boardRemoved{false};
+    JobProgress m_progress;
+    WorkerPool m_pool;
+    bool m_runHere = false;
+    std::atomic<bool> m_jobRunning{false};
+    std::atomic<int> m_lastResult{0};
+    bool m_operationUsesFile = false;
+};
