@@ -12,25 +12,26 @@
 #include "benchsim/BenchI2CModule.h"
 #include "benchsim/BenchSingleWireModule.h"
 #include "benchsim/BoardContext.h"
+#include "boardframe/BoardFrame.h"
 
 namespace benchsim {
 
-class CBenchBoard : public IKVBridgeBoard, public IManagedResource {
+class CBenchBoard : public CKVBoardFrame, public IManagedResource {
 public:
     // A connected board, or null with `error` set.
     static std::unique_ptr<CBenchBoard> Connect(const SBenchConfig& config, int index, std::string& error);
-    ~CBenchBoard() override;
-
-    IKVI2CModule* GetI2CModule() override;
-    IKVGPIOModule* GetGPIOModule() override;
-    IKVExtendedModule* GetExtendedModule(const char* name) override;
-    int FirmwareCheck(unsigned int* required, unsigned int* current) override;
-    BRIDGEDEVICEINFO* GetBridgeboardInfo() override { return m_info; }
 
     // Lets go of the chip's state and the device when the device file is
     // gone, as the next call would: a board its holder forgot after an
     // unplug then keeps nobody from connecting the board again.
     void ReleaseIfUnplugged() { m_context.Plugged(); }
+
+protected:
+    IKVI2CModule* OnGetI2CModule() override;
+    IKVGPIOModule* OnGetGPIOModule() override;
+    IKVExtendedModule* OnGetExtendedModule(const char* name) override;
+    int OnFirmwareCheck(unsigned int* required, unsigned int* current) override;
+    void OnEntryFailed(const std::string& line) noexcept override { m_context.LogFailure(line); }
 
 private:
     CBenchBoard() = default;
@@ -40,12 +41,9 @@ private:
     CBenchGPIOModule m_gpio{m_context};
     CBenchSingleWireModule m_singleWire{m_context};
     CBenchCommandModule m_commands{m_context};
-    BRIDGEDEVICEINFO* m_info = nullptr;
 };
 
-// A new description of board `index` per its settings, in heap blocks of
-// this library; FreeBoardInfo releases it.
-BRIDGEDEVICEINFO* NewBoardInfo(const SBoardSettings& settings, const std::string& chipSummary);
-void FreeBoardInfo(BRIDGEDEVICEINFO* info);
+// The description of board `index` per its settings.
+SKVBoardDescription DescribeBoard(const SBoardSettings& settings, const std::string& chipSummary);
 
 }  // namespace benchsim

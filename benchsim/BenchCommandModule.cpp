@@ -22,16 +22,14 @@ std::vector<uint32_t> CBenchCommandModule::Codes() const {
     return chip ? chip->Commands() : std::vector<uint32_t>();
 }
 
-int CBenchCommandModule::GetSupportedCommandCount() try {
+int CBenchCommandModule::OnGetSupportedCommandCount() {
     const auto call = m_board.Begin();
     const int result = call.Live() ? static_cast<int>(Codes().size()) : KV_BB_DEVICE_NOT_RUNNING;
     m_board.Trace(CTraceLine("CMDCOUNT").Result(result));
     return result;
-} catch (...) {
-    return m_board.Failed("GetSupportedCommandCount");
 }
 
-int CBenchCommandModule::GetSupportedCommand(int index, unsigned int* code) try {
+int CBenchCommandModule::OnGetSupportedCommand(int index, unsigned int* code) {
     const auto call = m_board.Begin();
     const std::vector<uint32_t> codes = call.Live() ? Codes() : std::vector<uint32_t>();
     int result = KV_BB_SUCCESS;
@@ -47,20 +45,16 @@ int CBenchCommandModule::GetSupportedCommand(int index, unsigned int* code) try 
     }
     m_board.Trace(line);
     return result;
-} catch (...) {
-    return m_board.Failed("GetSupportedCommand");
 }
 
-int CBenchCommandModule::GetMaxDataLength() try {
+int CBenchCommandModule::OnGetMaxDataLength() {
     const auto call = m_board.Begin();
     const int result = call.Live() ? static_cast<int>(MAX_DATA_LENGTH) : KV_BB_DEVICE_NOT_RUNNING;
     m_board.Trace(CTraceLine("CMDMAX").Result(result));
     return result;
-} catch (...) {
-    return m_board.Failed("GetMaxDataLength");
 }
 
-int CBenchCommandModule::ExecuteCommand(__SKVCustomizedCommand* command) try {
+int CBenchCommandModule::OnExecuteCommand(__SKVCustomizedCommand* command) {
     const auto call = m_board.Begin();
     uint8_t reply[MAX_DATA_LENGTH] = {};
     size_t replyLength = 0;
@@ -96,8 +90,6 @@ int CBenchCommandModule::ExecuteCommand(__SKVCustomizedCommand* command) try {
     }
     m_board.Trace(line);
     return result;
-} catch (...) {
-    return m_board.Failed("ExecuteCommand");
 }
 
 }  // namespace benchsim

@@ -4,20 +4,22 @@
 // command's bytes come back in the record's data.
 
 #include "benchsim/BoardContext.h"
-#include "shared/KVBridgeBoard.h"
+#include "boardframe/CommandModuleFrame.h"
 
 namespace benchsim {
 
-class CBenchCommandModule : public IKVExtCustomizedCommandModule {
+class CBenchCommandModule : public CKVCommandModuleFrame {
 public:
     enum : int { MAX_DATA_LENGTH = sizeof(__SKVCustomizedCommand::data) };
 
     explicit CBenchCommandModule(CBoardContext& board) : m_board(board) {}
 
-    int GetSupportedCommandCount() override;
-    int GetSupportedCommand(int index, unsigned int* code) override;
-    int GetMaxDataLength() override;
-    int ExecuteCommand(__SKVCustomizedCommand* command) override;
+protected:
+    int OnGetSupportedCommandCount() override;
+    int OnGetSupportedCommand(int index, unsigned int* code) override;
+    int OnGetMaxDataLength() override;
+    int OnExecuteCommand(__SKVCustomizedCommand* command) override;
+    void OnEntryFailed(const std::string& line) noexcept override { m_board.LogFailure(line); }
 
 private:
     std::vector<uint32_t> Codes() const;

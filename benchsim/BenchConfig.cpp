@@ -5,7 +5,6 @@
 #include "shared/common/ModulePath.h"
 #include "shared/common/NumberText.h"
 #include "shared/common/PrivateProfile.h"
-#include "shared/common/SettingsLookup.h"
 #include "shared/common/TextConvert.h"
 
 namespace benchsim {
@@ -35,22 +34,11 @@ std::string BenchHome() { return KVModuleDirectoryOf(reinterpret_cast<const void
 
 SBenchConfig ReadBenchConfig(const std::string& home) {
     SBenchConfig config;
-    const SKVSettingsFile settings = KVFindSettingsFile("Benchsim.ini", "BENCHSIM_CONFIG", home);
-    config.file = settings.path;
-    config.base = settings.base;
-    config.exists = settings.exists;
+    static_cast<SKVMainSettings&>(config) = KVReadMainSettings({"Benchsim.ini", "BENCHSIM_CONFIG", 1, MAX_BOARDS}, home);
     if (!config.exists) return config;
 
     CPrivateProfile profile;
     profile.SetFileName(KVToWide(config.file).c_str(), 0);
-    const int count = profile.GetInt(L"Main", L"BoardCount", 1);
-    config.boardCount = count < 0 ? 0 : count > MAX_BOARDS ? static_cast<int>(MAX_BOARDS) : count;
-    const std::string log = KVToNarrow(profile.GetString(L"Main", L"Log", L""));
-    if (!log.empty()) {
-        std::filesystem::path path(log);
-        if (path.is_relative()) path = std::filesystem::path(config.base) / path;
-        config.logFile = path.lexically_normal().string();
-    }
     const std::string timing = KVToNarrow(profile.GetString(L"Main", L"Timing", L""));
     if (timing == "wire")
         config.wireTiming = true;

@@ -8,15 +8,12 @@
 #include <vector>
 
 #include "benchsim/chips/ChipSettings.h"
+#include "boardframe/MainSettings.h"
 
 namespace benchsim {
 
-struct SBenchConfig {
-    std::string file;     // absolute path of the settings file
-    std::string base;     // the folder its relative paths count from
-    bool exists = false;  // a missing file means a bench without boards
-    int boardCount = 0;
-    std::string logFile;  // absolute; empty: standard error
+// [Main]: the frame's keys (BoardCount, default 1; Log) and the bench's own.
+struct SBenchConfig : SKVMainSettings {
     bool wireTiming = false;    // Timing=wire: every call takes the time it would on the wire
     bool traceTime = false;     // TraceTime=1: trace lines carry their time and wire time
     unsigned gpioEdgeUs = 10;   // GpioEdgeUs: what one pin change takes

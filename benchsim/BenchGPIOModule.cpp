@@ -8,13 +8,11 @@ int CBenchGPIOModule::Check(bool live, int pin, bool valueValid) const {
     return valueValid ? KV_BB_SUCCESS : KV_BB_BAD_PARAMETER;
 }
 
-int CBenchGPIOModule::GPIOGetPinCount() try {
+int CBenchGPIOModule::OnGetPinCount() {
     const auto call = m_board.Begin();
     const int result = call.Live() ? static_cast<int>(CBenchPins::PIN_COUNT) : KV_BB_DEVICE_NOT_RUNNING;
     m_board.Trace(CTraceLine("GPIOCOUNT").Result(result));
     return result;
-} catch (...) {
-    return m_board.Failed("GPIOGetPinCount");
 }
 
 template <typename Value>
@@ -31,19 +29,15 @@ int CBenchGPIOModule::Query(const char* op, const char* key, int pin, int* out, 
     return result;
 }
 
-int CBenchGPIOModule::GPIOGetDirection(int pin, int* direction) try {
+int CBenchGPIOModule::OnGetDirection(int pin, int* direction) {
     return Query("GPIOGETDIR", "dir", pin, direction, [&] { return m_board.Pins().Driven(pin) ? 1 : 0; });
-} catch (...) {
-    return m_board.Failed("GPIOGetDirection");
 }
 
-int CBenchGPIOModule::GPIOGetLevel(int pin, int* level) try {
+int CBenchGPIOModule::OnGetLevel(int pin, int* level) {
     return Query("GPIOGET", "level", pin, level, [&] { return m_board.Pins().Level(pin); });
-} catch (...) {
-    return m_board.Failed("GPIOGetLevel");
 }
 
-int CBenchGPIOModule::GPIOReleaseAll() try {
+int CBenchGPIOModule::OnReleaseAll() {
     const auto call = m_board.Begin();
     const int result = call.Live() ? KV_BB_SUCCESS : KV_BB_DEVICE_NOT_RUNNING;
     if (result == KV_BB_SUCCESS) {
@@ -53,11 +47,9 @@ int CBenchGPIOModule::GPIOReleaseAll() try {
     }
     m_board.Trace(CTraceLine("GPIORELEASE").Result(result));
     return result;
-} catch (...) {
-    return m_board.Failed("GPIOReleaseAll");
 }
 
-int CBenchGPIOModule::GPIOSetDirection(int pin, int direction) try {
+int CBenchGPIOModule::OnSetDirection(int pin, int direction) {
     const auto call = m_board.Begin();
     const int result = Check(call.Live(), pin, direction == 0 || direction == 1);
     if (result == KV_BB_SUCCESS) {
@@ -67,11 +59,9 @@ int CBenchGPIOModule::GPIOSetDirection(int pin, int direction) try {
     }
     m_board.Trace(CTraceLine("GPIODIR").Dec("pin", pin).Dec("dir", direction).Result(result));
     return result;
-} catch (...) {
-    return m_board.Failed("GPIOSetDirection");
 }
 
-int CBenchGPIOModule::GPIOSetLevel(int pin, int level) try {
+int CBenchGPIOModule::OnSetLevel(int pin, int level) {
     const auto call = m_board.Begin();
     const int result = Check(call.Live(), pin, level == 0 || level == 1);
     if (result == KV_BB_SUCCESS) {
@@ -81,8 +71,6 @@ int CBenchGPIOModule::GPIOSetLevel(int pin, int level) try {
     }
     m_board.Trace(CTraceLine("GPIOSET").Dec("pin", pin).Dec("level", level).Result(result));
     return result;
-} catch (...) {
-    return m_board.Failed("GPIOSetLevel");
 }
 
 }  // namespace benchsim

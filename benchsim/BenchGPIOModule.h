@@ -4,20 +4,22 @@
 // take their supply and their mode-entry signals from the pins.
 
 #include "benchsim/BoardContext.h"
-#include "shared/KVBridgeBoard.h"
+#include "boardframe/GPIOModuleFrame.h"
 
 namespace benchsim {
 
-class CBenchGPIOModule : public IKVGPIOModule {
+class CBenchGPIOModule : public CKVGPIOModuleFrame {
 public:
     explicit CBenchGPIOModule(CBoardContext& board) : m_board(board) {}
 
-    int GPIOGetPinCount() override;
-    int GPIOGetDirection(int pin, int* direction) override;
-    int GPIOGetLevel(int pin, int* level) override;
-    int GPIOReleaseAll() override;
-    int GPIOSetDirection(int pin, int direction) override;
-    int GPIOSetLevel(int pin, int level) override;
+protected:
+    int OnGetPinCount() override;
+    int OnGetDirection(int pin, int* direction) override;
+    int OnGetLevel(int pin, int* level) override;
+    int OnReleaseAll() override;
+    int OnSetDirection(int pin, int direction) override;
+    int OnSetLevel(int pin, int level) override;
+    void OnEntryFailed(const std::string& line) noexcept override { m_board.LogFailure(line); }
 
 private:
     // The check every pin operation makes first; KV_BB_SUCCESS when it may go on.

@@ -1,7 +1,5 @@
 #include "benchsim/BenchI2CModule.h"
 
-#include <cstring>
-
 namespace benchsim {
 namespace {
 
@@ -43,78 +41,17 @@ int CBenchI2CModule::Transfer(bool live, int bus, __I2CTRANSACTION* t, bool read
     return result;
 }
 
-int CBenchI2CModule::Shorthand(int bus, unsigned char slave, int regLen, unsigned char reg, int dataLen,
-                               uint8_t* data, bool read) {
-    __I2CTRANSACTION t{};
-    t.slaveAddr = slave;
-    t.regAddrLen = static_cast<uint8_t>(regLen);
-    t.regAddr = reg;
-    t.dataLen = static_cast<uint16_t>(dataLen);
-    if (!read) std::memcpy(t.data, data, dataLen);
-    const auto call = m_board.Begin();
-    const int result = Transfer(call.Live(), bus, &t, read);
-    if (read) std::memcpy(data, t.data, dataLen);
-    return result;
-}
-
-int CBenchI2CModule::I2CPutByteData(int bus, unsigned char slave, unsigned char reg, unsigned char value) try {
-    return Shorthand(bus, slave, 1, reg, 1, &value, false);
-} catch (...) {
-    return m_board.Failed("I2CPutByteData");
-}
-
-int CBenchI2CModule::I2CPutWordData(int bus, unsigned char slave, unsigned char reg, unsigned short value) try {
-    uint8_t data[2] = {static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
-    return Shorthand(bus, slave, 1, reg, 2, data, false);
-} catch (...) {
-    return m_board.Failed("I2CPutWordData");
-}
-
-int CBenchI2CModule::I2CGetByteData(int bus, unsigned char slave, unsigned char reg) try {
-    uint8_t value = 0;
-    const int result = Shorthand(bus, slave, 1, reg, 1, &value, true);
-    return result < 0 ? result : value;
-} catch (...) {
-    return m_board.Failed("I2CGetByteData");
-}
-
-int CBenchI2CModule::I2CGetWordData(int bus, unsigned char slave, unsigned char reg) try {
-    uint8_t data[2] = {};
-    const int result = Shorthand(bus, slave, 1, reg, 2, data, true);
-    return result < 0 ? result : data[0] * 256 + data[1];
-} catch (...) {
-    return m_board.Failed("I2CGetWordData");
-}
-
-int CBenchI2CModule::I2CPutByte(int bus, unsigned char slave, unsigned char value) try {
-    return Shorthand(bus, slave, 0, 0, 1, &value, false);
-} catch (...) {
-    return m_board.Failed("I2CPutByte");
-}
-
-int CBenchI2CModule::I2CGetByte(int bus, unsigned char slave) try {
-    uint8_t value = 0;
-    const int result = Shorthand(bus, slave, 0, 0, 1, &value, true);
-    return result < 0 ? result : value;
-} catch (...) {
-    return m_board.Failed("I2CGetByte");
-}
-
-int CBenchI2CModule::I2CHLWrite(int bus, __I2CTRANSACTION* t) try {
+int CBenchI2CModule::OnHLWrite(int bus, __I2CTRANSACTION* t) {
     const auto call = m_board.Begin();
     return Transfer(call.Live(), bus, t, false);
-} catch (...) {
-    return m_board.Failed("I2CHLWrite");
 }
 
-int CBenchI2CModule::I2CHLRead(int bus, __I2CTRANSACTION* t) try {
+int CBenchI2CModule::OnHLRead(int bus, __I2CTRANSACTION* t) {
     const auto call = m_board.Begin();
     return Transfer(call.Live(), bus, t, true);
-} catch (...) {
-    return m_board.Failed("I2CHLRead");
 }
 
-int CBenchI2CModule::I2CMultiRw(int bus, I2CTRANSACTION_PACK* packs, int count) try {
+int CBenchI2CModule::OnMultiRw(int bus, I2CTRANSACTION_PACK* packs, int count) {
     const auto call = m_board.Begin();
     int result = KV_BB_SUCCESS;
     if (!call.Live())
@@ -126,11 +63,9 @@ int CBenchI2CModule::I2CMultiRw(int bus, I2CTRANSACTION_PACK* packs, int count) 
     for (int i = 0; i < count; ++i)
         packs[i].result = Transfer(true, bus, &packs[i].transaction, packs[i].direction != 0);
     return KV_BB_SUCCESS;
-} catch (...) {
-    return m_board.Failed("I2CMultiRw");
 }
 
-int CBenchI2CModule::I2CGetCurrentFrequency(int bus, __EKVI2CFrequency* kind, unsigned int* kHz) try {
+int CBenchI2CModule::OnGetCurrentFrequency(int bus, __EKVI2CFrequency* kind, unsigned int* kHz) {
     const auto call = m_board.Begin();
     const int result = Refusal(call.Live(), bus, kind && kHz);
     CTraceLine line("I2CGETFREQ");
@@ -142,11 +77,9 @@ int CBenchI2CModule::I2CGetCurrentFrequency(int bus, __EKVI2CFrequency* kind, un
     }
     m_board.Trace(line);
     return result;
-} catch (...) {
-    return m_board.Failed("I2CGetCurrentFrequency");
 }
 
-int CBenchI2CModule::I2CGetFrqeuencyCapability(int bus, unsigned long* kinds, unsigned int* maxKHz) try {
+int CBenchI2CModule::OnGetFrequencyCapability(int bus, unsigned long* kinds, unsigned int* maxKHz) {
     const auto call = m_board.Begin();
     const int result = Refusal(call.Live(), bus, kinds && maxKHz);
     CTraceLine line("I2CCAPS");
@@ -158,11 +91,9 @@ int CBenchI2CModule::I2CGetFrqeuencyCapability(int bus, unsigned long* kinds, un
     }
     m_board.Trace(line);
     return result;
-} catch (...) {
-    return m_board.Failed("I2CGetFrqeuencyCapability");
 }
 
-int CBenchI2CModule::I2CSetFrequency(int bus, __EKVI2CFrequency kind, unsigned int kHz) try {
+int CBenchI2CModule::OnSetFrequency(int bus, __EKVI2CFrequency kind, unsigned int kHz) {
     const auto call = m_board.Begin();
     int result = Refusal(call.Live(), bus, kind == KV_I2C_FREQUENCY_KHZ || kind == KV_I2C_FREQUENCY_PRESET);
     if (result == KV_BB_SUCCESS) {
@@ -173,11 +104,9 @@ int CBenchI2CModule::I2CSetFrequency(int bus, __EKVI2CFrequency kind, unsigned i
     }
     m_board.Trace(CTraceLine("I2CFREQ").Dec("bus", bus).Dec("kind", kind).Dec("khz", kHz).Result(result));
     return result;
-} catch (...) {
-    return m_board.Failed("I2CSetFrequency");
 }
 
-int CBenchI2CModule::I2CScanSlaveDevice(int bus, __I2CSLAVEADDR* map) try {
+int CBenchI2CModule::OnScanSlaveDevice(int bus, __I2CSLAVEADDR* map) {
     const auto call = m_board.Begin();
     int result = Refusal(call.Live(), bus, map != nullptr);
     std::vector<uint8_t> present;
@@ -196,17 +125,13 @@ int CBenchI2CModule::I2CScanSlaveDevice(int bus, __I2CSLAVEADDR* map) try {
     if (result == KV_BB_SUCCESS) line.Addresses("present", present);
     m_board.Trace(line);
     return result;
-} catch (...) {
-    return m_board.Failed("I2CScanSlaveDevice");
 }
 
-int CBenchI2CModule::I2CGetBusCount() try {
+int CBenchI2CModule::OnGetBusCount() {
     const auto call = m_board.Begin();
     const int result = call.Live() ? 1 : KV_BB_DEVICE_NOT_RUNNING;
     m_board.Trace(CTraceLine("I2CBUSES").Result(result));
     return result;
-} catch (...) {
-    return m_board.Failed("I2CGetBusCount");
 }
 
 }  // namespace benchsim

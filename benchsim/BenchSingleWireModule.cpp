@@ -4,7 +4,7 @@
 
 namespace benchsim {
 
-int CBenchSingleWireModule::GSOWSend(void* pattern, int flags) try {
+int CBenchSingleWireModule::OnSend(void* pattern, int flags) {
     const auto call = m_board.Begin();
     const auto* buffer = static_cast<const uint8_t*>(pattern);
     // The buffer's count is in 32-bit words: "01 00" sends 4 bytes, "04 00" 16.
@@ -34,11 +34,9 @@ int CBenchSingleWireModule::GSOWSend(void* pattern, int flags) try {
     }
     m_board.Trace(line.Result(result));
     return result;
-} catch (...) {
-    return m_board.Failed("GSOWSend");
 }
 
-int CBenchSingleWireModule::GSOWReceive(void* buffer, int size) try {
+int CBenchSingleWireModule::OnReceive(void* buffer, int size) {
     const auto call = m_board.Begin();
     int result;
     if (!call.Live())
@@ -56,11 +54,9 @@ int CBenchSingleWireModule::GSOWReceive(void* buffer, int size) try {
     }
     m_board.Trace(line);
     return result;
-} catch (...) {
-    return m_board.Failed("GSOWReceive");
 }
 
-int CBenchSingleWireModule::GSOWConfigure(int value, int mode) try {
+int CBenchSingleWireModule::OnConfigure(int value, int mode) {
     const auto call = m_board.Begin();
     int result = KV_BB_SUCCESS;
     if (!call.Live())
@@ -73,11 +69,9 @@ int CBenchSingleWireModule::GSOWConfigure(int value, int mode) try {
     }
     m_board.Trace(CTraceLine("GSOWCFG").Dec("value", value).Dec("mode", mode).Result(result));
     return result;
-} catch (...) {
-    return m_board.Failed("GSOWConfigure");
 }
 
-int CBenchSingleWireModule::GSOWGetConfiguration(int* value, int* mode) try {
+int CBenchSingleWireModule::OnGetConfiguration(int* value, int* mode) {
     const auto call = m_board.Begin();
     int result = KV_BB_SUCCESS;
     if (!call.Live())
@@ -93,8 +87,6 @@ int CBenchSingleWireModule::GSOWGetConfiguration(int* value, int* mode) try {
     }
     m_board.Trace(line);
     return result;
-} catch (...) {
-    return m_board.Failed("GSOWGetConfiguration");
 }
 
 }  // namespace benchsim

@@ -6,18 +6,20 @@
 #include <vector>
 
 #include "benchsim/BoardContext.h"
-#include "shared/KVBridgeBoard.h"
+#include "boardframe/GSOWModuleFrame.h"
 
 namespace benchsim {
 
-class CBenchSingleWireModule : public IKVExtGSOWModule {
+class CBenchSingleWireModule : public CKVGSOWModuleFrame {
 public:
     explicit CBenchSingleWireModule(CBoardContext& board) : m_board(board) {}
 
-    int GSOWSend(void* pattern, int flags) override;
-    int GSOWReceive(void* buffer, int size) override;
-    int GSOWConfigure(int value, int mode) override;
-    int GSOWGetConfiguration(int* value, int* mode) override;
+protected:
+    int OnSend(void* pattern, int flags) override;
+    int OnReceive(void* buffer, int size) override;
+    int OnConfigure(int value, int mode) override;
+    int OnGetConfiguration(int* value, int* mode) override;
+    void OnEntryFailed(const std::string& line) noexcept override { m_board.LogFailure(line); }
 
 private:
     CBoardContext& m_board;

@@ -61,7 +61,7 @@ __attribute__((visibility("default"))) BRIDGEDEVICEINFO* GetBridgeInfo(int index
     if (index < 0 || index >= config.boardCount) return nullptr;
     const SBoardSettings settings = ReadBoardSettings(config, index);
     const SChipModelInfo* model = FindChipModel(settings.chip);
-    return NewBoardInfo(settings, model ? model->summary : "");
+    return KVNewBridgeInfo(DescribeBoard(settings, model ? model->summary : ""));
 } catch (...) {
     Failed("GetBridgeInfo");
     return nullptr;
@@ -69,7 +69,7 @@ __attribute__((visibility("default"))) BRIDGEDEVICEINFO* GetBridgeInfo(int index
 
 __attribute__((visibility("default"))) int ReleaseBridgeInfo(BRIDGEDEVICEINFO* info) try {
     if (!info) return 0;
-    FreeBoardInfo(info);
+    KVFreeBridgeInfo(info);
     return 1;
 } catch (...) {
     Failed("ReleaseBridgeInfo");

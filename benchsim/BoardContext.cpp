@@ -3,7 +3,6 @@
 #include "benchsim/BenchLog.h"
 #include "benchsim/Bystander.h"
 #include "benchsim/chips/ChipRegistry.h"
-#include "shared/common/ExceptionText.h"
 
 namespace benchsim {
 namespace {
@@ -128,13 +127,11 @@ bool CBoardContext::Plugged() {
     return !Unplugged();
 }
 
-int CBoardContext::Failed(const char* operation) noexcept {
+void CBoardContext::LogFailure(const std::string& line) noexcept {
     try {
-        WriteBenchLog(m_logFile, "board " + std::to_string(m_settings.index) + ": " + operation + " failed with " +
-                                     KVExceptionText() + "; it answers KV_BB_UNKNOWN_ERROR");
+        WriteBenchLog(m_logFile, "board " + std::to_string(m_settings.index) + ": " + line);
     } catch (...) {
     }
-    return KV_BB_UNKNOWN_ERROR;
 }
 
 }  // namespace benchsim

@@ -45,10 +45,9 @@ public:
     CCall Begin();
     // Whether the board is plugged in now, without counting a call.
     bool Plugged();
-    // For a module call that ended in an exception (a chip model's, or no
-    // memory): a log line naming the call and KV_BB_UNKNOWN_ERROR to answer,
-    // so that nothing is thrown across the board's interface. Only in a catch block.
-    int Failed(const char* operation) noexcept;
+    // The line of a call that ended in an exception (a chip model's, or no
+    // memory; the frame's entry guard words it), in the bench's log.
+    void LogFailure(const std::string& line) noexcept;
 
     // For the modules, during a call. Trace ends a segment of the call: the
     // line gets the time the bus, the pins and the chip took since the last

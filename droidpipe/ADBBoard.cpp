@@ -1,6 +1,7 @@
 #include "droidpipe/ADBBoard.h"
 
-#include "droidpipe/BridgeInfo.h"
+#include <cstdio>
+
 #include "droidpipe/DroidpipeSettings.h"
 #include "droidpipe/GuardedThread.h"
 #include "droidpipe/ResultText.h"
@@ -8,9 +9,9 @@
 
 namespace droidpipe {
 
-CADBBoard::CADBBoard(BRIDGEDEVICEINFO* info) : m_info(info) {
+CADBBoard::CADBBoard(BRIDGEDEVICEINFO* info) : CKVBoardFrame(info) {
     ReadDroidpipeSettings(DroidpipeIniPath());
-    if (!m_info) return;
+    if (!Info()) return;
     // Three shell start-ups at once cost about as long as one. A module
     // whose thread cannot start, or whose set-up throws, stays missing.
     const std::wstring serial = Serial();
@@ -37,15 +38,21 @@ CADBBoard::~CADBBoard() {
     m_regmap.reset();
     m_ext.reset();
     m_i2c.reset();
-    FreeBridgeInfo(m_info);
 }
 
 std::wstring CADBBoard::Identity() const { return m_i2c ? m_i2c->Identity() : std::wstring(); }
 
-std::wstring CADBBoard::Serial() const { return KVToWide(m_info && m_info->devicePath ? m_info->devicePath : ""); }
+std::wstring CADBBoard::Serial() const { return KVToWide(Info() && Info()->devicePath ? Info()->devicePath : ""); }
 
 void CADBBoard::LogError(const std::wstring& message) {
     if (m_i2c) m_i2c->LogMsg(message, true);
+}
+
+void CADBBoard::OnEntryFailed(const std::string& line) noexcept {
+    if (m_i2c)
+        m_i2c->LogEntryFailure(line);
+    else
+        std::fprintf(stderr, "Droidpipe: %s\n", line.c_str());
 }
 
 std::string CADBBoard::ModuleProblem() {
@@ -113,16 +120,16 @@ int CADBBoard::IsADBError() const {
     return m_i2c->IsADBError() || m_ext->IsADBError() || m_regmap->IsADBError() ? 1 : 0;
 }
 
-IKVI2CModule* CADBBoard::GetI2CModule() {
+IKVI2CModule* CADBBoard::OnGetI2CModule() {
     if (!m_i2c) {
-        if (!m_info) return nullptr;
+        if (!Info()) return nullptr;
         m_i2c = std::make_unique<CADBI2CModule>(Serial().c_str());
     }
     return m_i2c->IsRunning() && !m_i2c->IsADBError() ? m_i2c.get() : nullptr;
 }
 
-IKVExtendedModule* CADBBoard::GetExtendedModule(const char* name) {
-    if (!m_info || !name) return nullptr;
+IKVExtendedModule* CADBBoard::OnGetExtendedModule(const char* name) {
+    if (!Info() || !name) return nullptr;
     if (!m_ext) m_ext = std::make_unique<CADBExtModule>(Serial().c_str());
     if (m_ext->IsModule(name)) return !m_ext->IsADBError() && m_ext->IsRunning() ? m_ext.get() : nullptr;
     if (!m_regmap) m_regmap = std::make_unique<CRegmapModule>(Serial().c_str());
@@ -130,7 +137,7 @@ IKVExtendedModule* CADBBoard::GetExtendedModule(const char* name) {
     return nullptr;
 }
 
-int CADBBoard::FirmwareCheck(unsigned int* required, unsigned int* current) {
+int CADBBoard::OnFirmwareCheck(unsigned int* required, unsigned int* current) {
     if (current) *current = FIRMWARE;
     return required && *required <= FIRMWARE ? 1 : 0;
 }

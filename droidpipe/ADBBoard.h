@@ -12,12 +12,12 @@
 #include "droidpipe/ADBExtModule.h"
 #include "droidpipe/ADBI2CModule.h"
 #include "droidpipe/ConnectionCount.h"
+#include "boardframe/BoardFrame.h"
 #include "droidpipe/RegmapModule.h"
-#include "shared/KVBridgeBoard.h"
 
 namespace droidpipe {
 
-class CADBBoard : public IKVBridgeBoard, public IManagedResource {
+class CADBBoard : public CKVBoardFrame, public IManagedResource {
 public:
     // The value FirmwareCheck reports.
     static constexpr unsigned FIRMWARE = 0x101;
@@ -32,16 +32,6 @@ public:
     CADBBoard(const CADBBoard&) = delete;
     CADBBoard& operator=(const CADBBoard&) = delete;
 
-    // The I2C module while its shell runs and it is not failed, else null.
-    IKVI2CModule* GetI2CModule() override;
-    IKVGPIOModule* GetGPIOModule() override { return nullptr; }
-    // The device-control or regmap module of that exact name, while its
-    // shell runs and it is not failed, else null.
-    IKVExtendedModule* GetExtendedModule(const char* name) override;
-    // Stores 0x101; 1 when *required is at most that.
-    int FirmwareCheck(unsigned int* required, unsigned int* current) override;
-    BRIDGEDEVICEINFO* GetBridgeboardInfo() override { return m_info; }
-
     // 1 while all three modules exist and their shells run.
     int IsRunning();
     // 0 only when all three modules exist and none is failed.
@@ -52,6 +42,17 @@ public:
     // The device's identity as its I2C module learnt it (its hardware
     // serial), which names its lock and connection count; empty without module.
     std::wstring Identity() const;
+
+protected:
+    // The I2C module while its shell runs and it is not failed, else null.
+    IKVI2CModule* OnGetI2CModule() override;
+    IKVGPIOModule* OnGetGPIOModule() override { return nullptr; }
+    // The device-control or regmap module of that exact name, while its
+    // shell runs and it is not failed, else null.
+    IKVExtendedModule* OnGetExtendedModule(const char* name) override;
+    // Stores 0x101; 1 when *required is at most that.
+    int OnFirmwareCheck(unsigned int* required, unsigned int* current) override;
+    void OnEntryFailed(const std::string& line) noexcept override;
 
 private:
     std::wstring Serial() const;
@@ -68,7 +69,6 @@ private:
     std::unique_ptr<CADBI2CModule> m_i2c;
     std::unique_ptr<CADBExtModule> m_ext;
     std::unique_ptr<CRegmapModule> m_regmap;
-    BRIDGEDEVICEINFO* m_info;
     std::unique_ptr<CConnectionCount> m_count;
     std::string m_problem;
     std::wstring m_countProblem;  // what the connection count logged

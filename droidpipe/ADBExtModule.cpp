@@ -46,7 +46,7 @@ void CADBExtModule::SetResult(const std::wstring& text) {
     m_pResult = copy;
 }
 
-int CADBExtModule::RunAdbCmd(const wchar_t* command) {
+int CADBExtModule::OnRunAdbCmd(const wchar_t* command) {
     const std::string operation = " ADBCmd => Command: " + Narrow(command);
     if (!command) {
         LogResult(false, ResultName(KV_BB_BAD_PARAMETER), operation);
@@ -98,15 +98,15 @@ int CADBExtModule::Transfer(const wchar_t* verb, const wchar_t* first, const wch
     return KV_BB_SUCCESS;
 }
 
-int CADBExtModule::AdbPush(const wchar_t* localPath, const wchar_t* remotePath) {
+int CADBExtModule::OnAdbPush(const wchar_t* localPath, const wchar_t* remotePath) {
     return Transfer(L"push", localPath, remotePath, "ADBPush => Local: " + Narrow(localPath) + ", Remote: " + Narrow(remotePath));
 }
 
-int CADBExtModule::AdbPull(const wchar_t* remotePath, const wchar_t* localPath) {
+int CADBExtModule::OnAdbPull(const wchar_t* remotePath, const wchar_t* localPath) {
     return Transfer(L"pull", remotePath, localPath, "ADBPull => Remote: " + Narrow(remotePath) + ", Local: " + Narrow(localPath));
 }
 
-int CADBExtModule::AdbCopy(const wchar_t* source, const wchar_t* destination) {
+int CADBExtModule::OnAdbCopy(const wchar_t* source, const wchar_t* destination) {
     const std::string operation = "ADBCopy => Source: " + Narrow(source) + ", Destination: " + Narrow(destination);
     if (!source || !destination) {
         LogResult(false, ResultName(KV_BB_BAD_PARAMETER), operation);
@@ -130,7 +130,7 @@ int CADBExtModule::AdbCopy(const wchar_t* source, const wchar_t* destination) {
     return KV_BB_SUCCESS;
 }
 
-int CADBExtModule::AdbRemount() {
+int CADBExtModule::OnAdbRemount() {
     std::wstring reply;
     const int result = Exchange(L"mount -o rw,remount /system", "ADBRemount", reply);
     if (result != KV_BB_SUCCESS) return result;

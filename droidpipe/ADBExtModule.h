@@ -7,29 +7,31 @@
 #include <string>
 
 #include "droidpipe/ADBModule.h"
-#include "shared/KVBridgeBoard.h"
+#include "boardframe/AdbCtrlModuleFrame.h"
 
 namespace droidpipe {
 
-class CADBExtModule : public IKVExtAdbCtrlModule, public CADBModule {
+class CADBExtModule : public CKVAdbCtrlModuleFrame, public CADBModule {
 public:
     // Opens the log "Extended" (when IS_LOG is set), starts the shell and
     // switches to root; the first step that fails leaves the module failed.
     explicit CADBExtModule(const wchar_t* serial);
     ~CADBExtModule() override;
 
+protected:
     // Runs the command in the root shell; its output (each line ending in
     // "\r\n") becomes the command result. The command's own success is not
     // judged: a failing command still returns 0 with its message as result.
-    int RunAdbCmd(const wchar_t* command) override;
+    int OnRunAdbCmd(const wchar_t* command) override;
     // `adb -s SERIAL push -- LOCAL REMOTE`, waited for without limit.
-    int AdbPush(const wchar_t* localPath, const wchar_t* remotePath) override;
+    int OnAdbPush(const wchar_t* localPath, const wchar_t* remotePath) override;
     // `adb -s SERIAL pull -- REMOTE LOCAL`, waited for without limit.
-    int AdbPull(const wchar_t* remotePath, const wchar_t* localPath) override;
+    int OnAdbPull(const wchar_t* remotePath, const wchar_t* localPath) override;
     // `dd if=SOURCE of=DESTINATION` in the shell, both paths quoted for it.
-    int AdbCopy(const wchar_t* source, const wchar_t* destination) override;
+    int OnAdbCopy(const wchar_t* source, const wchar_t* destination) override;
     // `mount -o rw,remount /system`.
-    int AdbRemount() override;
+    int OnAdbRemount() override;
+    void OnEntryFailed(const std::string& line) noexcept override { LogEntryFailure(line); }
 
 private:
     int Transfer(const wchar_t* verb, const wchar_t* first, const wchar_t* second, const std::string& operation);

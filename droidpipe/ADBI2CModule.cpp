@@ -31,16 +31,6 @@ uint8_t HexByte(const std::wstring& text, size_t at) {
     return static_cast<uint8_t>(strtoul(digits.c_str(), nullptr, 16));
 }
 
-// The record of a byte or word shorthand: one register-address byte.
-__I2CTRANSACTION Shorthand(unsigned char slave, unsigned char reg, uint16_t length) {
-    __I2CTRANSACTION t{};
-    t.slaveAddr = slave;
-    t.regAddrLen = 1;
-    t.dataLen = length;
-    t.regAddr = reg;
-    return t;
-}
-
 }  // namespace
 
 CADBI2CModule::CADBI2CModule(const wchar_t* serial) : CADBModule(serial), m_identity(Serial()) {
@@ -174,70 +164,38 @@ int CADBI2CModule::Transfer(bool write, __I2CTRANSACTION* t) {
     return KV_BB_SUCCESS;
 }
 
-int CADBI2CModule::I2CHLWrite(int, __I2CTRANSACTION* t) { return Transfer(true, t); }
+int CADBI2CModule::OnHLWrite(int, __I2CTRANSACTION* t) { return Transfer(true, t); }
 
-int CADBI2CModule::I2CHLRead(int, __I2CTRANSACTION* t) { return Transfer(false, t); }
+int CADBI2CModule::OnHLRead(int, __I2CTRANSACTION* t) { return Transfer(false, t); }
 
-int CADBI2CModule::I2CPutByteData(int bus, unsigned char slave, unsigned char reg, unsigned char value) {
-    __I2CTRANSACTION t = Shorthand(slave, reg, 1);
-    t.data[0] = value;
-    return I2CHLWrite(bus, &t);
-}
+int CADBI2CModule::OnPutByte(int, unsigned char, unsigned char) { return KV_BB_FUNCTION_UNAVAILABLE; }
 
-int CADBI2CModule::I2CPutWordData(int bus, unsigned char slave, unsigned char reg, unsigned short value) {
-    __I2CTRANSACTION t = Shorthand(slave, reg, 2);
-    t.data[0] = static_cast<uint8_t>(value >> 8);
-    t.data[1] = static_cast<uint8_t>(value & 0xff);
-    return I2CHLWrite(bus, &t);
-}
+int CADBI2CModule::OnGetByte(int, unsigned char) { return KV_BB_FUNCTION_UNAVAILABLE; }
 
-int CADBI2CModule::I2CGetByteData(int bus, unsigned char slave, unsigned char reg) {
-    __I2CTRANSACTION t = Shorthand(slave, reg, 1);
-    const int result = I2CHLRead(bus, &t);
-    return result < 0 ? result : t.data[0];
-}
-
-int CADBI2CModule::I2CGetWordData(int bus, unsigned char slave, unsigned char reg) {
-    __I2CTRANSACTION t = Shorthand(slave, reg, 2);
-    const int result = I2CHLRead(bus, &t);
-    return result < 0 ? result : t.data[0] * 256 + t.data[1];
-}
-
-int CADBI2CModule::I2CPutByte(int, unsigned char, unsigned char) { return KV_BB_FUNCTION_UNAVAILABLE; }
-
-int CADBI2CModule::I2CGetByte(int, unsigned char) { return KV_BB_FUNCTION_UNAVAILABLE; }
-
-int CADBI2CModule::I2CMultiRw(int bus, I2CTRANSACTION_PACK* packs, int count) {
-    if (!packs && count > 0) return KV_BB_BAD_PARAMETER;
-    for (int i = 0; i < count; ++i)
-        packs[i].result = packs[i].direction ? I2CHLRead(bus, &packs[i].transaction) : I2CHLWrite(bus, &packs[i].transaction);
-    return KV_BB_SUCCESS;
-}
-
-int CADBI2CModule::I2CGetCurrentFrequency(int, __EKVI2CFrequency* kind, unsigned int* kHz) {
+int CADBI2CModule::OnGetCurrentFrequency(int, __EKVI2CFrequency* kind, unsigned int* kHz) {
     if (!kind || !kHz) return KV_BB_BAD_PARAMETER;
     *kind = KV_I2C_FREQUENCY_KHZ;
     *kHz = 400;
     return KV_BB_SUCCESS;
 }
 
-int CADBI2CModule::I2CGetFrqeuencyCapability(int, unsigned long* kinds, unsigned int* maxKHz) {
+int CADBI2CModule::OnGetFrequencyCapability(int, unsigned long* kinds, unsigned int* maxKHz) {
     if (!kinds || !maxKHz) return KV_BB_BAD_PARAMETER;
     *kinds = 1;
     *maxKHz = 400;
     return KV_BB_NOT_IMPLEMENTED;
 }
 
-int CADBI2CModule::I2CSetFrequency(int, __EKVI2CFrequency, unsigned int) { return KV_BB_NOT_IMPLEMENTED; }
+int CADBI2CModule::OnSetFrequency(int, __EKVI2CFrequency, unsigned int) { return KV_BB_NOT_IMPLEMENTED; }
 
-int CADBI2CModule::I2CScanSlaveDevice(int, __I2CSLAVEADDR* map) {
+int CADBI2CModule::OnScanSlaveDevice(int, __I2CSLAVEADDR* map) {
     if (!IsRunning()) return KV_BB_DEVICE_NOT_RUNNING;
     if (!map) return KV_BB_BAD_PARAMETER;
     *map = m_present;
     return KV_BB_SUCCESS;
 }
 
-int CADBI2CModule::I2CGetBusCount() { return 1; }
+int CADBI2CModule::OnGetBusCount() { return 1; }
 
 int CADBI2CModule::ScanSlaveDevices() {
     std::wstring reply;

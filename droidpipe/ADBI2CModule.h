@@ -15,11 +15,11 @@
 
 #include "droidpipe/ADBModule.h"
 #include "droidpipe/DeviceLock.h"
-#include "shared/KVBridgeBoard.h"
+#include "boardframe/I2CModuleFrame.h"
 
 namespace droidpipe {
 
-class CADBI2CModule : public IKVI2CModule, public CADBModule {
+class CADBI2CModule : public CKVI2CModuleFrame, public CADBModule {
 public:
     // Opens the log "I2C" (when IS_LOG is set), starts the shell, switches to
     // root, changes into the driver's folder and asks the device its
@@ -30,21 +30,6 @@ public:
     // The device's identity (its hardware serial; the adb serial when it tells none).
     const std::wstring& Identity() const { return m_identity; }
 
-    int I2CPutByteData(int bus, unsigned char slave, unsigned char reg, unsigned char value) override;
-    int I2CPutWordData(int bus, unsigned char slave, unsigned char reg, unsigned short value) override;
-    int I2CGetByteData(int bus, unsigned char slave, unsigned char reg) override;
-    int I2CGetWordData(int bus, unsigned char slave, unsigned char reg) override;
-    int I2CPutByte(int bus, unsigned char slave, unsigned char value) override;
-    int I2CGetByte(int bus, unsigned char slave) override;
-    int I2CHLWrite(int bus, __I2CTRANSACTION* t) override;
-    int I2CHLRead(int bus, __I2CTRANSACTION* t) override;
-    int I2CMultiRw(int bus, I2CTRANSACTION_PACK* packs, int count) override;
-    int I2CGetCurrentFrequency(int bus, __EKVI2CFrequency* kind, unsigned int* kHz) override;
-    int I2CGetFrqeuencyCapability(int bus, unsigned long* kinds, unsigned int* maxKHz) override;
-    int I2CSetFrequency(int bus, __EKVI2CFrequency kind, unsigned int kHz) override;
-    int I2CScanSlaveDevice(int bus, __I2CSLAVEADDR* map) override;
-    int I2CGetBusCount() override;
-
     // Lists the driver's folder (`ls -1`: one name per line, whatever the
     // terminal) and reads each device's "slave_addr", filling the present
     // map and this module's slave directory map. A name with a control
@@ -52,6 +37,20 @@ public:
     // shell, or -1 for an address that is not "0x" hexadecimal up to 127.
     int ScanSlaveDevices();
     const __I2CSLAVEADDR& PresentMap() const { return m_present; }
+
+protected:
+    // The frame's shorthands and I2CMultiRw go through these; the register
+    // address always goes out, so I2CPutByte and I2CGetByte are not offered.
+    int OnHLWrite(int bus, __I2CTRANSACTION* t) override;
+    int OnHLRead(int bus, __I2CTRANSACTION* t) override;
+    int OnPutByte(int bus, unsigned char slave, unsigned char value) override;
+    int OnGetByte(int bus, unsigned char slave) override;
+    int OnGetCurrentFrequency(int bus, __EKVI2CFrequency* kind, unsigned int* kHz) override;
+    int OnGetFrequencyCapability(int bus, unsigned long* kinds, unsigned int* maxKHz) override;
+    int OnSetFrequency(int bus, __EKVI2CFrequency kind, unsigned int kHz) override;
+    int OnScanSlaveDevice(int bus, __I2CSLAVEADDR* map) override;
+    int OnGetBusCount() override;
+    void OnEntryFailed(const std::string& line) noexcept override { LogEntryFailure(line); }
 
 private:
     // `getprop ro.serialno` (then `ro.boot.serialno`) in the shell; false when it did not answer.

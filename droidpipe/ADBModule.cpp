@@ -1,6 +1,7 @@
 #include "droidpipe/ADBModule.h"
 
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include "droidpipe/DeviceLock.h"
@@ -84,6 +85,16 @@ int CADBModule::CreateLogFile(const wchar_t* moduleName) {
 }
 
 void CADBModule::LogMsg(const std::wstring& text, bool isError) { m_log.Message(KVToNarrow(text), isError); }
+
+void CADBModule::LogEntryFailure(const std::string& line) noexcept {
+    try {
+        if (m_log.IsOpen())
+            m_log.Message(" " + line, true);
+        else
+            std::fprintf(stderr, "Droidpipe: %s\n", line.c_str());
+    } catch (...) {
+    }
+}
 
 void CADBModule::LogResult(bool success, const std::string& errorText, const std::string& operation) {
     m_log.Result(success, errorText, operation);

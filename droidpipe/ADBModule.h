@@ -80,6 +80,10 @@ public:
     void SetDeadline(std::chrono::steady_clock::time_point deadline);
 
     void LogMsg(const std::wstring& text, bool isError);
+    // The line of a call that ended in an exception (the board frame's
+    // entry guard words it): an error entry of the module's log, or
+    // standard error while no log is open.
+    void LogEntryFailure(const std::string& line) noexcept;
     // A result entry of an operation (see CModuleLog::Result).
     void LogResult(bool success, const std::string& errorText, const std::string& operation);
     static std::string GetTimeLog() { return CModuleLog::TimeStamp(); }

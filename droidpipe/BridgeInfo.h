@@ -3,12 +3,12 @@
 // Tunnel" of this library, whose device path is the device's adb serial
 // and whose description says what the listing found of it ("Korvane
 // Virtual ADB Tunnel, Korvane KV Virtual Phone - KVA0000001 (WIFI,
-// 127.0.0.1)", "..., not responding"). Each text is a heap block of its
-// own, freed with the record.
+// 127.0.0.1)", "..., not responding"), made by the board frame's builder
+// and freed with KVFreeBridgeInfo.
 
 #include <string>
 
-#include "shared/KVBridgeBoard.h"
+#include "boardframe/BridgeInfo.h"
 
 namespace droidpipe {
 
@@ -16,6 +16,5 @@ constexpr const char* BOARD_DESCRIPTION = "Korvane Virtual ADB Tunnel";
 
 // `found`: what the listing found, after the description's ", "; none when empty.
 BRIDGEDEVICEINFO* NewBridgeInfo(const std::string& serial, int index, const std::string& found = "");
-void FreeBridgeInfo(BRIDGEDEVICEINFO* info);
 
 }  // namespace droidpipe

@@ -91,7 +91,7 @@ BRIDGEDEVICEINFO* GetBridgeInfo(int index) {
 
 int ReleaseBridgeInfo(BRIDGEDEVICEINFO* info) {
     if (!info) return 0;
-    FreeBridgeInfo(info);
+    KVFreeBridgeInfo(info);
     return 1;
 }
 

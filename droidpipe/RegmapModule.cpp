@@ -110,11 +110,11 @@ int CRegmapModule::SetMode(const ModeTable& modes, const wchar_t* file, const ch
     return KV_BB_SUCCESS;
 }
 
-int CRegmapModule::SetBlockMode(unsigned char slave, const wchar_t* mode) {
+int CRegmapModule::OnSetBlockMode(unsigned char slave, const wchar_t* mode) {
     return SetMode(m_blockModes, L"block", "SetBlockMode", slave, mode);
 }
 
-int CRegmapModule::SetCacheMode(unsigned char slave, const wchar_t* mode) {
+int CRegmapModule::OnSetCacheMode(unsigned char slave, const wchar_t* mode) {
     return SetMode(m_cacheModes, L"cache_mode", "SetCacheMode", slave, mode);
 }
 
@@ -141,19 +141,19 @@ int CRegmapModule::ScanMode(const wchar_t* file, const wchar_t* marker, const wc
     return KV_BB_SUCCESS;
 }
 
-int CRegmapModule::ScanBlockMode(unsigned char slave) {
+int CRegmapModule::OnScanBlockMode(unsigned char slave) {
     return ScanMode(L"block", L"IO", nullptr, "GetBlockMode", slave, m_currentBlock, m_hasCurrentBlock);
 }
 
-int CRegmapModule::ScanCacheMode(unsigned char slave) {
+int CRegmapModule::OnScanCacheMode(unsigned char slave) {
     // The file reads "Cache mode: CACHE_DISABLE"; the current mode is the
     // name as "support_mode" lists it, so that SetCacheMode takes it back.
     return ScanMode(L"cache_mode", L"Cache", L"CACHE", "GetCacheMode", slave, m_currentCache, m_hasCurrentCache);
 }
 
-const wchar_t* CRegmapModule::GetBlockMode() { return m_hasCurrentBlock ? m_currentBlock.c_str() : nullptr; }
+const wchar_t* CRegmapModule::OnGetBlockMode() { return m_hasCurrentBlock ? m_currentBlock.c_str() : nullptr; }
 
-const wchar_t* CRegmapModule::GetCacheMode() { return m_hasCurrentCache ? m_currentCache.c_str() : nullptr; }
+const wchar_t* CRegmapModule::OnGetCacheMode() { return m_hasCurrentCache ? m_currentCache.c_str() : nullptr; }
 
 const wchar_t* CRegmapModule::Listed(const ModeTable& modes, int index, std::wstring& listed) {
     if (index < 0 || static_cast<size_t>(index) >= modes.size()) return nullptr;
@@ -161,19 +161,19 @@ const wchar_t* CRegmapModule::Listed(const ModeTable& modes, int index, std::wst
     return listed.c_str();
 }
 
-const wchar_t* CRegmapModule::GetBlockMode(int index) {
+const wchar_t* CRegmapModule::OnGetBlockMode(int index) {
     return Listed(m_blockModes, index, m_listedBlock);
 }
 
-const wchar_t* CRegmapModule::GetCacheMode(int index) {
+const wchar_t* CRegmapModule::OnGetCacheMode(int index) {
     return Listed(m_cacheModes, index, m_listedCache);
 }
 
-int CRegmapModule::GetBlockModeCount() { return static_cast<int>(m_blockModes.size()); }
+int CRegmapModule::OnGetBlockModeCount() { return static_cast<int>(m_blockModes.size()); }
 
-int CRegmapModule::GetCacheModeCount() { return static_cast<int>(m_cacheModes.size()); }
+int CRegmapModule::OnGetCacheModeCount() { return static_cast<int>(m_cacheModes.size()); }
 
-int CRegmapModule::ForceEnableCache() {
+int CRegmapModule::OnForceEnableCache() {
     for (const auto& slave : SlaveDirectories()) {
         const int result = SetCacheMode(slave.first, CACHE_ON);
         if (result != KV_BB_SUCCESS) return result;
@@ -181,7 +181,7 @@ int CRegmapModule::ForceEnableCache() {
     return KV_BB_SUCCESS;
 }
 
-int CRegmapModule::ForceDisableCache() {
+int CRegmapModule::OnForceDisableCache() {
     for (const auto& slave : SlaveDirectories()) {
         const int result = SetCacheMode(slave.first, CACHE_OFF);
         if (result != KV_BB_SUCCESS) return result;
@@ -203,8 +203,8 @@ int CRegmapModule::WriteIOLog(unsigned char slave, int value, const char* operat
     return KV_BB_SUCCESS;
 }
 
-int CRegmapModule::EnableIOLog(unsigned char slave) { return WriteIOLog(slave, 1, " EnableIOLog => SlaveAddr: 0x%04X"); }
+int CRegmapModule::OnEnableIOLog(unsigned char slave) { return WriteIOLog(slave, 1, " EnableIOLog => SlaveAddr: 0x%04X"); }
 
-int CRegmapModule::DisableIOLog(unsigned char slave) { return WriteIOLog(slave, 0, "DisableIOLog => SlaveAddr: 0x%04X"); }
+int CRegmapModule::OnDisableIOLog(unsigned char slave) { return WriteIOLog(slave, 0, "DisableIOLog => SlaveAddr: 0x%04X"); }
 
 }  // namespace droidpipe

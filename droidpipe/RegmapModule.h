@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "droidpipe/ADBModule.h"
-#include "shared/KVBridgeBoard.h"
+#include "boardframe/RegmapModuleFrame.h"
 
 namespace droidpipe {
 
-class CRegmapModule : public IKVExtRegmapModule, public CADBModule {
+class CRegmapModule : public CKVRegmapModuleFrame, public CADBModule {
 public:
     // Opens the log "Regmap" (when IS_LOG is set), starts the shell,
     // switches to root, changes into the driver's folder and learns the
@@ -23,29 +23,31 @@ public:
     explicit CRegmapModule(const wchar_t* serial);
     ~CRegmapModule() override;
 
-    int SetBlockMode(unsigned char slave, const wchar_t* mode) override;
-    int SetCacheMode(unsigned char slave, const wchar_t* mode) override;
-    int ScanBlockMode(unsigned char slave) override;
-    // The index-th block mode in the order "support_mode" lists them, or null.
-    const wchar_t* GetBlockMode(int index) override;
-    // The block mode the last successful ScanBlockMode found, or null.
-    const wchar_t* GetBlockMode() override;
-    int ScanCacheMode(unsigned char slave) override;
-    const wchar_t* GetCacheMode(int index) override;
-    const wchar_t* GetCacheMode() override;
-    // "CACHE_WR_THROUGH" / "CACHE_DISABLE" for every discovered device, in
-    // ascending address order; the first failure stops and is returned.
-    int ForceEnableCache() override;
-    int ForceDisableCache() override;
-    int GetBlockModeCount() override;
-    int GetCacheModeCount() override;
-    int EnableIOLog(unsigned char slave) override;
-    int DisableIOLog(unsigned char slave) override;
-
     // Supported modes: name and the number written to select it, in listing order.
     using ModeTable = std::vector<std::pair<std::wstring, int>>;
     const ModeTable& BlockModes() const { return m_blockModes; }
     const ModeTable& CacheModes() const { return m_cacheModes; }
+
+protected:
+    int OnSetBlockMode(unsigned char slave, const wchar_t* mode) override;
+    int OnSetCacheMode(unsigned char slave, const wchar_t* mode) override;
+    int OnScanBlockMode(unsigned char slave) override;
+    // The index-th block mode in the order "support_mode" lists them, or null.
+    const wchar_t* OnGetBlockMode(int index) override;
+    // The block mode the last successful ScanBlockMode found, or null.
+    const wchar_t* OnGetBlockMode() override;
+    int OnScanCacheMode(unsigned char slave) override;
+    const wchar_t* OnGetCacheMode(int index) override;
+    const wchar_t* OnGetCacheMode() override;
+    // "CACHE_WR_THROUGH" / "CACHE_DISABLE" for every discovered device, in
+    // ascending address order; the first failure stops and is returned.
+    int OnForceEnableCache() override;
+    int OnForceDisableCache() override;
+    int OnGetBlockModeCount() override;
+    int OnGetCacheModeCount() override;
+    int OnEnableIOLog(unsigned char slave) override;
+    int OnDisableIOLog(unsigned char slave) override;
+    void OnEntryFailed(const std::string& line) noexcept override { LogEntryFailure(line); }
 
 private:
     // Reads "support_mode" of the first device the driver lists; false when the shell did not answer.

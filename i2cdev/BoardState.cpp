@@ -15,4 +15,11 @@ bool CBoardState::Failed(int error, const std::string& call) {
 
 void CBoardState::Log(const std::string& message) const { WriteI2cdevLog(m_logFile, message); }
 
+void CBoardState::LogFailure(const std::string& line) const noexcept {
+    try {
+        Log(m_node + ": " + line);
+    } catch (...) {
+    }
+}
+
 }  // namespace i2cdev

@@ -23,6 +23,8 @@ public:
 
     const std::string& Node() const { return m_node; }
     void Log(const std::string& message) const;
+    // The line of a call that ended in an exception (the frame's entry guard words it).
+    void LogFailure(const std::string& line) const noexcept;
 
 private:
     std::mutex m_mutex;

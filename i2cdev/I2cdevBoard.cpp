@@ -1,7 +1,6 @@
 #include "i2cdev/I2cdevBoard.h"
 
-#include <cstdlib>
-#include <cstring>
+#include <new>
 
 #include "i2cdev/AdapterDirectory.h"
 #include "shared/common/PackedVersion.h"
@@ -11,8 +10,6 @@ namespace {
 
 constexpr uint32_t kBoardType = 1027;
 const char kConsumer[] = "omniburn";
-
-char* Copy(const std::string& text) { return strdup(text.c_str()); }
 
 std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 
@@ -54,30 +51,20 @@ SBoardAdapter FindAdapter(const SBoardSettings& settings) {
     return found;
 }
 
-BRIDGEDEVICEINFO* NewBoardInfo(const SBoardSettings& settings, const SBoardAdapter& adapter) {
-    auto* info = new BRIDGEDEVICEINFO{};
-    std::string description;
+SKVBoardDescription DescribeBoard(const SBoardSettings& settings, const SBoardAdapter& adapter) {
+    SKVBoardDescription board;
+    std::string& description = board.description;
     if (adapter.bus >= 0)
         description = adapter.name + " (i2c-" + std::to_string(adapter.bus) + ")";
     else
         description = (settings.adapter.empty() ? settings.bus : Quoted(settings.adapter)) + ", not present";
-    info->vendor = Copy("Korvane Technology Corporation");
-    info->boardName = Copy("Linux I2C Adapter");
-    info->libraryName = Copy("I2cdev");
-    info->reserved = Copy("");
-    info->versionText = Copy(KVVersionText(KVPackVersion(OMNIBURN_FILE_VERSION)));
-    info->devicePath = Copy(!adapter.node.empty() ? adapter.node : "i2c adapter " + Quoted(settings.adapter));
-    info->description = Copy(description);
-    info->index = settings.index;
-    info->boardType = kBoardType;
-    info->flag = 1;
-    return info;
-}
-
-void FreeBoardInfo(BRIDGEDEVICEINFO* info) {
-    if (!info) return;
-    for (char* text : KVBridgeInfoTexts(*info)) std::free(text);
-    delete info;
+    board.boardName = "Linux I2C Adapter";
+    board.libraryName = "I2cdev";
+    board.versionText = KVVersionText(KVPackVersion(OMNIBURN_FILE_VERSION));
+    board.devicePath = !adapter.node.empty() ? adapter.node : "i2c adapter " + Quoted(settings.adapter);
+    board.index = settings.index;
+    board.boardType = kBoardType;
+    return board;
 }
 
 CI2cdevBoard::CI2cdevBoard(const SBoardAdapter& adapter, const SSettings& config, unsigned kHz)
@@ -101,7 +88,8 @@ std::unique_ptr<CI2cdevBoard> CI2cdevBoard::Connect(const SSettings& config, int
     if (!board->m_pins.Open(settings, kConsumer, error)) return nullptr;
     if (settings.wirePin >= 0)
         board->m_singleWire = std::make_unique<CI2cdevSingleWireModule>(board->m_state, board->m_pins, settings.wirePin);
-    board->m_info = NewBoardInfo(settings, adapter);
+    board->SetInfo(KVNewBridgeInfo(DescribeBoard(settings, adapter)));
+    if (!board->Info()) throw std::bad_alloc();
     return board;
 }
 
@@ -112,26 +100,25 @@ CI2cdevBoard::~CI2cdevBoard() {
         const auto lock = m_state.Lock();
         m_pins.ReleaseAll();
     }
-    FreeBoardInfo(m_info);
 }
 
-IKVI2CModule* CI2cdevBoard::GetI2CModule() {
+IKVI2CModule* CI2cdevBoard::OnGetI2CModule() {
     const auto lock = m_state.Lock();
     return m_state.Gone() ? nullptr : &m_i2c;
 }
 
-IKVGPIOModule* CI2cdevBoard::GetGPIOModule() {
+IKVGPIOModule* CI2cdevBoard::OnGetGPIOModule() {
     const auto lock = m_state.Lock();
     return m_state.Gone() || m_pins.Empty() ? nullptr : &m_gpio;
 }
 
-IKVExtendedModule* CI2cdevBoard::GetExtendedModule(const char* name) {
+IKVExtendedModule* CI2cdevBoard::OnGetExtendedModule(const char* name) {
     const auto lock = m_state.Lock();
     if (m_state.Gone() || !m_singleWire) return nullptr;
     return m_singleWire->IsModule(name) ? m_singleWire.get() : nullptr;
 }
 
-int CI2cdevBoard::FirmwareCheck(unsigned int* required, unsigned int* current) {
+int CI2cdevBoard::OnFirmwareCheck(unsigned int* required, unsigned int* current) {
     const auto lock = m_state.Lock();
     if (current) *current = FIRMWARE;
     if (m_state.Gone()) return KV_BB_DEVICE_NOT_RUNNING;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "boardframe/BoardFrame.h"
 #include "i2cdev/BoardPins.h"
 #include "i2cdev/BoardState.h"
 #include "i2cdev/I2cAdapter.h"
@@ -28,22 +29,23 @@ struct SBoardAdapter {
 };
 SBoardAdapter FindAdapter(const SBoardSettings& settings);
 
-class CI2cdevBoard : public IKVBridgeBoard, public IManagedResource {
+class CI2cdevBoard : public CKVBoardFrame, public IManagedResource {
 public:
     // A connected board, or null with the reason in `error`.
     static std::unique_ptr<CI2cdevBoard> Connect(const SSettings& config, int index, std::string& error);
     // Every line back to an input, then released with the node.
     ~CI2cdevBoard() override;
 
-    IKVI2CModule* GetI2CModule() override;
-    IKVGPIOModule* GetGPIOModule() override;
-    IKVExtendedModule* GetExtendedModule(const char* name) override;
-    int FirmwareCheck(unsigned int* required, unsigned int* current) override;
-    BRIDGEDEVICEINFO* GetBridgeboardInfo() override { return m_info; }
-
     // The value FirmwareCheck stores: an adapter of the kernel has no
     // firmware of its own; the board answers as the system's other boards.
     static constexpr unsigned FIRMWARE = 257;
+
+protected:
+    IKVI2CModule* OnGetI2CModule() override;
+    IKVGPIOModule* OnGetGPIOModule() override;
+    IKVExtendedModule* OnGetExtendedModule(const char* name) override;
+    int OnFirmwareCheck(unsigned int* required, unsigned int* current) override;
+    void OnEntryFailed(const std::string& line) noexcept override { m_state.LogFailure(line); }
 
 private:
     CI2cdevBoard(const SBoardAdapter& adapter, const SSettings& config, unsigned kHz);
@@ -54,12 +56,9 @@ private:
     CI2cdevI2CModule m_i2c;
     CI2cdevGPIOModule m_gpio;
     std::unique_ptr<CI2cdevSingleWireModule> m_singleWire;
-    BRIDGEDEVICEINFO* m_info = nullptr;
 };
 
-// A description of board `index`, in heap blocks of this library;
-// FreeBoardInfo releases it.
-BRIDGEDEVICEINFO* NewBoardInfo(const SBoardSettings& settings, const SBoardAdapter& adapter);
-void FreeBoardInfo(BRIDGEDEVICEINFO* info);
+// The description of board `index`.
+SKVBoardDescription DescribeBoard(const SBoardSettings& settings, const SBoardAdapter& adapter);
 
 }  // namespace i2cdev

@@ -45,7 +45,7 @@ __attribute__((visibility("default"))) BRIDGEDEVICEINFO* GetBridgeInfo(int index
         const SSettings settings = Settings();
         if (index < 0 || index >= settings.boardCount) return nullptr;
         const SBoardSettings board = ReadBoardSettings(settings, index);
-        return NewBoardInfo(board, FindAdapter(board));
+        return KVNewBridgeInfo(DescribeBoard(board, FindAdapter(board)));
     } catch (...) {
         return nullptr;
     }
@@ -53,7 +53,7 @@ __attribute__((visibility("default"))) BRIDGEDEVICEINFO* GetBridgeInfo(int index
 
 __attribute__((visibility("default"))) int ReleaseBridgeInfo(BRIDGEDEVICEINFO* info) {
     if (!info) return 0;
-    FreeBoardInfo(info);
+    KVFreeBridgeInfo(info);
     return 1;
 }
 

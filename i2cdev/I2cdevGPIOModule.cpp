@@ -21,12 +21,12 @@ int CI2cdevGPIOModule::Result(int error, const char* call) {
     return CallResult(error);
 }
 
-int CI2cdevGPIOModule::GPIOGetPinCount() {
+int CI2cdevGPIOModule::OnGetPinCount() {
     const auto lock = m_board.Lock();
     return m_board.Gone() ? KV_BB_DEVICE_NOT_RUNNING : m_pins.Count();
 }
 
-int CI2cdevGPIOModule::GPIOGetDirection(int pin, int* direction) {
+int CI2cdevGPIOModule::OnGetDirection(int pin, int* direction) {
     const auto lock = m_board.Lock();
     int result;
     SPin* p = Pin(pin, direction != nullptr, result);
@@ -34,7 +34,7 @@ int CI2cdevGPIOModule::GPIOGetDirection(int pin, int* direction) {
     return result;
 }
 
-int CI2cdevGPIOModule::GPIOGetLevel(int pin, int* level) {
+int CI2cdevGPIOModule::OnGetLevel(int pin, int* level) {
     const auto lock = m_board.Lock();
     int result;
     SPin* p = Pin(pin, level != nullptr, result);
@@ -46,13 +46,13 @@ int CI2cdevGPIOModule::GPIOGetLevel(int pin, int* level) {
     return Result(p->line->Get(*level), "GPIO_V2_LINE_GET_VALUES");
 }
 
-int CI2cdevGPIOModule::GPIOReleaseAll() {
+int CI2cdevGPIOModule::OnReleaseAll() {
     const auto lock = m_board.Lock();
     if (m_board.Gone()) return KV_BB_DEVICE_NOT_RUNNING;
     return Result(m_pins.ReleaseAll(), "GPIO_V2_LINE_SET_CONFIG");
 }
 
-int CI2cdevGPIOModule::GPIOSetDirection(int pin, int direction) {
+int CI2cdevGPIOModule::OnSetDirection(int pin, int direction) {
     const auto lock = m_board.Lock();
     int result;
     SPin* p = Pin(pin, direction == 0 || direction == 1, result);
@@ -62,7 +62,7 @@ int CI2cdevGPIOModule::GPIOSetDirection(int pin, int direction) {
     return result;
 }
 
-int CI2cdevGPIOModule::GPIOSetLevel(int pin, int level) {
+int CI2cdevGPIOModule::OnSetLevel(int pin, int level) {
     const auto lock = m_board.Lock();
     int result;
     SPin* p = Pin(pin, level == 0 || level == 1, result);

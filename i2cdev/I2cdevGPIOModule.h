@@ -4,20 +4,22 @@
 
 #include "i2cdev/BoardPins.h"
 #include "i2cdev/BoardState.h"
-#include "shared/KVBridgeBoard.h"
+#include "boardframe/GPIOModuleFrame.h"
 
 namespace i2cdev {
 
-class CI2cdevGPIOModule : public IKVGPIOModule {
+class CI2cdevGPIOModule : public CKVGPIOModuleFrame {
 public:
     CI2cdevGPIOModule(CBoardState& board, CBoardPins& pins) : m_board(board), m_pins(pins) {}
 
-    int GPIOGetPinCount() override;
-    int GPIOGetDirection(int pin, int* direction) override;
-    int GPIOGetLevel(int pin, int* level) override;
-    int GPIOReleaseAll() override;
-    int GPIOSetDirection(int pin, int direction) override;
-    int GPIOSetLevel(int pin, int level) override;
+protected:
+    int OnGetPinCount() override;
+    int OnGetDirection(int pin, int* direction) override;
+    int OnGetLevel(int pin, int* level) override;
+    int OnReleaseAll() override;
+    int OnSetDirection(int pin, int direction) override;
+    int OnSetLevel(int pin, int level) override;
+    void OnEntryFailed(const std::string& line) noexcept override { m_board.LogFailure(line); }
 
 private:
     // Under the lock: the pin, or null with the refusal in `result`.

@@ -74,69 +74,17 @@ int CI2cdevI2CModule::Transfer(int bus, __I2CTRANSACTION* t, bool read) {
     return Result(m_adapter.Transfer(messages, count), read, "I2C_RDWR");
 }
 
-// The byte and word shorthands, without building a whole transaction: a
-// register byte, then at most two data bytes written or read.
-int CI2cdevI2CModule::Shorthand(int bus, unsigned char slave, int regLen, unsigned char reg, uint8_t* data, int length,
-                                bool read) {
-    const auto lock = m_board.Lock();
-    if (const int refusal = Refusal(bus)) return refusal;
-    if (slave > 127) return KV_BB_BAD_PARAMETER;
-    if (const int refusal = Claim(slave)) return refusal;
-    uint8_t out[3] = {reg};
-    i2c_msg messages[2];
-    unsigned count = 0;
-    if (read) {
-        if (regLen) messages[count++] = {slave, 0, 1, out};
-        messages[count++] = {slave, I2C_M_RD, static_cast<__u16>(length), data};
-    } else {
-        std::memcpy(out + regLen, data, length);
-        messages[count++] = {slave, 0, static_cast<__u16>(regLen + length), out};
-    }
-    return Result(m_adapter.Transfer(messages, count), read, "I2C_RDWR");
-}
-
-int CI2cdevI2CModule::I2CPutByteData(int bus, unsigned char slave, unsigned char reg, unsigned char value) {
-    return Shorthand(bus, slave, 1, reg, &value, 1, false);
-}
-
-int CI2cdevI2CModule::I2CPutWordData(int bus, unsigned char slave, unsigned char reg, unsigned short value) {
-    uint8_t data[2] = {static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
-    return Shorthand(bus, slave, 1, reg, data, 2, false);
-}
-
-int CI2cdevI2CModule::I2CGetByteData(int bus, unsigned char slave, unsigned char reg) {
-    uint8_t value = 0;
-    const int result = Shorthand(bus, slave, 1, reg, &value, 1, true);
-    return result < 0 ? result : value;
-}
-
-int CI2cdevI2CModule::I2CGetWordData(int bus, unsigned char slave, unsigned char reg) {
-    uint8_t data[2] = {};
-    const int result = Shorthand(bus, slave, 1, reg, data, 2, true);
-    return result < 0 ? result : data[0] * 256 + data[1];
-}
-
-int CI2cdevI2CModule::I2CPutByte(int bus, unsigned char slave, unsigned char value) {
-    return Shorthand(bus, slave, 0, 0, &value, 1, false);
-}
-
-int CI2cdevI2CModule::I2CGetByte(int bus, unsigned char slave) {
-    uint8_t value = 0;
-    const int result = Shorthand(bus, slave, 0, 0, &value, 1, true);
-    return result < 0 ? result : value;
-}
-
-int CI2cdevI2CModule::I2CHLWrite(int bus, __I2CTRANSACTION* t) {
+int CI2cdevI2CModule::OnHLWrite(int bus, __I2CTRANSACTION* t) {
     const auto lock = m_board.Lock();
     return Transfer(bus, t, false);
 }
 
-int CI2cdevI2CModule::I2CHLRead(int bus, __I2CTRANSACTION* t) {
+int CI2cdevI2CModule::OnHLRead(int bus, __I2CTRANSACTION* t) {
     const auto lock = m_board.Lock();
     return Transfer(bus, t, true);
 }
 
-int CI2cdevI2CModule::I2CMultiRw(int bus, I2CTRANSACTION_PACK* packs, int count) {
+int CI2cdevI2CModule::OnMultiRw(int bus, I2CTRANSACTION_PACK* packs, int count) {
     if (count < 0 || (count > 0 && !packs)) return KV_BB_BAD_PARAMETER;
     // Each element is a transfer of its own, with its own stop, so that one
     // that fails does not end the others; the lock keeps them together.
@@ -145,7 +93,7 @@ int CI2cdevI2CModule::I2CMultiRw(int bus, I2CTRANSACTION_PACK* packs, int count)
     return KV_BB_SUCCESS;
 }
 
-int CI2cdevI2CModule::I2CGetCurrentFrequency(int bus, __EKVI2CFrequency* kind, unsigned int* kHz) {
+int CI2cdevI2CModule::OnGetCurrentFrequency(int bus, __EKVI2CFrequency* kind, unsigned int* kHz) {
     const auto lock = m_board.Lock();
     if (const int refusal = Refusal(bus)) return refusal;
     if (!kind || !kHz) return KV_BB_BAD_PARAMETER;
@@ -155,7 +103,7 @@ int CI2cdevI2CModule::I2CGetCurrentFrequency(int bus, __EKVI2CFrequency* kind, u
     return KV_BB_SUCCESS;
 }
 
-int CI2cdevI2CModule::I2CGetFrqeuencyCapability(int bus, unsigned long* kinds, unsigned int* maxKHz) {
+int CI2cdevI2CModule::OnGetFrequencyCapability(int bus, unsigned long* kinds, unsigned int* maxKHz) {
     const auto lock = m_board.Lock();
     if (const int refusal = Refusal(bus)) return refusal;
     if (!kinds || !maxKHz) return KV_BB_BAD_PARAMETER;
@@ -165,7 +113,7 @@ int CI2cdevI2CModule::I2CGetFrqeuencyCapability(int bus, unsigned long* kinds, u
     return KV_BB_SUCCESS;
 }
 
-int CI2cdevI2CModule::I2CSetFrequency(int bus, __EKVI2CFrequency kind, unsigned int kHz) {
+int CI2cdevI2CModule::OnSetFrequency(int bus, __EKVI2CFrequency kind, unsigned int kHz) {
     const auto lock = m_board.Lock();
     if (const int refusal = Refusal(bus)) return refusal;
     if (kind != KV_I2C_FREQUENCY_KHZ) return KV_BB_BAD_PARAMETER;
@@ -204,7 +152,7 @@ bool CI2cdevI2CModule::Probe(uint8_t address, int& error) {
     return probe == 0;
 }
 
-int CI2cdevI2CModule::I2CScanSlaveDevice(int bus, __I2CSLAVEADDR* map) {
+int CI2cdevI2CModule::OnScanSlaveDevice(int bus, __I2CSLAVEADDR* map) {
     const auto lock = m_board.Lock();
     if (const int refusal = Refusal(bus)) return refusal;
     if (!map) return KV_BB_BAD_PARAMETER;

@@ -1,7 +1,6 @@
 #include "i2cdev/I2cdevSettings.h"
 
 #include <cstdlib>
-#include <filesystem>
 #include <set>
 #include <vector>
 
@@ -9,7 +8,6 @@
 #include "shared/common/ModulePath.h"
 #include "shared/common/NumberText.h"
 #include "shared/common/PrivateProfile.h"
-#include "shared/common/SettingsLookup.h"
 #include "shared/common/TextConvert.h"
 
 namespace i2cdev {
@@ -83,21 +81,7 @@ bool ParseLine(const std::string& text, SLineRef& line) {
 
 SSettings ReadSettings(const std::string& home) {
     SSettings settings;
-    const SKVSettingsFile file = KVFindSettingsFile("I2cdev.ini", "I2CDEV_CONFIG", home);
-    settings.file = file.path;
-    settings.exists = file.exists;
-    if (!settings.exists) return settings;
-
-    CPrivateProfile profile;
-    profile.SetFileName(KVToWide(settings.file).c_str(), 0);
-    const int count = profile.GetInt(L"Main", L"BoardCount", 0);
-    settings.boardCount = count < 0 ? 0 : count > MAX_BOARDS ? static_cast<int>(MAX_BOARDS) : count;
-    const std::string log = KVToNarrow(profile.GetString(L"Main", L"Log", L""));
-    if (!log.empty()) {
-        std::filesystem::path path(log);
-        if (path.is_relative()) path = std::filesystem::path(file.base) / path;
-        settings.logFile = path.lexically_normal().string();
-    }
+    static_cast<SKVMainSettings&>(settings) = KVReadMainSettings({"I2cdev.ini", "I2CDEV_CONFIG", 0, MAX_BOARDS}, home);
     return settings;
 }
 

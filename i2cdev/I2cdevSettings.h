@@ -10,6 +10,8 @@
 #include <map>
 #include <string>
 
+#include "boardframe/MainSettings.h"
+
 namespace i2cdev {
 
 // One GPIO line: the character device and the line's offset on it.
@@ -19,12 +21,8 @@ struct SLineRef {
     std::string text;     // as written in the settings, for messages
 };
 
-struct SSettings {
-    std::string file;     // absolute path of the settings file
-    bool exists = false;
-    int boardCount = 0;
-    std::string logFile;  // absolute; empty: standard error
-};
+// [Main]: the frame's keys (BoardCount, default 0; Log).
+struct SSettings : SKVMainSettings {};
 
 struct SBoardSettings {
     int index = 0;

@@ -9,7 +9,7 @@
 
 namespace i2cdev {
 
-int CI2cdevSingleWireModule::GSOWConfigure(int value, int mode) {
+int CI2cdevSingleWireModule::OnConfigure(int value, int mode) {
     const auto lock = m_board.Lock();
     if (m_board.Gone()) return KV_BB_DEVICE_NOT_RUNNING;
     if (value <= 0 || mode != MODE) return KV_BB_BAD_PARAMETER;
@@ -19,7 +19,7 @@ int CI2cdevSingleWireModule::GSOWConfigure(int value, int mode) {
     return KV_BB_SUCCESS;
 }
 
-int CI2cdevSingleWireModule::GSOWGetConfiguration(int* value, int* mode) {
+int CI2cdevSingleWireModule::OnGetConfiguration(int* value, int* mode) {
     const auto lock = m_board.Lock();
     if (m_board.Gone()) return KV_BB_DEVICE_NOT_RUNNING;
     if (!value || !mode) return KV_BB_BAD_PARAMETER;
@@ -28,12 +28,12 @@ int CI2cdevSingleWireModule::GSOWGetConfiguration(int* value, int* mode) {
     return KV_BB_SUCCESS;
 }
 
-int CI2cdevSingleWireModule::GSOWReceive(void* /*buffer*/, int /*size*/) {
+int CI2cdevSingleWireModule::OnReceive(void* /*buffer*/, int /*size*/) {
     const auto lock = m_board.Lock();
     return m_board.Gone() ? KV_BB_DEVICE_NOT_RUNNING : KV_BB_NOT_IMPLEMENTED;
 }
 
-int CI2cdevSingleWireModule::GSOWSend(void* pattern, int flags) {
+int CI2cdevSingleWireModule::OnSend(void* pattern, int flags) {
     const auto lock = m_board.Lock();
     if (m_board.Gone()) return KV_BB_DEVICE_NOT_RUNNING;
     const auto* buffer = static_cast<const uint8_t*>(pattern);

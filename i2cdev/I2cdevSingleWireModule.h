@@ -12,19 +12,14 @@
 
 #include "i2cdev/BoardPins.h"
 #include "i2cdev/BoardState.h"
-#include "shared/KVBridgeBoard.h"
+#include "boardframe/GSOWModuleFrame.h"
 
 namespace i2cdev {
 
-class CI2cdevSingleWireModule : public IKVExtGSOWModule {
+class CI2cdevSingleWireModule : public CKVGSOWModuleFrame {
 public:
     CI2cdevSingleWireModule(CBoardState& board, CBoardPins& pins, int wirePin)
         : m_board(board), m_pins(pins), m_wirePin(wirePin) {}
-
-    int GSOWSend(void* pattern, int flags) override;
-    int GSOWReceive(void* buffer, int size) override;
-    int GSOWConfigure(int value, int mode) override;
-    int GSOWGetConfiguration(int* value, int* mode) override;
 
     // The bit rates (bits per second) the board times; the only waveform mode.
     static constexpr int MIN_RATE = 100;
@@ -37,6 +32,13 @@ public:
     static constexpr int BREAK_BITS = 3;
     static constexpr int REST_BITS = 4;
     static constexpr int64_t REST_MIN_NS = 100000;
+
+protected:
+    int OnSend(void* pattern, int flags) override;
+    int OnReceive(void* buffer, int size) override;
+    int OnConfigure(int value, int mode) override;
+    int OnGetConfiguration(int* value, int* mode) override;
+    void OnEntryFailed(const std::string& line) noexcept override { m_board.LogFailure(line); }
 
 private:
     int Send(CGpioLine& line, const uint8_t* bytes, size_t count, int latch);

@@ -86,7 +86,9 @@ std::shared_ptr<IKVBridgeBoard> ConnectExported() {
 }  // namespace
 
 INSTANTIATE_TEST_SUITE_P(Droidpipe, BoardConformance,
-                         ::testing::Values(SBoardUnderTest{"i2c over adb", Connect, 0x50, 0x51, 0x101, {}, false},
+                         ::testing::Values(SBoardUnderTest{"i2c over adb", Connect, 0x50, 0x51, 0x101, {}, false, 0,
+                                                           KV_BB_FUNCTION_UNAVAILABLE},
                                            SBoardUnderTest{"the library's board", ConnectExported, 0x50, 0x51, 0x101,
-                                                           {KV_EXT_ADB_CTRL_MODULE, KV_EXT_REGMAP_MODULE}, false}),
+                                                           {KV_EXT_ADB_CTRL_MODULE, KV_EXT_REGMAP_MODULE}, false, 0,
+                                                           KV_BB_FUNCTION_UNAVAILABLE}),
                          CaseName());

@@ -13,6 +13,7 @@
 #include "shared/KVResult.h"
 #include "tests/droidpipe/VirtualAndroid.h"
 #include "tests/support/CaseName.h"
+#include "tests/support/FailingAllocation.h"
 
 using droidpipe::CADBI2CModule;
 using droidpipe::CADBModule;
@@ -65,6 +66,21 @@ TEST_F(ADBI2CModuleTest, WritesAndReadsRegistersInOneLineEach) {
               "echo 32 > '0-0040/reg_addr'; echo 2 > '0-0040/size'; echo 0x12,AB > '0-0040/data'; "
               "cat '0-0040/Error'; echo 1 > '0-0040/Error'");
     EXPECT_EQ(lines[before + 1], "echo 32 > '0-0040/reg_addr'; echo 2 > '0-0040/size'; cat '0-0040/data'");
+}
+
+// An exception inside a transfer (no memory) stays inside the library: the
+// call fails, the log says why, and the module goes on.
+TEST_F(ADBI2CModuleTest, NoMemoryFailsTheTransferAndTheModuleGoesOn) {
+    ASSERT_NO_FATAL_FAILURE(Build());
+    {
+        CFailingAllocation noMemory;
+        EXPECT_EQ(m_module->I2CGetByteData(0, 0x40, 0x10), KV_BB_UNKNOWN_ERROR);
+        EXPECT_TRUE(noMemory.Failed());
+    }
+    EXPECT_NE(Log().find("I2CGetByteData failed with std::bad_alloc; it answers KV_BB_UNKNOWN_ERROR"), std::string::npos)
+        << Log();
+    EXPECT_EQ(m_module->I2CPutByteData(0, 0x40, 0x10, 0x5A), KV_BB_SUCCESS) << "the transfer lock was let go";
+    EXPECT_EQ(m_module->I2CGetByteData(0, 0x40, 0x10), 0x5A);
 }
 
 TEST_F(ADBI2CModuleTest, LongTransfersKeepTheirBytes) {

@@ -15,7 +15,7 @@ std::shared_ptr<IKVBridgeBoard> ConnectTestBoard() {
 
 INSTANTIATE_TEST_SUITE_P(TestBoards, BoardConformance,
                          ::testing::Values(SBoardUnderTest{"test board library", &ConnectTestBoard, 0x48, 0x49, 257,
-                                                           {}, true}),
+                                                           {}, true, 0, KV_BB_FUNCTION_UNAVAILABLE}),
                          CaseName());
 
 }  // namespace

@@ -16,6 +16,10 @@ const std::vector<std::string> kBoardEntryPoints = {"GetBoardCount", "GetBridgeI
                                                     "ConnectBridgeBoard", "DisconnectBridgeBoard",
                                                     "GetBridgeboardDllVer", "GetPrivateSymbol"};
 const std::vector<std::string> kBoardOptional = {"GetLastBridgeError", "GetListingProblems"};
+// Droidpipe's board classes sit on the board frame, whose inline entry
+// points call its guard: a program that links the classes needs it too.
+const std::vector<std::string> kDroidpipeOptional = {"GetLastBridgeError", "GetListingProblems",
+                                                     "_ZN13CKVEntryGuard6FailedEPKc"};
 const std::vector<SExportedClass> kNoClasses;
 const std::vector<SExportedClass> kDroidpipeClasses = {{"droidpipe", "CADBBoard"},
                                                        {"droidpipe", "CADBModule"},
@@ -51,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(Libraries, LibraryExports, ::testing::Values(
     SLibraryCase{"Mtpwright", OMNIBURN_BIN_DIR "/workspace/libMtpwright.so", &kPluginEntryPoints, &kNoOptional,
                  &kNoClasses},
     SLibraryCase{"Benchsim", OMNIBURN_BIN_DIR "/libBenchsim.so", &kBoardEntryPoints, &kBoardOptional, &kNoClasses},
-    SLibraryCase{"Droidpipe", OMNIBURN_BIN_DIR "/libDroidpipe.so", &kBoardEntryPoints, &kBoardOptional,
+    SLibraryCase{"Droidpipe", OMNIBURN_BIN_DIR "/libDroidpipe.so", &kBoardEntryPoints, &kDroidpipeOptional,
                  &kDroidpipeClasses},
     SLibraryCase{"I2cdev", OMNIBURN_BIN_DIR "/libI2cdev.so", &kBoardEntryPoints, &kBoardOptional, &kNoClasses}),
     CaseName());

@@ -29,7 +29,13 @@ struct SBoardUnderTest {
     std::vector<std::string> extendedModules;  // the names GetExtendedModule answers
     bool frequencyControl;      // I2CSetFrequency works (else it answers KV_BB_NOT_IMPLEMENTED)
     unsigned fixedKHz = 0;      // without frequency control: the one frequency the bus runs at, if known
+    // I2CPutByte and I2CGetByte (no register address): KV_BB_SUCCESS when
+    // offered (the memory slave takes the byte as its register pointer),
+    // else the code both answer.
+    int plainBytes = KV_BB_SUCCESS;
 };
+
+inline void PrintTo(const SBoardUnderTest& board, std::ostream* out) { *out << board.what; }
 
 class BoardConformance : public ::testing::TestWithParam<SBoardUnderTest> {
 protected:
@@ -81,6 +87,19 @@ TEST_P(BoardConformance, WordsGoHighByteFirst) {
     __I2CTRANSACTION t = Transaction(slave, 0x22, {0x12, 0x34});
     ASSERT_EQ(m_i2c->I2CHLWrite(0, &t), KV_BB_SUCCESS);
     EXPECT_EQ(m_i2c->I2CGetWordData(0, slave, 0x22), 0x1234);
+}
+
+TEST_P(BoardConformance, PlainBytesMoveTheRegisterPointer) {
+    const unsigned char slave = GetParam().memorySlave;
+    ASSERT_EQ(m_i2c->I2CPutWordData(0, slave, 0x18, 0x77E1), KV_BB_SUCCESS);
+    if (GetParam().plainBytes != KV_BB_SUCCESS) {
+        EXPECT_EQ(m_i2c->I2CPutByte(0, slave, 0x18), GetParam().plainBytes);
+        EXPECT_EQ(m_i2c->I2CGetByte(0, slave), GetParam().plainBytes);
+        return;
+    }
+    ASSERT_EQ(m_i2c->I2CPutByte(0, slave, 0x18), KV_BB_SUCCESS);
+    EXPECT_EQ(m_i2c->I2CGetByte(0, slave), 0x77);
+    EXPECT_EQ(m_i2c->I2CGetByte(0, slave), 0xE1) << "the pointer moves on with each byte read";
 }
 
 TEST_P(BoardConformance, FailuresAreCodesNotData) {

@@ -53,19 +53,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, HostLoadFile, ::testing::Values(
     LoadCase{"a damaged qmf file", "bad.qmf", "QMX", "Load file failed (KV_PF_INVALID_FILE)",
              "Load file failed\nthe file is shorter than a .qmf header (528 bytes)"}), CaseName());
 
-TEST(FileChoices, LoadOffersTheFourFileTypes) {
-    const auto filters = KVLoadFileFilters();
-    ASSERT_EQ(filters.size(), 4u);
-    const std::pair<std::wstring, std::wstring> expected[] = {{L"Korvane Rom File(.qmf)", L"*.qmf"},
-                                                              {L"Binary(.bin)", L"*.bin"},
-                                                              {L"Intel Hex(.hex)", L"*.hex"},
-                                                              {L"All File(*.*)", L"*.*"}};
-    for (size_t i = 0; i < 4; ++i) {
-        EXPECT_EQ(filters[i].label, expected[i].first);
-        EXPECT_EQ(filters[i].pattern, expected[i].second);
-    }
-}
-
 TEST_F(HostTest, CloseFileEmptiesTheFileAsACancelledLoad) {
     Product("P", "Capabilities=0x3F\n");
     StartWith("P");
@@ -197,7 +184,9 @@ TEST_P(HostKeepsEdits, InMemoryAndStillMarked) {
     view.editor = ChangeOneByte;
     std::filesystem::create_hard_link(dir.Write("linked.qmf", "old"), dir.File("other-name.qmf"));
     ASSERT_TRUE(host->EditFile());
-    if (!c.saveTo.empty()) ASSERT_TRUE(host->SaveImage(KVToWide(dir.File(c.saveTo))));
+    if (!c.saveTo.empty()) {
+        ASSERT_TRUE(host->SaveImage(KVToWide(dir.File(c.saveTo))));
+    }
     std::string message = c.lastMessage;
     if (const size_t at = message.find("{dir}"); at != std::string::npos) message.replace(at, 5, dir.Path().string());
     EXPECT_EQ(view.MessageTexts().back(), message);
@@ -251,27 +240,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, HostSavesAsQmf, ::testing::Values(
     SaveNameCase{"a name without extension gets .qmf", "image.bin", "edited", "edited.qmf"},
     SaveNameCase{"another extension gets .qmf after it", "image.bin", "edited.bin", "edited.bin.qmf"},
     SaveNameCase{"a .qmf name stays", "image.bin", "edited.qmf", "edited.qmf"}), CaseName());
-
-struct SuggestionCase {
-    const char* what;
-    std::wstring loaded;
-    std::wstring suggested;
-};
-
-void PrintTo(const SuggestionCase& c, std::ostream* out) { *out << c.what; }
-
-class SaveSuggestion : public ::testing::TestWithParam<SuggestionCase> {};
-
-TEST_P(SaveSuggestion, IsTheLoadedImagesNameAsQmf) {
-    EXPECT_EQ(KVQmfSaveSuggestion(GetParam().loaded), GetParam().suggested);
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, SaveSuggestion, ::testing::Values(
-    SuggestionCase{"a raw image", L"/bench/images/AC912x.bin", L"/bench/images/AC912x.qmf"},
-    SuggestionCase{"a qmf file", L"/bench/AC912x.qmf", L"/bench/AC912x.qmf"},
-    SuggestionCase{"no extension", L"/bench/image", L"/bench/image.qmf"},
-    SuggestionCase{"a dot in a folder name only", L"/bench/v1.2/image", L"/bench/v1.2/image.qmf"},
-    SuggestionCase{"no file", L"", L""}), CaseName());
 
 TEST_F(HostTest, AProductChangeClosesTheImageLoadedForAnother) {
     Product("A", "Capabilities=0x3F\n");

@@ -1,0 +1,28 @@
+#include "boardframe/MainSettings.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "shared/common/PrivateProfile.h"
+#include "shared/common/SettingsLookup.h"
+#include "shared/common/TextConvert.h"
+
+SKVMainSettings KVReadMainSettings(const SKVMainDefaults& defaults, const std::string& home) {
+    SKVMainSettings main;
+    const SKVSettingsFile file = KVFindSettingsFile(defaults.fileName, defaults.variable, home);
+    main.file = file.path;
+    main.base = file.base;
+    main.exists = file.exists;
+    if (!main.exists) return main;
+
+    CPrivateProfile profile;
+    profile.SetFileName(KVToWide(main.file).c_str(), 0);
+    main.boardCount = std::clamp(profile.GetInt(L"Main", L"BoardCount", defaults.boardCount), 0, defaults.maxBoards);
+    const std::string log = KVToNarrow(profile.GetString(L"Main", L"Log", L""));
+    if (!log.empty()) {
+        std::filesystem::path path(log);
+        if (path.is_relative()) path = std::filesystem::path(main.base) / path;
+        main.logFile = path.lexically_normal().string();
+    }
+    return main;
+}
