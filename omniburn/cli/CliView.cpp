@@ -199,5 +199,5 @@ int CliView::RunFileEditor(const FileEditorRequest&) { return KV_BB_NOT_IMPLEMEN
 void CliView::OperationEnded(const OperationOutcome& outcome) {
     if (outcome.recordError.empty()) return;
     std::lock_guard lock(m_mutex);
-    NoteLocked(outcome.operation + " NOT RECORDED: " + outcome.recordError);
+    NoteLocked(outcome.operation + " " + outcome.RecordTrouble());
 }
