@@ -29,8 +29,6 @@ public:
     // The level on the line: the driven level, or 0 on a released pin.
     int Level(int pin) const { return Driven(pin) ? m_latch[pin] : 0; }
     bool High(int pin) const { return Level(pin) == 1; }
-    // The level the board drives once the pin is driven.
-    int Latch(int pin) const { return Valid(pin) ? m_latch[pin] : 0; }
 
     void SetDriven(int pin, bool driven) { if (Valid(pin)) m_driven[pin] = driven; }
     void SetLatch(int pin, int level) { if (Valid(pin)) m_latch[pin] = level ? 1 : 0; }

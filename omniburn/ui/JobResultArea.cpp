@@ -1,7 +1,12 @@
 #include "omniburn/ui/JobResultArea.h"
 
-#include <QHBoxLayout>
+#include <QEvent>
+#include <QGridLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
 
 #include "omniburn/ui/QtText.h"
 
@@ -9,69 +14,175 @@ namespace {
 
 const QColor kPassColour(0x1E, 0x8E, 0x3E);
 const QColor kFailColour(0xC6, 0x28, 0x28);
+constexpr int VERDICT_SCALE = 3;  // the verdict's letters against the body text's
+
+// A tick in a ring for PASS, a cross for FAIL, drawn in the text's colour
+// at the verdict's height: no theme or icon font needed.
+class VerdictIcon : public QWidget {
+public:
+    using QWidget::QWidget;
+    void SetPhase(JobPhase phase) {
+        m_phase = phase;
+        setVisible(phase == JobPhase::Passed || phase == JobPhase::Failed);
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const qreal side = std::min(width(), height());
+        const qreal pen = std::max<qreal>(2, side / 10);
+        const QRectF ring(pen / 2, (height() - side) / 2 + pen / 2, side - pen, side - pen);
+        painter.setPen(QPen(palette().color(QPalette::WindowText), pen, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.drawEllipse(ring);
+        const QPointF c = ring.center();
+        const qreal r = ring.width() / 2;
+        if (m_phase == JobPhase::Passed) {
+            QPainterPath tick;
+            tick.moveTo(c.x() - r * 0.45, c.y() + r * 0.02);
+            tick.lineTo(c.x() - r * 0.1, c.y() + r * 0.38);
+            tick.lineTo(c.x() + r * 0.5, c.y() - r * 0.35);
+            painter.drawPath(tick);
+        } else {
+            const qreal d = r * 0.4;
+            painter.drawLine(QPointF(c.x() - d, c.y() - d), QPointF(c.x() + d, c.y() + d));
+            painter.drawLine(QPointF(c.x() - d, c.y() + d), QPointF(c.x() + d, c.y() - d));
+        }
+    }
+
+private:
+    JobPhase m_phase = JobPhase::Idle;
+};
 
 }  // namespace
 
 CKVJobResultArea::CKVJobResultArea(QWidget* parent)
-    : QFrame(parent), m_verdict(new QLabel(this)), m_detail(new QLabel(this)), m_duration(new QLabel(this)),
-      m_extras(new QHBoxLayout) {
+    : QFrame(parent),
+      m_icon(new VerdictIcon(this)),
+      m_verdict(new QLabel(this)),
+      m_operation(new QLabel(this)),
+      m_reasonLabel(new QLabel(this)),
+      m_duration(new QLabel(this)) {
     setObjectName(QStringLiteral("jobResult"));
     setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-    QFont big = m_verdict->font();
-    big.setBold(true);
-    big.setPointSizeF(big.pointSizeF() * 1.5);
-    m_verdict->setFont(big);
-    m_verdict->setAlignment(Qt::AlignCenter);
-    m_verdict->setAutoFillBackground(true);
-    m_verdict->setMargin(4);
-    for (QLabel* label : {m_verdict, m_detail, m_duration}) label->setTextFormat(Qt::PlainText);
-    m_detail->setWordWrap(true);
-    m_detail->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(6, 4, 6, 4);
-    row->addWidget(m_verdict);
-    row->addWidget(m_detail, 1);
-    row->addWidget(m_duration);
-    row->addLayout(m_extras);
-    // The height a result takes, also while there is none: the buttons above never move.
-    setMinimumHeight(m_verdict->sizeHint().height() + 12);
-    Show(JobState{});
+    setAutoFillBackground(true);
+    for (QLabel* label : {m_verdict, m_operation, m_reasonLabel, m_duration}) label->setTextFormat(Qt::PlainText);
+    QFont bold = m_operation->font();
+    bold.setBold(true);
+    m_operation->setFont(bold);
+    m_duration->setFont(bold);
+    // One line, cut to the room there is; the whole line is its tooltip.
+    m_reasonLabel->setMinimumWidth(0);
+    m_reasonLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_reasonLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_reasonLabel->installEventFilter(this);
+    m_verdict->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(12, 8, 12, 8);
+    grid->setHorizontalSpacing(12);
+    grid->setVerticalSpacing(2);
+    grid->addWidget(m_icon, 0, 0, 2, 1);
+    grid->addWidget(m_verdict, 0, 1, 2, 1);
+    grid->addWidget(m_operation, 0, 2);
+    grid->addWidget(m_duration, 0, 3, Qt::AlignRight);
+    grid->addWidget(m_reasonLabel, 1, 2, 1, 2);
+    grid->setColumnStretch(2, 1);
+    SizeVerdict();
+    ShowReady();
 }
 
-QColor CKVJobResultArea::VerdictColour() const { return m_verdict->palette().color(QPalette::Window); }
+void CKVJobResultArea::SizeVerdict() {
+    // At least three times the body text's letters, whatever the font: its
+    // pixel size grows until its capitals are that tall.
+    const QFontMetrics body(font());
+    QFont big = font();
+    big.setBold(true);
+    int pixels = std::max(1, QFontInfo(font()).pixelSize()) * VERDICT_SCALE;
+    big.setPixelSize(pixels);
+    while (QFontMetrics(big).capHeight() < VERDICT_SCALE * body.capHeight() && pixels < 1000)
+        big.setPixelSize(++pixels);
+    m_verdict->setFont(big);
+    const int side = QFontMetrics(big).height();
+    m_icon->setFixedSize(side, side);
+    // The widest verdict sets the column, so that nothing moves between results.
+    const QFontMetrics metrics(big);
+    int widest = 0;
+    for (const char* word : {"PASS", "FAIL", "Ready"})
+        widest = std::max(widest, metrics.horizontalAdvance(QString::fromLatin1(word)));
+    m_verdict->setMinimumWidth(widest);
+    setMinimumHeight(side + 16 + 2 * frameWidth());
+}
+
+void CKVJobResultArea::changeEvent(QEvent* event) {
+    QFrame::changeEvent(event);
+    if (event->type() == QEvent::FontChange) SizeVerdict();
+}
+
+bool CKVJobResultArea::eventFilter(QObject* watched, QEvent* event) {
+    // The reason is cut anew to the room its line has.
+    if (watched == m_reasonLabel && event->type() == QEvent::Resize) ShowReasonText();
+    return QFrame::eventFilter(watched, event);
+}
+
+QColor CKVJobResultArea::VerdictColour() const { return palette().color(QPalette::Window); }
+
+void CKVJobResultArea::Paint(const QColor& background, const QColor& text) {
+    QPalette colours = parentWidget() ? parentWidget()->palette() : QPalette();
+    if (background.isValid()) {
+        colours.setColor(QPalette::Window, background);
+        colours.setColor(QPalette::WindowText, text);
+    }
+    setPalette(colours);
+}
+
+void CKVJobResultArea::ShowReady() { Show(JobState{}); }
 
 void CKVJobResultArea::Show(const JobState& job) {
     m_job = job;
-    QPalette verdict = palette();
-    QPalette detail = palette();
+    const bool passed = job.phase == JobPhase::Passed, failed = job.phase == JobPhase::Failed;
+    Paint(passed ? kPassColour : failed ? kFailColour : QColor(), Qt::white);
+    static_cast<VerdictIcon*>(m_icon)->SetPhase(job.phase);
     switch (job.phase) {
     case JobPhase::Idle:
-        m_verdict->setText(QString());
-        m_detail->setText(QStringLiteral("No chip operation yet"));
-        m_duration->setText(QString());
+        m_verdict->setText(QStringLiteral("Ready"));
+        m_operation->clear();
+        m_duration->clear();
+        m_reason.clear();
         break;
     case JobPhase::Running:
         m_verdict->setText(KVQt(job.operation) + QStringLiteral("\u2026"));
-        m_detail->setText(QString());
+        m_operation->clear();
         m_duration->setText(KVQt(KVElapsedText(job.elapsed)));
+        m_reason.clear();
         break;
     case JobPhase::Passed:
     case JobPhase::Failed:
-    case JobPhase::Cancelled: {
-        const bool passed = job.phase == JobPhase::Passed, failed = job.phase == JobPhase::Failed;
-        if (passed || failed) {
-            verdict.setColor(QPalette::Window, passed ? kPassColour : kFailColour);
-            verdict.setColor(QPalette::WindowText, Qt::white);
-        }
-        if (failed) detail.setColor(QPalette::WindowText, kFailColour);
+    case JobPhase::Cancelled:
         m_verdict->setText(KVQt(KVVerdictText(job.phase)));
-        m_detail->setText(KVQt(job.operation) +
-                          (job.result.empty() ? QString() : QStringLiteral(": ") + KVQt(job.result)));
+        m_operation->setText(KVQt(job.operation));
         m_duration->setText(job.phase == JobPhase::Cancelled ? QString() : KVQt(KVElapsedText(job.elapsed)));
+        m_reason = KVQt(job.result);
         break;
     }
-    }
-    m_verdict->setPalette(verdict);
-    m_verdict->setVisible(!m_verdict->text().isEmpty());
-    m_detail->setPalette(detail);
+    // A running operation's name may be longer than any verdict.
+    m_verdict->setMinimumWidth(0);
+    SizeVerdict();
+    if (job.phase == JobPhase::Running)
+        m_verdict->setMinimumWidth(std::max(m_verdict->minimumWidth(), m_verdict->sizeHint().width()));
+    ShowReasonText();
+}
+
+void CKVJobResultArea::ShowReason(const QString& reason) {
+    if (!m_job.Finished()) return;
+    m_reason = reason;
+    ShowReasonText();
+}
+
+void CKVJobResultArea::ShowReasonText() {
+    const int room = std::max(0, m_reasonLabel->width());
+    const QString shown = m_reasonLabel->fontMetrics().elidedText(m_reason, Qt::ElideRight, room);
+    m_reasonLabel->setText(room > 0 ? shown : m_reason);
+    m_reasonLabel->setToolTip(shown == m_reason ? QString() : m_reason);
 }

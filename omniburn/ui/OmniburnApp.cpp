@@ -1,5 +1,6 @@
 #include "omniburn/ui/OmniburnApp.h"
 
+#include <QCommandLineParser>
 #include <QIcon>
 
 #include "omniburn/core/catalogue/Workspace.h"
@@ -18,8 +19,16 @@ COmniburnApp::COmniburnApp(int& argc, char** argv) : QApplication(argc, argv) {
 }
 
 int COmniburnApp::Run() {
+    QCommandLineParser options;
+    options.setApplicationDescription(QStringLiteral("Programs OTP and MTP memory of power-management chips."));
+    options.addHelpOption();
+    const QCommandLineOption station(QStringLiteral("station"),
+                                     QStringLiteral("Start in station mode: successes show without a box."));
+    options.addOption(station);
+    options.process(*this);
     // Workspace1 of the Properties list, read by the same rule as omniburn-cli.
     COmniburnDlg window(KVStartupWorkspaceFolder(KVPropertiesFile()));
+    if (options.isSet(station)) window.SetStationMode(true, false);
     window.show();
     return exec();
 }

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "omniburn/ui/AboutDlg.h"
+#include "omniburn/ui/LogPane.h"
 #include "omniburn/ui/DeviceWatcher.h"
 #include "omniburn/ui/DialogUnits.h"
 #include "omniburn/ui/MessageBox.h"
@@ -16,6 +17,7 @@
 #include "omniburn/ui/RecordsServerPane.h"
 #include "omniburn/ui/ScreenFit.h"
 #include "omniburn/ui/StaticImageCtrl.h"
+#include "omniburn/ui/StationSettings.h"
 
 namespace {
 
@@ -49,6 +51,8 @@ COmniburnDlg::COmniburnDlg(const std::wstring& workspaceFolder, const std::wstri
     m_tabs->addTab(m_mainPage, m_mainPage->windowTitle());
     connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) { OnTabChanged(index); });
     BuildStatusBar();
+    BuildLogDock();
+    BuildViewMenu();
     m_mainPage->Initialize(workspaceFolder);
     m_serverPane = new CKVRecordsServerPane(m_mainPage->Host().RecordsFile(), m_mainPage->Host().WorkspaceFolder());
     statusBar()->addPermanentWidget(m_serverPane);
@@ -85,11 +89,56 @@ void COmniburnDlg::BuildMenus() {
     file->addSeparator();
     m_propertiesAction = file->addAction(QStringLiteral("&Properties..."), this, [this] { m_mainPage->OnProperties(); });
 
+    // The View menu goes here; it is filled once the page exists.
+    m_viewMenu = menuBar()->addMenu(QStringLiteral("Vie&w"));
+
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     m_aboutAction = help->addAction(QStringLiteral("&About Omniburn..."), this, [this] {
         CAboutDlg about(this);
         about.exec();
     });
+}
+
+void COmniburnDlg::BuildViewMenu() {
+    m_stationModeAction = m_viewMenu->addAction(QStringLiteral("&Station Mode"), this,
+                                                [this](bool on) { SetStationMode(on); });
+    m_stationModeAction->setCheckable(true);
+    m_stationModeAction->setToolTip(QStringLiteral("A success is shown in the result pane and the log, without a box"));
+    m_failureBoxesAction = m_viewMenu->addAction(QStringLiteral("Show a &Box When an Operation Fails"), this, [this](bool on) {
+        CKVStationSettings::SetFailureBoxes(on);
+        m_mainPage->SetFailureBoxes(on);
+    });
+    m_failureBoxesAction->setCheckable(true);
+    m_failureBoxesAction->setToolTip(QStringLiteral("In station mode; outside it every failure opens its box"));
+    m_failureBoxesAction->setChecked(CKVStationSettings::FailureBoxes());
+    m_mainPage->SetFailureBoxes(CKVStationSettings::FailureBoxes());
+    m_viewMenu->addSeparator();
+    QAction* log = m_logDock->toggleViewAction();
+    log->setText(QStringLiteral("&Log Pane"));
+    m_viewMenu->addAction(log);
+    SetStationMode(CKVStationSettings::StationMode(), false);
+}
+
+void COmniburnDlg::BuildLogDock() {
+    m_logDock = new QDockWidget(QStringLiteral("Log"), this);
+    m_logDock->setObjectName(QStringLiteral("logDock"));
+    m_logDock->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable);
+    m_logDock->setAllowedAreas(Qt::BottomDockWidgetArea | Qt::RightDockWidgetArea);
+    m_logDock->setWidget(m_mainPage->LogPane());
+    addDockWidget(Qt::BottomDockWidgetArea, m_logDock);
+    m_logDock->setVisible(CKVStationSettings::LogPaneShown());
+    connect(m_logDock, &QDockWidget::visibilityChanged, this, [this](bool) {
+        // Hidden with the window as it closes is not the operator's choice.
+        if (isVisible()) CKVStationSettings::SetLogPaneShown(!m_logDock->isHidden());
+    });
+}
+
+bool COmniburnDlg::StationMode() const { return m_mainPage->StationMode(); }
+
+void COmniburnDlg::SetStationMode(bool on, bool keep) {
+    m_mainPage->SetStationMode(on);
+    m_stationModeAction->setChecked(on);
+    if (keep) CKVStationSettings::SetStationMode(on);
 }
 
 void COmniburnDlg::BuildStatusBar() {
@@ -184,30 +233,47 @@ bool COmniburnDlg::Connect() {
     m_devicePath = QString::fromStdString(m_connection.DevicePath());
     m_watcher->WatchPath(m_devicePath);
     m_chipId.clear();
+    m_removed = false;
     host.SetBridgeBoard(board);
     host.SetBoardIdentity(m_boardIndex, m_connection.Description());
     ShowConnection();
+    // A new connection: no result, and no word of an earlier one, stands.
+    m_mainPage->ShowReady();
     // The reason is shown before the product reload, whose messages would hide it.
-    if (!board)
-        ShowStatus(QStringLiteral("Connect failed: ") + QString::fromStdString(m_connection.LastError()), KV_STATUS_RED);
-    host.ReloadProduct();
+    if (!board) {
+        const QString failure = QStringLiteral("Connect failed: ") + QString::fromStdString(m_connection.LastError());
+        ShowStatus(failure, KV_STATUS_RED);
+        m_mainPage->LogPane()->Add(QString(), QStringLiteral("Connect"), failure, LogOutcome::Failed);
+    } else {
+        ShowStatus(QString(), KV_STATUS_BLACK);
+        m_mainPage->LogPane()->Add(BoardText(), QStringLiteral("Connect"),
+                                   QStringLiteral("Connected: ") + QString::fromStdString(m_connection.Label().full),
+                                   LogOutcome::Info);
+    }
+    m_mainPage->Command(QStringLiteral("Connect"), [&host] { return host.ReloadProduct(); });
+    m_mainPage->RefreshControls();
     return true;
 }
 
 void COmniburnDlg::OnDeviceRemoved(const QString& path) {
     if (!m_connected || path.isEmpty() || path != m_devicePath) return;
+    const QString board = BoardText();
     m_devicePath.clear();
     m_connected = false;
     // The device is gone; the page and its plug-in keep the handle until the next Connect.
     m_connection.Forget();
     m_watcher->WatchPath(QString());
     m_chipId.clear();
+    m_removed = true;
+    // The log names the board that went.
+    const QString removal = QStringLiteral("The bridge board was removed; Device > Connect connects it again");
+    m_mainPage->LogPane()->Add(board, QStringLiteral("Board"), removal, LogOutcome::Warning);
     ShowConnection();
     ProgrammingHost& host = m_mainPage->Host();
     // A job that runs now fails on its own and says so.
-    if (!host.IsBusy())
-        ShowStatus(QStringLiteral("The bridge board was removed; Device > Connect connects it again"), KV_STATUS_RED);
+    if (!host.IsBusy()) ShowStatus(removal, KV_STATUS_RED);
     host.BoardRemoved();
+    m_mainPage->RefreshControls();
 }
 
 void COmniburnDlg::ShowConnection() {
@@ -230,6 +296,19 @@ void COmniburnDlg::ShowBoard() {
     m_boardPane->setText(text);
     m_boardPane->setToolTip(m_connected ? QString::fromStdString(label.full) : QString());
     m_boardPane->setVisible(!text.isEmpty());
+    m_mainPage->ShowBoard(m_connected ? QString::fromStdString(label.Text()) : QString(),
+                          m_connected ? QString::fromStdString(label.full) : QString(), false);
+}
+
+QString COmniburnDlg::BoardText() const {
+    return m_connected ? QString::fromStdString(m_connection.Label().Text()) : QString();
+}
+
+QString COmniburnDlg::NotConnectedReason() const {
+    if (m_connected) return QString();
+    if (m_removed) return QStringLiteral("the bridge board was removed");
+    const std::string& error = m_connection.LastError();
+    return error.empty() ? QStringLiteral("no bridge board is connected") : QString::fromStdString(error);
 }
 
 void COmniburnDlg::RebuildTabs(QWidget* const* pages, int count) {

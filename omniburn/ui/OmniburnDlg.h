@@ -1,13 +1,16 @@
 #pragma once
 // The main window: the banner, the tabs ("Main" with the programming page,
-// then the plug-in's pages), the Device, File and Help menus, and the status
-// bar with the connection lamp, the connection state, the board and its
-// chip, the last result (and, for a line with a records server, what waits
-// for it). It holds the bridge board, connects it at start-up and on
-// Device > Connect (Ctrl+K), says why when that fails, and forgets the
-// board when its device goes away.
+// then the plug-in's pages), the log pane under them, the Device, File,
+// View and Help menus, and the status bar with the connection lamp, the
+// connection state, the board and its chip, the last result (and, for a
+// line with a records server, what waits for it). It holds the bridge
+// board, connects it at start-up and on Device > Connect (Ctrl+K), says why
+// when that fails, and forgets the board when its device goes away. View >
+// Station Mode (kept in the settings; `Omniburn --station` starts in it)
+// shows successes without a box.
 
 #include <QAction>
+#include <QDockWidget>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPointer>
@@ -57,6 +60,15 @@ public:
     void ShowStatus(const QString& text, uint32_t colour);
     // The chip ID the last Read ID gave, beside the board in the status bar.
     void ShowChip(const QString& id);
+    // The board in use as the log names it; empty while none is connected.
+    QString BoardText() const;
+    // Why no board is in use ("the bridge board was removed", the board
+    // library's reason); empty while one is connected.
+    QString NotConnectedReason() const;
+    // View > Station Mode: successes without a box; kept in the settings
+    // unless `keep` is false (`Omniburn --station` starts in it, the menu keeps it).
+    void SetStationMode(bool on, bool keep = true);
+    bool StationMode() const;
     void SetFileEditorEnabled(bool enabled);
     void SetConnectEnabled(bool enabled);
     // File > Records...: opens the records window, or brings it to the front.
@@ -79,8 +91,13 @@ public:
     QAction* RecordsAction() const { return m_recordsAction; }
     CKVRecordsDlg* RecordsWindow() const { return m_records; }
     QAction* PropertiesAction() const { return m_propertiesAction; }
+    QAction* StationModeAction() const { return m_stationModeAction; }
+    QAction* FailureBoxesAction() const { return m_failureBoxesAction; }
+    QDockWidget* LogDock() const { return m_logDock; }
     QAction* AboutAction() const { return m_aboutAction; }
     bool IsConnected() const { return m_connected; }
+    // The connected board's device went away (until the next Connect).
+    bool BoardRemoved() const { return m_removed; }
     const QString& DevicePath() const { return m_devicePath; }
     IKVBridgeBoard* BridgeBoard() const { return m_connection.Board(); }
 
@@ -91,6 +108,8 @@ protected:
 
 private:
     void BuildMenus();
+    void BuildViewMenu();
+    void BuildLogDock();
     void BuildStatusBar();
     void StartDeviceNotifications();
     void ShowConnection();
@@ -115,11 +134,16 @@ private:
     CKVRecordsServerPane* m_serverPane = nullptr;
     QAction* m_connectAction = nullptr;
     QMenu* m_boardMenu = nullptr;
+    QMenu* m_viewMenu = nullptr;
     int m_boardIndex = 0;
     QAction* m_fileEditorAction = nullptr;
     QAction* m_recordsAction = nullptr;
     QPointer<CKVRecordsDlg> m_records;
     QAction* m_propertiesAction = nullptr;
+    QAction* m_stationModeAction = nullptr;
+    QAction* m_failureBoxesAction = nullptr;
+    QDockWidget* m_logDock = nullptr;
+    bool m_removed = false;  // the last board went away (rather than failing to connect)
     QAction* m_aboutAction = nullptr;
     CKVDeviceWatcher* m_watcher = nullptr;
     QString m_devicePath;

@@ -1,5 +1,5 @@
 // Omniburn: programs and reads the OTP and MTP memory of power-management
-// chips through a bridge board. It takes no arguments.
+// chips through a bridge board. `--station` starts it in station mode.
 #include "omniburn/ui/OmniburnApp.h"
 
 int main(int argc, char** argv) {

@@ -71,8 +71,9 @@ TEST_F(BoardState, AnUnplugDuringAJobFailsItAndConnectBringsTheBoardBack) {
     WaitIdle();
     EXPECT_EQ(Status(), "Program failed (KV_BB_DEVICE_NOT_RUNNING)");
     EXPECT_EQ(StatusColour(), QColor(Qt::red));
-    EXPECT_EQ(Result(), "FAIL | Program: Program failed (KV_BB_DEVICE_NOT_RUNNING)");
-    EXPECT_LT(Page().ProgressBar()->value(), 100) << "a failed job never shows a full bar";
+    EXPECT_EQ(Result(), "FAIL | Program: Program failed (KV_BB_DEVICE_NOT_RUNNING) \u2014 the board was unplugged during "
+                        "Program: this chip may be partly programmed; do not use it");
+    EXPECT_EQ(Page().ProgressBar()->value(), 0) << "a failed job leaves no bar that reads as work done";
     ASSERT_TRUE(WaitFor([&] { return !window->IsConnected(); }));
     EXPECT_EQ(ChipCommands(), kNone);
     EXPECT_EQ(Page().IdEdit()->text(), "");

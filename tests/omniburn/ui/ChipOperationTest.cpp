@@ -100,8 +100,11 @@ TEST_F(WindowTest, AFailedIdCheckIsTheFailureOfTheOperationItStopped) {
         message->accept();
     });
     Click(Page().ProgramButton());
-    EXPECT_EQ(underTheBox, "Check ID failed (KV_MP_ID_MISMATCH) / FAIL | Program: Check ID failed (KV_MP_ID_MISMATCH)");
-    EXPECT_EQ(box, "Omniburn - Program / Check ID failed (KV_MP_ID_MISMATCH) / ID mismatsh: \nFile ID = ABCD\nDevice ID = ABCE");
+    EXPECT_EQ(underTheBox, "Check ID failed (KV_MP_ID_MISMATCH) / FAIL | Program: Check ID failed (KV_MP_ID_MISMATCH) \u2014 "
+                           "another chip than the file's: this chip reads ID ABCE");
+    EXPECT_EQ(box, "Omniburn - Program / Check ID failed (KV_MP_ID_MISMATCH) / ID mismatsh: \nFile ID = ABCD\nDevice ID = ABCE"
+                   "\n\nAnother chip than the file's: this chip reads ID ABCE.")
+        << "the seed's text first, then what it means";
     EXPECT_EQ(CountCalls("Chip", "ProgramBlock"), 0);
 }
 

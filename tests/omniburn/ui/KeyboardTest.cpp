@@ -28,7 +28,7 @@ TEST_F(Keyboard, TheDemoChipIsProgrammedWithoutAMouse) {
     Open();
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    Key(Qt::Key_O, Qt::AltModifier);  // Pr&oduct
+    Key(Qt::Key_C, Qt::AltModifier);  // Produ&ct
     ASSERT_EQ(Focus(), Page().ProductCombo());
     Key(Qt::Key_Down);
     ASSERT_EQ(Page().ProductCombo()->currentText(), "AC912x OTP");

@@ -221,7 +221,7 @@ TEST_F(WindowTest, MenusOfferConnectFileEditorPropertiesAndAbout) {
     QStringList menus;
     for (QAction* action : window->menuBar()->actions()) menus << action->text();
     // Each with its mnemonic, so that the keyboard reaches every command.
-    EXPECT_EQ(menus, QStringList({"&Device", "&File", "&Help"}));
+    EXPECT_EQ(menus, QStringList({"&Device", "&File", "Vie&w", "&Help"}));
     EXPECT_EQ(window->ConnectAction()->text(), "&Connect");
     EXPECT_EQ(window->BoardMenu()->title(), "&Board");
     EXPECT_EQ(window->FileEditorAction()->text(), "File &Editor");

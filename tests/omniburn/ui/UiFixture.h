@@ -202,10 +202,12 @@ protected:
     void WaitIdle() { ASSERT_TRUE(WaitFor([&] { return !Host().IsBusy(); })); }
 
     std::string Status() const { return window->ResultPane()->text().toStdString(); }
-    // The result area under the buttons: "verdict | operation: status line".
+    // The result pane under the buttons: "verdict | operation: reason".
     std::string Result() {
         const CKVJobResultArea* area = Page().ResultArea();
-        return area->Verdict()->text().toStdString() + " | " + area->Detail()->text().toStdString();
+        const QString operation = area->Operation()->text();
+        return area->Verdict()->text().toStdString() + " | " +
+               (operation.isEmpty() ? std::string() : (operation + QStringLiteral(": ") + area->Reason()).toStdString());
     }
     QColor StatusColour() const { return window->ResultPane()->palette().color(QPalette::WindowText); }
 
