@@ -36,7 +36,6 @@ public:
     // character is skipped with a log line. 0, a failure code of the
     // shell, or -1 for an address that is not "0x" hexadecimal up to 127.
     int ScanSlaveDevices();
-    const __I2CSLAVEADDR& PresentMap() const { return m_present; }
 
 protected:
     // The frame's shorthands and I2CMultiRw go through these; the register

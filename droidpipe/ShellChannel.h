@@ -36,7 +36,6 @@ public:
 
     // The shell was opened and has not ended (its device may have gone).
     bool IsRunning() const;
-    bool HasEnded() const { return !IsRunning(); }
 
     enum class Wait { Output, Ended, Timeout };
     // Returns as soon as output waits or the shell has ended, else after timeoutMs.
@@ -45,8 +44,6 @@ public:
     bool WaitForEnd(unsigned timeoutMs);
 
     const std::string& Error() const { return m_error; }
-    // The shell protocol (v2) carries the stream, rather than the raw "shell:" form.
-    bool SpeaksShellProtocol() const { return m_v2; }
 
 private:
     bool Open(const std::string& device, bool v2, const std::string& command, unsigned timeoutMs);
