@@ -18,6 +18,7 @@
 
 #include "omniburn/records/ProductionRecord.h"
 #include "omniburn/records/RecordRow.h"
+#include "omniburn/records/SerialLedger.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -60,6 +61,7 @@ enum class RecordsFailure {
     Unavailable,  // cannot be opened or written (permissions, disk full, busy)
     Damaged,      // not a database, or a malformed one
     Newer,        // written by a newer Omniburn
+    NoSerial,     // a numbered Program's pool has no serial left
 };
 
 class RecordsStore {
@@ -96,6 +98,12 @@ public:
     // The row `uid`, while it runs, becomes "interrupted" with this status
     // and the message added (a gang's member it had to stop).
     bool Interrupt(const std::string& uid, const std::string& status, const std::string& message);
+    // The rows this station's process `pid` began at or after `since` and
+    // did not finish become "interrupted" with this status and the message
+    // added, also when an opener of the file marked them so first (a gang's
+    // member that died); `marked` says how many.
+    bool InterruptProcess(int64_t pid, const std::string& since, const std::string& status,
+                          const std::string& message, int& marked);
     // The record of `uid`; `found` false when the file has none.
     bool Find(const std::string& uid, ProductionRecord& record, bool& found);
 
@@ -133,6 +141,27 @@ public:
     // An attempt that failed; the mark stays.
     bool NoteUploadFailure(const std::string& server, const std::string& tried, const std::string& error);
 
+    // Serial numbers (SerialLedger.h; RecordsStoreSerials.cpp).
+    // The running row of a numbered Program, with the next serial of `draw`
+    // taken in the same transaction (record.serial). False with Failure()
+    // NoSerial when the pool has none left: nothing is stored then.
+    bool InsertNumbered(ProductionRecord& record, const SerialDraw& draw);
+    // What the next InsertNumbered would take, and how many are left; takes nothing.
+    bool PeekSerials(const SerialDraw& draw, SerialsLeft& left);
+    // The Programs of `product` that took a serial, in serial order.
+    bool SerialUses(const std::string& product, const std::function<void(const SerialUse&)>& use);
+    // Whether a Program of `product` took `serial`.
+    bool SerialGiven(const std::string& product, int64_t serial, bool& given);
+    // The blocks this station holds of `product` (of every product when it is empty), oldest first.
+    bool SerialBlocks(const std::string& product, std::vector<SerialBlock>& blocks);
+    // Keeps a block the server gave; one kept before (the same server's
+    // records and block id) is kept once. Sets its id.
+    bool AddSerialBlock(SerialBlock& block);
+    // This records file's identity among the stations of a line.
+    bool StationOwner(std::string& owner);
+    // The products that have a serial in a record or a block here.
+    bool NumberedProducts(std::vector<std::string>& products);
+
     const std::string& Path() const { return m_path; }
     RecordsFailure Failure() const { return m_failure; }
     // "records file PATH: REASON".
@@ -157,8 +186,14 @@ private:
     // Runs a SELECT of every field, bound by `bind`, row by row.
     bool Rows(const std::string& sql, const std::function<void(sqlite3_stmt*)>& bind,
               const std::function<void(const ProductionRecord&)>& row);
+    // Rows `where` picks (its parameters from ?3 on, bound by `bind`) become interrupted.
+    bool InterruptWhere(const std::string& where, const std::string& status, const std::string& message,
+                        const std::function<void(sqlite3_stmt*)>& bind, int& marked);
     bool UpsertMark(const char* sql, const std::function<void(sqlite3_stmt*)>& bind);
     bool CountRows(const RecordFilter& filter, bool grouped, const std::function<void(sqlite3_stmt*)>& row);
+    // The next serial of `draw` and how many are left; with `spent`, the
+    // blocks found used up are marked so (inside the caller's transaction).
+    bool NextSerial(const SerialDraw& draw, SerialsLeft& left, bool markSpent);
 
     std::string m_path;
     sqlite3* m_db = nullptr;
