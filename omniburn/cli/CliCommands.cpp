@@ -276,6 +276,8 @@ CommandOutput RunChipCommand(ChipCommand command, const CliOptions& options, Cli
         output.yield["dry_run"] = true;
         output.yield["plan"] = PlanJson(outcome.plan);
     }
+    // A numbered chip's serial: the one written, found, or (dry run) that would be.
+    if (outcome.serial >= 0) view.PrintLine((dryRun ? "would write serial " : "serial ") + outcome.serialText);
     session.PrintStatus(outcome.status);
     if (command == ChipCommand::ReadId && !session.host->ChipId().empty())
         session.view.PrintLine(KVToNarrow(session.host->ChipId()));
@@ -283,6 +285,8 @@ CommandOutput RunChipCommand(ChipCommand command, const CliOptions& options, Cli
     if (info.needsFile) {
         output.yield["file"] = outcome.filePath;
         output.yield["file_sha256"] = outcome.fileSha256;
+        output.yield["serial"] = outcome.serial >= 0 ? KVJson(outcome.serial) : KVJson();
+        output.yield["serial_text"] = TextOrNull(outcome.serialText);
     }
     if (command == ChipCommand::Read) output.yield["regions"] = RegionsJson(outcome.regions);
     if (command == ChipCommand::Dump) output.yield["output"] = options.output;

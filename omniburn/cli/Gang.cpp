@@ -146,7 +146,12 @@ void RecordLostMember(const GangRequest& request, const Member& member, const st
     record.messages = {why};
     record.durationMs = KVUtcNowMs() - member.startedMs;
     RecordsStore store;
-    if (!store.Open(request.recordsFile) || !store.Insert(record))
+    // A member that stored its running row before it died: that row says so.
+    int marked = 0;
+    if (store.Open(request.recordsFile) &&
+        store.InterruptProcess(member.pid, record.time, request.failureStatus, why, marked) && marked > 0)
+        return;
+    if (!store.IsOpen() || !store.Insert(record))
         std::fprintf(stderr, "omniburn-cli: board %d: NOT RECORDED: %s\n", member.board, store.Error().c_str());
 }
 

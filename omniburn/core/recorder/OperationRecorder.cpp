@@ -18,6 +18,16 @@ std::string VersionText(uint32_t packed) {
     return text;
 }
 
+// The program file of the facts into the outcome: absolute, so that the
+// record names the file wherever the tool was started.
+void TakeFile(OperationOutcome& outcome, const RecordFacts& facts) {
+    if (facts.filePath.empty()) return;
+    std::error_code error;
+    const std::filesystem::path path = std::filesystem::absolute(facts.filePath, error);
+    outcome.filePath = error ? facts.filePath : path.lexically_normal().string();
+    outcome.fileSha256 = facts.fileSha256;
+}
+
 }  // namespace
 
 OperationRecorder::OperationRecorder() : m_station(KVStationName()), m_osUser(KVOsUserName()) {}
@@ -27,8 +37,17 @@ void OperationRecorder::UseRecordsFile(const std::string& path) {
     m_recordsFile = path;
 }
 
+bool OperationRecorder::OpenStore(std::string& why) {
+    RecordsStore& store = m_records.Store();
+    if (store.IsOpen() || store.Open(m_records.Path())) return true;
+    why = store.Error();
+    store.Close();
+    return false;
+}
+
 OperationOutcome& OperationRecorder::Begin(const std::string& operation) {
     m_outcome = OperationOutcome{};
+    m_startedUid.clear();
     m_outcome.operation = operation;
     m_outcome.startedMs = KVUtcNowMs();
     return m_outcome;
@@ -43,24 +62,18 @@ const OperationOutcome& OperationRecorder::Finish(int result, const std::string&
     m_outcome.messages = std::move(messages);
     m_outcome.durationMs = durationMs;
     m_outcome.product = facts.product;
-    if (!facts.filePath.empty()) {
-        // Absolute, so that the record names the file wherever the tool was started.
-        std::error_code error;
-        const std::filesystem::path path = std::filesystem::absolute(facts.filePath, error);
-        m_outcome.filePath = error ? facts.filePath : path.lexically_normal().string();
-        m_outcome.fileSha256 = facts.fileSha256;
-    }
+    TakeFile(m_outcome, facts);
     Write(facts);
     return m_outcome;
 }
 
-void OperationRecorder::Write(const RecordFacts& facts) {
+ProductionRecord OperationRecorder::RecordOf(const RecordFacts& facts) const {
     ProductionRecord record;
     record.time = KVUtcTimeText(m_outcome.startedMs);
     record.station = m_station;
     record.osUser = m_osUser;
     record.frontEnd = m_frontEnd;
-    record.product = m_outcome.product;
+    record.product = facts.product;
     if (facts.plugin) {
         record.pluginLibrary = facts.pluginLibrary;
         if (const __SKVProgramInfo* info = facts.plugin->GetLibraryInfo()) record.pluginVersion = VersionText(info->version);
@@ -76,7 +89,29 @@ void OperationRecorder::Write(const RecordFacts& facts) {
     record.status = m_outcome.status;
     record.messages = m_outcome.messages;
     record.durationMs = m_outcome.durationMs;
-    const RecordWrite write = m_records.Write(record);
+    record.serial = m_outcome.serial;
+    return record;
+}
+
+RecordWrite OperationRecorder::Start(const RecordFacts& facts, const SerialDraw* draw) {
+    m_outcome.product = facts.product;
+    TakeFile(m_outcome, facts);
+    ProductionRecord record = RecordOf(facts);
+    // What the row says should its process never finish it.
+    record.result = KV_MP_UNKNOWN_ERROR;
+    record.resultName = KVResultName(KV_MP_UNKNOWN_ERROR);
+    record.status = m_outcome.operation + " running";
+    const RecordWrite write = draw ? m_records.BeginNumbered(record, *draw) : m_records.Begin(record);
+    if (write.fate == RecordFate::Lost && draw) return write;
+    m_startedUid = record.uid;
+    m_outcome.serial = record.serial;
+    return write;
+}
+
+void OperationRecorder::Write(const RecordFacts& facts) {
+    ProductionRecord record = RecordOf(facts);
+    record.uid = m_startedUid;
+    const RecordWrite write = m_startedUid.empty() ? m_records.Write(record) : m_records.Finish(record);
     m_outcome.recordUid = record.uid;
     if (write.fate != RecordFate::Written) {
         m_outcome.recordError = write.reason;

@@ -7,7 +7,9 @@
 //
 // One operation at a time: Begin, then Outcome() for the operation's own
 // findings (chip ID, regions read, the plan of a dry run), then Finish.
-// Called from the thread that runs the operation.
+// An operation that touches the chip calls Start before it does: its row is
+// then in the file as "running" (with a numbered Program's serial), and
+// Finish makes that row final. Called from the thread that runs the operation.
 
 #include <cstdint>
 #include <string>
@@ -48,6 +50,12 @@ public:
 
     // A new operation, started now: a fresh outcome named `operation`.
     OperationOutcome& Begin(const std::string& operation);
+    // Stores the operation's row as running, with the facts as they stand;
+    // with `draw`, its serial is taken with it (Outcome().serial) or the
+    // write says why none was (then nothing is stored and the chip must not
+    // be touched). Without `draw` a row the file does not take waits in the
+    // spool as ever.
+    RecordWrite Start(const RecordFacts& facts, const SerialDraw* draw = nullptr);
     // The operation in progress, or the last one.
     OperationOutcome& Outcome() { return m_outcome; }
     const OperationOutcome& Outcome() const { return m_outcome; }
@@ -56,7 +64,14 @@ public:
     const OperationOutcome& Finish(int result, const std::string& status, std::vector<std::string> messages,
                                    int64_t durationMs, const RecordFacts& facts);
 
+    // The records file, for the serial pools (omniburn/core/serial); false
+    // with why when it cannot be opened.
+    bool OpenStore(std::string& why);
+    RecordsStore& Store() { return m_records.Store(); }
+    const std::string& Station() const { return m_station; }
+
 private:
+    ProductionRecord RecordOf(const RecordFacts& facts) const;
     void Write(const RecordFacts& facts);
 
     std::string m_frontEnd;
@@ -67,4 +82,5 @@ private:
     std::string m_recordsFile;
     RecordKeeper m_records;
     OperationOutcome m_outcome;
+    std::string m_startedUid;  // the running row of the operation in progress; empty when none
 };

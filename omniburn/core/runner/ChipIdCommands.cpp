@@ -110,6 +110,7 @@ bool OperationRunner::AutoDetect() {
         }
     }
     m_catalogue.UnloadPlugin();
+    m_serials.Forget();
 
     OperatorStatus status{L"", KV_STATUS_BLACK, L"Auto Detect"};
     if (matches.empty()) {
@@ -122,6 +123,7 @@ bool OperationRunner::AutoDetect() {
         m_catalogue.Select(matches[0]);
         ImageFollowsProduct();
         m_catalogue.LoadPlugin(matches[0], this, takePages);
+        AdoptProductSerials();
         m_view.ShowSelectedProduct(matches[0]);
         m_status.ShowChipId(KVToWide(ids[0]));
         m_recorder.Outcome().chipId = ids[0];

@@ -5,7 +5,9 @@
 #include "omniburn/core/image/LoadedImage.h"
 #include "omniburn/core/recorder/OperationRecorder.h"
 #include "omniburn/core/runner/OperationViewTap.h"
+#include "omniburn/core/status/ResultName.h"
 #include "omniburn/core/status/StatusModel.h"
+#include "omniburn/core/status/TextFill.h"
 #include "shared/common/TextConvert.h"
 
 OperationRunner::OperationRunner(OperationViewTap& view, ProductCatalogue& catalogue, LoadedImage& image,
@@ -44,7 +46,16 @@ void OperationRunner::UpdateControls() { m_view.ApplyControls(ComputeControls(fa
 
 const char* OperationRunner::GetWorkspacePath() { return m_catalogue.WorkspacePath(); }
 
-ProgramFile* OperationRunner::GetProgramFile() { return m_image.File(); }
+ProgramFile* OperationRunner::GetProgramFile() {
+    ProgramFile* handed = m_handedFile.load();
+    if (handed && std::this_thread::get_id() == m_handedThread) return handed;
+    return m_image.File();
+}
+
+void OperationRunner::HandOut(ProgramFile* image) {
+    m_handedThread = std::this_thread::get_id();
+    m_handedFile = image;
+}
 
 void OperationRunner::SetProgress(double fraction) {
     if (!m_jobRunning) return;
@@ -76,10 +87,7 @@ void OperationRunner::CancelOperation(bool workerJob) {
     m_status.EndJob(JobPhase::Cancelled, nullptr, m_status.ElapsedMs(), workerJob, m_progress.Moved());
 }
 
-void OperationRunner::FinishOperation(int result, const OperatorStatus& status, bool workerJob) {
-    std::vector<std::string> messages = m_tap.Stop();
-    // The box comes after the status line, but it belongs to the operation.
-    if (!status.explanation.empty()) messages.push_back(KVToNarrow(status.explanation));
+RecordFacts OperationRunner::Facts() const {
     RecordFacts facts;
     facts.product = KVToNarrow(m_catalogue.SelectedName());
     facts.plugin = Plugin();
@@ -89,8 +97,26 @@ void OperationRunner::FinishOperation(int result, const OperatorStatus& status, 
         facts.filePath = KVToNarrow(m_image.Path());
         facts.fileSha256 = m_image.Sha256();
     }
+    return facts;
+}
+
+void OperationRunner::StartRecord() { m_recorder.Start(Facts()); }
+
+OperatorStatus OperationRunner::HostFailure(const wchar_t* operation, int result, const wchar_t* failureFormat,
+                                            const std::string& why) {
+    m_lastResult = result;
+    OperatorStatus status{KVFill(failureFormat, {KVToWide(KVResultName(result))}), KV_STATUS_RED, operation};
+    status.explanation = KVToWide(why);
+    status.icon = MessageIcon::Error;
+    return status;
+}
+
+void OperationRunner::FinishOperation(int result, const OperatorStatus& status, bool workerJob) {
+    std::vector<std::string> messages = m_tap.Stop();
+    // The box comes after the status line, but it belongs to the operation.
+    if (!status.explanation.empty()) messages.push_back(KVToNarrow(status.explanation));
     const OperationOutcome& outcome =
-        m_recorder.Finish(result, KVToNarrow(status.text), std::move(messages), m_status.ElapsedMs(), facts);
+        m_recorder.Finish(result, KVToNarrow(status.text), std::move(messages), m_status.ElapsedMs(), Facts());
     // The operator reads how it ended before any box asks for attention.
     m_status.EndJob(result == 0 ? JobPhase::Passed : JobPhase::Failed, &status, outcome.durationMs, workerJob,
                     m_progress.Moved());
