@@ -223,7 +223,9 @@ CommandOutput RunBoards(const CliOptions&, CliView& view) {
     const BoardListing listing = BridgeConnection::ListBoards();
     for (size_t i = 0; i < listing.lines.size(); ++i) {
         view.PrintLine(std::to_string(i) + "\t" + listing.lines[i]);
-        output.yield["boards"].push_back({{"index", i}, {"description", listing.lines[i]}});
+        const BoardLabel label = KVBoardLabelOfListing(listing.lines[i]);
+        output.yield["boards"].push_back(
+            {{"index", i}, {"description", listing.lines[i]}, {"device", label.path}, {"simulated", label.simulated}});
     }
     // A list that may lack boards (no adb server, refused settings) is no success.
     for (const std::string& problem : listing.problems) {

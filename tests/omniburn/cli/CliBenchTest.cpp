@@ -20,6 +20,7 @@ TEST_F(CliBench, BoardsListsEveryBoard) {
     EXPECT_NE(first.find(dir.File("Board0.device")), std::string::npos) << first;
     EXPECT_EQ(second.rfind("1\t", 0), 0u) << second;
     EXPECT_NE(second.find(dir.File("Board1.device")), std::string::npos) << second;
+    EXPECT_EQ(first.substr(first.size() - 12), " | SIMULATED") << "the word ends a simulated board's line";
 }
 
 // Product names are file names, chip IDs and messages come from plug-ins
