@@ -60,7 +60,8 @@ public:
         const bool connected = connection.Connect(board) != nullptr;
         if (!connected) view.Note(KVBoardNotConnected(board, connection));
         host->SetBridgeBoard(connection.Board());
-        host->SetBoardIdentity(board, connection.Description());
+        host->SetBoardIdentity(board, connection.Description(), connection.Label().path,
+                               connected ? (connection.Label().simulated ? 1 : 0) : -1);
         return connected;
     }
 

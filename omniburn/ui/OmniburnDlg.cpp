@@ -253,7 +253,8 @@ bool COmniburnDlg::Connect() {
     m_chipId.clear();
     m_removed = false;
     host.SetBridgeBoard(board);
-    host.SetBoardIdentity(m_boardIndex, m_connection.Description());
+    host.SetBoardIdentity(m_boardIndex, m_connection.Description(), m_connection.Label().path,
+                          board ? (m_connection.Label().simulated ? 1 : 0) : -1);
     ShowConnection();
     // A new connection: no result, and no word of an earlier one, stands.
     m_mainPage->ShowReady();

@@ -48,6 +48,8 @@ TEST_F(CliRecords, EachOperationIsRecordedWithItsBoardChipAndFile) {
                                        " | Benchsim | Korvane Simulated Bench, chip regmap256 (256-byte register map) | "
                                        "SIMULATED")
         << "the line 'boards' shows";
+    EXPECT_EQ(program.at("board_serial"), dir.File("Board0.device")) << "the board's device path";
+    EXPECT_EQ(program.at("simulated"), "1");
     EXPECT_NE(Cli({"boards"}).out.find("0\t" + program.at("board") + "\n"), std::string::npos);
     EXPECT_EQ(program.at("chip_id"), "00000000") << "as the chip's ID register holds it";
     EXPECT_EQ(program.at("file_path"), image);
