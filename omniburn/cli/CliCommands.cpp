@@ -219,11 +219,18 @@ CommandOutput RunProducts(const CliOptions& options, CliView& view) {
 CommandOutput RunBoards(const CliOptions&, CliView& view) {
     CommandOutput output;
     output.yield["boards"] = KVJson::array();
-    const std::vector<std::string> boards = BridgeConnection::ListBoards();
-    for (size_t i = 0; i < boards.size(); ++i) {
-        view.PrintLine(std::to_string(i) + "\t" + boards[i]);
-        output.yield["boards"].push_back({{"index", i}, {"description", boards[i]}});
+    output.yield["problems"] = KVJson::array();
+    const BoardListing listing = BridgeConnection::ListBoards();
+    for (size_t i = 0; i < listing.lines.size(); ++i) {
+        view.PrintLine(std::to_string(i) + "\t" + listing.lines[i]);
+        output.yield["boards"].push_back({{"index", i}, {"description", listing.lines[i]}});
     }
+    // A list that may lack boards (no adb server, refused settings) is no success.
+    for (const std::string& problem : listing.problems) {
+        view.Note(problem);
+        output.yield["problems"].push_back(problem);
+    }
+    if (!listing.problems.empty()) output.exitClass = CLI_EXIT_BOARD;
     return output;
 }
 
