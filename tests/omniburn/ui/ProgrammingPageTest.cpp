@@ -11,6 +11,7 @@
 #include "omniburn/ui/EditorTabControl.h"
 #include "omniburn/ui/FileChooser.h"
 #include "omniburn/ui/FileEditorDlg.h"
+#include "omniburn/ui/MessageBox.h"
 #include "omniburn/ui/ReadAllDlg.h"
 #include "tests/omniburn/ui/UiFixture.h"
 #include "tests/support/CaseName.h"
@@ -394,5 +395,26 @@ INSTANTIATE_TEST_SUITE_P(
                                  {{L"Binary(.bin)", L"*.bin"}, {L"All Files(*.*)", L"*.*"}},
                                  "Binary(.bin) (*.bin);;All Files(*.*) (*)"}),
     CaseName());
+
+}  // namespace
+
+namespace {
+
+// A box with a short text is as wide as its title bar needs ("Detect ID
+// failed" under "Omniburn - Auto Detect" was cut to "Om…urn").
+TEST_F(UiTest, ABoxIsNeverNarrowerThanItsTitle) {
+    std::vector<std::string> cut;
+    for (int i = 0; i < 2; ++i)
+        modals.Expect([&](QWidget* box) {
+            const int title = QFontMetrics(box->font()).horizontalAdvance(box->windowTitle());
+            if (box->width() < KVMessageBoxTitleRoom(*box) || box->width() < title + 100)
+                cut.push_back(box->windowTitle().toStdString() + ": " + std::to_string(box->width()));
+            static_cast<QDialog*>(box)->accept();
+        });
+    KVShowMessage(nullptr, QStringLiteral("No"), MessageIcon::Warning);
+    KVShowFailure(nullptr, QStringLiteral("Auto Detect"), QStringLiteral("Detect ID failed"), QStringLiteral("Detect ID failed"));
+    EXPECT_EQ(modals.Pending(), 0u);
+    EXPECT_THAT(cut, ::testing::IsEmpty());
+}
 
 }  // namespace

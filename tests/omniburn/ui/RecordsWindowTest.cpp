@@ -7,6 +7,8 @@
 #include "omniburn/ui/RecordsDlg.h"
 #include "omniburn/ui/RecordsModel.h"
 #include "tests/omniburn/ui/UiFixture.h"
+#include "omniburn/records/RecordTime.h"
+#include "omniburn/records/RecordsStore.h"
 #include "tests/support/RecordsDatabase.h"
 
 namespace {
@@ -140,6 +142,48 @@ TEST_F(WindowRecords, TheRecordsWindowShowsTheFileWithItsFilters) {
     EXPECT_TRUE(records.Summary()->text().startsWith("Until: 'someday' is not a time"))
         << records.Summary()->text().toStdString();
     EXPECT_EQ(records.Summary()->palette().color(QPalette::WindowText), QColor(Qt::red));
+}
+
+// At scale 2 the records window is fitted to a small screen after its
+// rows are in: the newest row must still be in view, and stay there as new
+// records come.
+class RecordsOnASmallScreen : public WindowTest {
+protected:
+    RecordsOnASmallScreen() : WindowTest({1600, 1000, 2}) {}
+    void Store(int count) {
+        RecordsStore store;
+        ASSERT_TRUE(store.Open(workspace + "/records.sqlite"));
+        for (int i = 0; i < count; ++i) {
+            ProductionRecord record;
+            record.time = KVUtcTimeText(KVUtcNowMs() - (count - i) * 1000);
+            record.station = "bench";
+            record.frontEnd = "cli";
+            record.operation = "Read ID";
+            record.resultName = "KV_MP_SUCCESS";
+            record.status = "Read ID successfully " + std::to_string(i);
+            ASSERT_TRUE(store.Insert(record)) << store.Error();
+        }
+    }
+    int Shown() { return window->RecordsWindow()->Model().rowCount(); }
+    bool NewestInView() {
+        QTableView* table = window->RecordsWindow()->Table();
+        const QModelIndex newest = table->model()->index(table->model()->rowCount() - 1, 0);
+        const QRect row = table->visualRect(newest);
+        return table->viewport()->rect().contains(row.center());
+    }
+};
+
+TEST_F(RecordsOnASmallScreen, TheNewestRecordIsInView) {
+    Product("Chip", kChip);
+    Store(80);
+    Open();
+    window->OpenRecords();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window->RecordsWindow()));
+    EXPECT_TRUE(WaitFor([&] { return NewestInView(); }, 2000)) << "the newest of 80 rows is shown";
+    Choose("Chip");
+    Click(Page().ReadIdButton());
+    ASSERT_EQ(Shown(), 81);
+    EXPECT_TRUE(WaitFor([&] { return NewestInView(); }, 2000)) << "and the record of the operation just run";
 }
 
 }  // namespace
