@@ -310,9 +310,13 @@ void COmniburnMainDlg::OnLoad() {
     Command(QStringLiteral("Load"), [this] {
         std::wstring path;
         // A cancelled chooser closes the loaded image all the same.
-        if (KVChooseFileToOpen(&m_mainWindow, QStringLiteral("Load"), FallbackFolder(), KVLoadFileFilters(), path))
-            return m_host->Load(path).has_value();
-        return m_host->CloseFile();
+        if (!KVChooseFileToOpen(&m_mainWindow, QStringLiteral("Load"), FallbackFolder(), KVLoadFileFilters(), path))
+            return m_host->CloseFile();
+        // A failure names the file it is about, in its box and the log.
+        m_loadPath = KVQt(path);
+        const bool loaded = m_host->Load(path).has_value();
+        m_loadPath.clear();
+        return loaded;
     });
 }
 
@@ -340,6 +344,10 @@ void COmniburnMainDlg::OnProperties() {
     dialog.exec();
 }
 
+QString COmniburnMainDlg::NamingTheFile() const {
+    return m_loadPath.isEmpty() ? QString() : QStringLiteral(": ") + m_loadPath;
+}
+
 QString COmniburnMainDlg::FallbackFolder() const { return KVQt(m_host->WorkspaceFolder()); }
 
 void COmniburnMainDlg::Log(const QString& operation, const QString& text, LogOutcome outcome) {
@@ -360,7 +368,8 @@ void COmniburnMainDlg::ShowStatus(const std::wstring& text, uint32_t colour) {
         // The line an operation ends with goes to the log with its plain words, once it has ended.
         const JobState job = m_host->Job();
         if (text.empty() || (m_jobOpen && job.Finished() && job.result == text)) return;
-        Log(m_command, KVQt(text), colour == KV_STATUS_RED ? LogOutcome::Failed : LogOutcome::Info);
+        const bool failed = colour == KV_STATUS_RED;
+        Log(m_command, KVQt(text) + (failed ? NamingTheFile() : QString()), failed ? LogOutcome::Failed : LogOutcome::Info);
     });
 }
 
@@ -379,7 +388,7 @@ void COmniburnMainDlg::ShowFailure(const std::wstring& operation, const std::wst
         if (!BoxOpens(MessageIcon::Error)) return;
         QString text = KVQt(explanation);
         if (!m_failureWords.isEmpty()) text += QStringLiteral("\r\n\r\n") + Sentence(m_failureWords);
-        KVShowFailure(&m_mainWindow, KVQt(operation), KVQt(failure), text);
+        KVShowFailure(&m_mainWindow, KVQt(operation), KVQt(failure) + NamingTheFile(), text);
     });
 }
 

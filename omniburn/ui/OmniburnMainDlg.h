@@ -148,6 +148,8 @@ private:
     void BuildShortcuts();
     void Tick();
     QString FallbackFolder() const;
+    // ": /path/of/the/file" while a Load runs, for its failure; empty otherwise.
+    QString NamingTheFile() const;
     void ShowCounters();
     void ShowImage();
     // Whether a box of this kind opens now; a box that does not is in the log alone.
@@ -199,6 +201,7 @@ private:
     bool m_successReport = false;  // the box that may come now reports a success
     QString m_failureWords;      // the plain words of the failure whose box may come now
     QString m_shownPath;         // the image on show
+    QString m_loadPath;          // the file a Load is loading now
     int m_shownProduct = -1;
     Sequence m_sequence;
     ControlState m_controls;  // as the host offers them

@@ -418,3 +418,23 @@ TEST_F(UiTest, ABoxIsNeverNarrowerThanItsTitle) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WindowTest, ALoadThatFailsNamesTheFileInItsBoxAndTheLog) {
+    Product("Chip");
+    Open();
+    Choose("Chip");
+    const std::string bad = dir.Write("images/bad.qmf", "QMX");
+    modals.ExpectFile(bad);
+    modals.ExpectMessage();
+    Click(Page().LoadButton());
+    EXPECT_EQ(Status(), "Load file failed (KV_PF_INVALID_FILE)");
+    EXPECT_THAT(modals.Headings(), ::testing::ElementsAre("Load file failed (KV_PF_INVALID_FILE): " + bad));
+    EXPECT_THAT(modals.Messages(), ::testing::ElementsAre("Load file failed\nthe file is shorter than a .qmf header (528 bytes)"));
+    std::vector<std::string> log;
+    for (const LogEntry& e : Page().LogPane()->Model()->Log().Entries()) log.push_back(e.operation + " | " + e.text);
+    EXPECT_THAT(log, ::testing::Contains("Load | Load file failed (KV_PF_INVALID_FILE): " + bad));
+}
+
+}  // namespace
