@@ -1,13 +1,20 @@
-// The production records file under load, in two parts, each against the
-// sqlite3 program doing the same work in the same run:
+// The production records file under load, each part against the sqlite3
+// program (or the file itself) doing the same work in the same run:
 //  1. 10,000 records written by four processes at once, one transaction
 //     each, into a fresh file: ours through the records library, the
 //     reference as four sqlite3 processes running the same INSERTs with the
 //     same settings (WAL, synchronous=FULL, the same wait for the lock).
 //     Checked: no record lost, none twice.
-//  2. `omniburn-cli records --since T --format csv` over 1,000,000 records
-//     against `sqlite3 -csv` running the same query; both must list the
-//     same records. Goal: at most 0.5 s.
+//  2. Listings of a file of 1,000,000 records, whole processes against
+//     `sqlite3` running the same query (every column, in time order) in the
+//     same format: `records --format csv` against `sqlite3 -csv -header`,
+//     `records --format json` and `--json records` against `sqlite3 -json`,
+//     the table against `sqlite3 -table`, and `records --since` of the newest
+//     10,000 as CSV. Checked once per case: the same records, in order.
+//     Goals: time <= 1.3x sqlite3's; ours at most 50 MiB at its peak.
+//  3. The spool's cost per record: a record the busy file cannot take goes
+//     to the spool (appended, fdatasync) against one the file takes
+//     (synchronous=FULL), and the cost per record of moving the spool in.
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,8 +30,10 @@
 #include <vector>
 
 #include "bench/BenchFigures.h"
+#include "bench/BenchSupport.h"
 #include "tests/support/ProcessRun.h"
 #include "omniburn/records/RecordTime.h"
+#include "omniburn/records/RecordKeeper.h"
 #include "omniburn/records/RecordsStore.h"
 
 namespace fs = std::filesystem;
@@ -37,11 +46,6 @@ constexpr int kEach = 2500;
 constexpr int kRows = 1'000'000;
 constexpr int kRecent = 10'000;  // the records --since selects
 constexpr int kRounds = 5;
-
-std::string Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 std::string Query(sqlite3* db, const std::string& sql) {
     sqlite3_stmt* s = nullptr;
@@ -176,23 +180,74 @@ bool MillionRows(const std::string& path, std::string& since) {
     return ok;
 }
 
-// The record ids of a CSV listing with a header line, in order.
-std::vector<long> CsvIds(const std::string& csv) {
+// The ids of a listing, in order: the number that starts each record's line
+// (CSV, table) or follows each `{"id":` (JSON), read as the file streams by.
+std::vector<long> ListedIds(const std::string& path, bool json) {
     std::vector<long> ids;
-    std::istringstream in(csv);
-    std::string line;
-    std::getline(in, line);
-    while (std::getline(in, line))
-        if (!line.empty() && line[0] >= '0' && line[0] <= '9') ids.push_back(std::stol(line));
+    std::ifstream in(path, std::ios::binary);
+    auto number = [&](const std::string& text, size_t begin) {
+        size_t end = begin;
+        while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+        return end;
+    };
+    if (!json) {
+        for (std::string line; std::getline(in, line);) {
+            // sqlite3 -table starts its rows with "| ".
+            size_t begin = line.find_first_not_of(" |");
+            if (begin == std::string::npos) continue;
+            const size_t end = number(line, begin);
+            if (end > begin) ids.push_back(std::stol(line.substr(begin, end - begin)));
+        }
+        return ids;
+    }
+    // `--json records` is one line of it all: read in pieces.
+    const std::string key = "{\"id\":";
+    std::string chunk(1 << 20, '\0'), carry;
+    while (in.read(chunk.data(), std::streamsize(chunk.size())) || in.gcount() > 0) {
+        const std::string text = carry + chunk.substr(0, size_t(in.gcount()));
+        size_t keep = text.size() > key.size() ? text.size() - key.size() : 0;
+        for (size_t found = text.find(key); found != std::string::npos; found = text.find(key, found + 1)) {
+            const size_t begin = found + key.size(), end = number(text, begin);
+            if (end == text.size()) {
+                keep = found;  // the number goes on in the next piece
+                break;
+            }
+            ids.push_back(std::stol(text.substr(begin, end - begin)));
+        }
+        carry = text.substr(keep);
+    }
     return ids;
+}
+
+// Milliseconds per record of `count` writes through `keeper`, which must each end as `fate`.
+double WriteCost(RecordKeeper& keeper, int count, RecordFate fate, int& wrong) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < count; ++i) {
+        ProductionRecord r;
+        r.time = KVUtcTimeText(KVUtcNowMs());
+        r.station = "bench";
+        r.osUser = "bench";
+        r.frontEnd = "cli";
+        r.product = "AC912x OTP";
+        r.operation = "Program";
+        r.resultName = "KV_MP_SUCCESS";
+        r.status = "Program successfully";
+        r.messages = {"File CRC 0xCE36C1A4\r\nRead CRC 0xCE36C1A4\r\nWrite Block 0 successfully"};
+        if (keeper.Write(r).fate != fate) ++wrong;
+    }
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / count;
 }
 
 }  // namespace
 
 int main() {
     const fs::path dir = fs::temp_directory_path() / ("omniburn-records-bench-" + std::to_string(getpid()));
-    fs::create_directories(dir / "workspace");
     const std::string path = (dir / "records.sqlite").string();
+    // The listings' processes read this file; they get it from the runner, which is started now.
+    setenv("OMNIBURN_RECORDS_FILE", path.c_str(), 1);
+    bench::Runner::Start();
+    bench::PrintLoad();
+    fs::create_directories(dir / "workspace");
     int wrong = 0;
 
     std::vector<double> ours, reference;
@@ -218,39 +273,98 @@ int main() {
         std::fprintf(stderr, "records_bench: could not write 1,000,000 records\n");
         return 1;
     }
-    const std::map<std::string, std::string> env = {{"OMNIBURN_RECORDS_FILE", path}};
     const std::string columns =
         "id, uid, time, station, os_user, front_end, product, plugin_library, plugin_version, board_index, board, "
-        "chip_id, file_path, file_sha256, operation, result, result_name, status, messages, duration_ms";
-    const std::string sql =
-        "SELECT " + columns + " FROM records WHERE time >= '" + since + "' ORDER BY time, id";
-    const std::string out = (dir / "out.csv").string(), err = (dir / "err.txt").string();
-    std::vector<double> listOurs, listReference;
-    std::vector<long> expected;
-    for (int i = kRows - kRecent + 1; i <= kRows; ++i) expected.push_back(i);
-    for (int round = 0; round < kRounds; ++round) {
-        ProcessRun r = RunProcess({kBin + "/omniburn-cli", "-w", (dir / "workspace").string(), "records", "--since",
-                                   since, "--format", "csv"},
-                                  env, out, err);
-        if (r.status != 0 || CsvIds(Read(out)) != expected) {
-            ++wrong;
-            std::fprintf(stderr, "records_bench: omniburn-cli records listed the wrong records (exit %d): %s\n",
-                         r.status, Read(err).c_str());
+        "chip_id, file_path, file_sha256, operation, result, result_name, status, messages, duration_ms, state, lot, "
+        "work_order, operator, board_serial, simulated";
+    const std::string all = "SELECT " + columns + " FROM records ORDER BY time, id";
+    const std::string recent = "SELECT " + columns + " FROM records WHERE time >= '" + since + "' ORDER BY time, id";
+    const std::vector<std::string> cli = {kBin + "/omniburn-cli", "-w", (dir / "workspace").string()};
+    auto cliWith = [&](std::vector<std::string> more) {
+        std::vector<std::string> args = cli;
+        args.insert(args.end(), more.begin(), more.end());
+        return args;
+    };
+    struct Listing {
+        const char* what;
+        std::vector<std::string> ours;
+        std::vector<std::string> reference;
+        const char* referenceName;
+        bool json;
+        bool newest;  // the newest 10,000 only
+    };
+    const std::vector<Listing> listings = {
+        {"records csv 1,000,000", cliWith({"records", "--format", "csv"}), {"sqlite3", "-csv", "-header", path, all},
+         "sqlite3 -csv", false, false},
+        {"records json 1,000,000", cliWith({"records", "--format", "json"}), {"sqlite3", "-json", path, all},
+         "sqlite3 -json", true, false},
+        {"--json records 1,000,000", cliWith({"--json", "records"}), {"sqlite3", "-json", path, all}, "sqlite3 -json",
+         true, false},
+        {"records table 1,000,000", cliWith({"records"}), {"sqlite3", "-table", path, all}, "sqlite3 -table", false,
+         false},
+        {"records --since csv 10,000", cliWith({"records", "--since", since, "--format", "csv"}),
+         {"sqlite3", "-csv", "-header", path, recent}, "sqlite3 -csv", false, true},
+    };
+    const std::string out = (dir / "out.txt").string();
+    std::printf("listings of a file of 1,000,000 records, whole processes, output checked once per case\n");
+    for (const Listing& l : listings) {
+        // Checked once: both list every record (or the newest), in order.
+        const size_t first = l.newest ? size_t(kRows - kRecent + 1) : 1;
+        for (const auto* args : {&l.ours, &l.reference}) {
+            bench::RunProcess(*args, out);
+            const std::vector<long> ids = ListedIds(out, l.json);
+            bool right = ids.size() == kRows + 1 - first;
+            for (size_t i = 0; right && i < ids.size(); ++i) right = ids[i] == long(first + i);
+            if (!right) {
+                ++wrong;
+                std::fprintf(stderr, "records_bench: %s: %s listed %zu records, not %zu in order\n", l.what,
+                             (*args)[0].c_str(), ids.size(), size_t(kRows + 1 - first));
+            }
         }
-        listOurs.push_back(r.seconds);
-        r = RunProcess({"sqlite3", "-csv", "-header", path, sql}, {}, out, err);
-        if (r.status != 0 || CsvIds(Read(out)) != expected) {
-            ++wrong;
-            std::fprintf(stderr, "records_bench: sqlite3 listed the wrong records (exit %d)\n", r.status);
-        }
-        listReference.push_back(r.seconds);
+        fs::remove(out);
+        const bench::Pair pair = bench::Interleave(kRounds, [&] { return bench::RunProcess(l.ours); },
+                                                   [&] { return bench::RunProcess(l.reference); });
+        bench::TimeLine(l.what, pair, l.referenceName, 1.3);
+        const bench::Stats peak = bench::Summarize(bench::Peaks(pair.ours));
+        bench::Line(std::string(l.what) + "  peak", "MiB", peak, l.referenceName,
+                    bench::Summarize(bench::Peaks(pair.reference)), "ours <= 50 MiB", peak.max <= 50);
     }
+
+    // 3. The spool against the file, record by record.
+    const std::string spooled = (dir / "spooled.sqlite").string();
+    if (!FreshFile(spooled)) return 1;
+    RecordKeeper file(path), spool(spooled);
+    spool.Store().SetWait(std::chrono::milliseconds(0));
+    constexpr int kEachRound = 100;
+    std::vector<double> toFile, toSpool, moveIn;
+    for (int round = 0; round < kRounds; ++round) {
+        toFile.push_back(WriteCost(file, kEachRound, RecordFate::Written, wrong));
+        {
+            sqlite3* locker = nullptr;
+            sqlite3_open(spooled.c_str(), &locker);
+            sqlite3_exec(locker, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
+            toSpool.push_back(WriteCost(spool, kEachRound, RecordFate::Deferred, wrong));
+            sqlite3_exec(locker, "COMMIT", nullptr, nullptr, nullptr);
+            sqlite3_close(locker);
+        }
+        // The next write moves the round's spooled records in.
+        const double one = WriteCost(spool, 1, RecordFate::Written, wrong);
+        moveIn.push_back(one / (kEachRound + 1));
+    }
+    {
+        RecordsStore check;
+        int64_t count = 0;
+        if (!check.Open(spooled) || !check.CountAfter(0, count) || count != kRounds * (kEachRound + 1)) {
+            ++wrong;
+            std::fprintf(stderr, "records_bench: the spool lost or doubled records (%lld in the file)\n",
+                         static_cast<long long>(count));
+        }
+    }
+    std::printf("the spool's cost per record (%d records a round, in this process)\n", kEachRound);
+    bench::Line("record into the spool (file busy)", "ms", bench::Summarize(toSpool), "into the file",
+                bench::Summarize(toFile), "", true);
+    bench::Line("moved from the spool into the file", "ms", bench::Summarize(moveIn), "into the file",
+                bench::Summarize(toFile), "", true);
     fs::remove_all(dir);
-    const Figures listed = FiguresOf(listOurs), byReference = FiguresOf(listReference);
-    std::printf("records --since over 1,000,000 records, the newest 10,000 as CSV\n");
-    PrintFigures("omniburn-cli records (ours):", listed, listOurs.size());
-    PrintFigures("sqlite3 -csv (reference):", byReference, listReference.size());
-    std::printf("ratio %.2f; goal at most 500 ms: %s\n", listed.median / byReference.median,
-                listed.median <= 0.5 ? "met" : "NOT met");
     return wrong ? 1 : 0;
 }

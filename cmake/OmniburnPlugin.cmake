@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Building a program-algorithm plug-in library, in this tree and against the
 # installed SDK alike.
 

@@ -1,11 +1,12 @@
 #include "pagewell/HexBytes.h"
 
-#include <QFontDatabase>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 #include <QSignalBlocker>
+
+#include "omniburn/fonts/FixedFont.h"
 
 namespace pagewell {
 
@@ -22,7 +23,7 @@ CHexBytes::CHexBytes(PageModel& model, size_t group, QWidget* parent)
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setHorizontalSpacing(2);
-    const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    const QFont fixed = KVFixedPitchFont();
     const uint32_t address = model.Description().groups[group].address;
     const size_t size = model.Bytes(group).size();
     const int width = QFontMetrics(fixed).horizontalAdvance(QStringLiteral("WW")) + 10;

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <string_view>
 
 #include "shared/common/TextConvert.h"
@@ -45,9 +46,10 @@ void CliView::DrawProgressLocked() {
     if (m_percent < 0) {
         bar = "[" + std::string((width - 7) / 2, ' ') + "working" + std::string(width - 7 - (width - 7) / 2, ' ') + "]";
     } else {
-        const int filled = m_percent * width / 100;
+        const int shown = std::min(m_percent, 100);
+        const int filled = shown * width / 100;
         char percent[8];
-        std::snprintf(percent, sizeof percent, " %3d%%", m_percent);
+        std::snprintf(percent, sizeof percent, " %3d%%", shown);
         bar = "[" + std::string(filled, '#') + std::string(width - filled, ' ') + "]" + percent;
     }
     const std::string line = m_job.phase == JobPhase::Running ? KVToNarrow(KVRunningText(m_job)) + " " + bar : bar;
@@ -197,5 +199,5 @@ int CliView::RunFileEditor(const FileEditorRequest&) { return KV_BB_NOT_IMPLEMEN
 void CliView::OperationEnded(const OperationOutcome& outcome) {
     if (outcome.recordError.empty()) return;
     std::lock_guard lock(m_mutex);
-    NoteLocked(outcome.operation + " NOT RECORDED: " + outcome.recordError);
+    NoteLocked(outcome.operation + " " + outcome.RecordTrouble());
 }

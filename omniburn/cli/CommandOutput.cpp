@@ -23,8 +23,10 @@ KVJson KVCommandJson(const std::string& command, const CommandOutput& output, co
     object["notes"] = view.Notes();
     object["duration_ms"] = outcome ? outcome->durationMs : elapsedMs;
     object["record_id"] = outcome && outcome->recorded ? KVJson(outcome->recordId) : KVJson();
-    object["record_uid"] = outcome && outcome->recorded ? KVJson(outcome->recordUid) : KVJson();
+    // A deferred record has its uid already: it waits in the spool under it.
+    object["record_uid"] = outcome && !outcome->recordUid.empty() ? KVJson(outcome->recordUid) : KVJson();
     object["record_error"] = outcome && !outcome->recordError.empty() ? KVJson(outcome->recordError) : KVJson();
+    object["record_deferred"] = outcome && outcome->recordDeferred;
     for (const auto& [key, value] : output.yield.items()) object[key] = value;
     return object;
 }

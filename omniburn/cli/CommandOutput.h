@@ -19,6 +19,7 @@ struct CommandOutput {
     int result = 0;                           // the result code behind it
     std::optional<OperationOutcome> outcome;  // the chip operation that ran, with its record
     KVJson yield = KVJson::object();          // the command's own fields ("product", "regions", ...)
+    bool jsonWritten = false;                 // the command wrote its --json object itself, as it went
 };
 
 // An output with just an exit class (a usage error, a list).

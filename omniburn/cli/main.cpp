@@ -100,7 +100,7 @@ bool WantsJson(int argc, char** argv) {
 
 int Finish(const std::string& command, const CommandOutput& output, const CliView& view,
            std::chrono::steady_clock::time_point started) {
-    if (view.Json()) {
+    if (view.Json() && !output.jsonWritten) {
         const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
                                  std::chrono::steady_clock::now() - started)
                                  .count();
@@ -236,7 +236,13 @@ int main(int argc, char** argv) {
                                                          "2025-03-04T12:30, ...; or 30m, 12h, 7d ago)");
     records->add_option("--until", recordsOptions.until, "records before this time");
     records->add_option("--product", recordsOptions.product, "records of this product");
-    records->add_flag("--failed", recordsOptions.failed, "records of failed operations only");
+    records->add_option("--lot", recordsOptions.lot, "records of this lot");
+    records->add_option("--work-order", recordsOptions.workOrder, "records of this work order");
+    records->add_option("--operator", recordsOptions.operatorName, "records of this operator");
+    records->add_option("--operation", recordsOptions.operation, "records of this operation (Program, Verify, ...)");
+    records->add_flag("--failed", recordsOptions.failed, "records of failed or interrupted operations only");
+    records->add_flag("--summary", recordsOptions.summary,
+                      "passed, failed, interrupted and the yield per product, lot and operation");
     records->add_option("--format", recordsOptions.format, "table (default), csv or json")
         ->check(CLI::IsMember({"table", "csv", "json"}));
     CLI::Option* fromServer = records->add_flag(

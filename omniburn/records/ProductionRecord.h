@@ -2,11 +2,23 @@
 // One production record: one chip operation as a station ran it. Empty
 // texts and a board index of -1 are kept as NULL in the file ("not part of
 // this operation": no file for a Read, no chip ID for an Erase).
+//
+// A record is written twice: "running" before the plug-in is first called,
+// and "done" with its result when the operation ends, in the same row (its
+// uid). A process that dies in between leaves the row "running" until the
+// next opener of the file finds the process gone and marks it "interrupted".
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+enum class RecordState { Running, Done, Interrupted };
+
+// "running", "done", "interrupted", as the file keeps them.
+const char* KVRecordStateName(RecordState state);
+// False for any other text.
+bool KVRecordStateOf(const std::string& text, RecordState& state);
 
 struct ProductionRecord {
     int64_t id = 0;              // row id in this station's file; 0 until stored
@@ -29,6 +41,22 @@ struct ProductionRecord {
     std::string status;          // the status line
     std::vector<std::string> messages;  // the message texts shown during the operation, in order
     int64_t durationMs = 0;
+    RecordState state = RecordState::Done;
+    // What the line tags its work with (empty: not given).
+    std::string lot;
+    std::string workOrder;
+    std::string operatorName;    // who ran it; the command line's default is the login name
+    // The board as it names itself: its serial number, and whether it is a
+    // simulation (-1: not known, 0: real hardware, 1: simulated).
+    std::string boardSerial;
+    int simulated = -1;
+    // The process that wrote the row while it ran: its id and start, so that
+    // a reused id is not taken for it. 0 and empty when not known.
+    int64_t pid = 0;
+    std::string processStart;
+    // The order records became final in (done or interrupted), which is
+    // what an upload follows; 0 while running.
+    int64_t seq = 0;
 };
 
 // Which records a query returns. Times are UTC texts as ProductionRecord::time.
@@ -36,7 +64,11 @@ struct RecordFilter {
     std::string since;        // at or after (empty: no bound)
     std::string until;        // before (empty: no bound)
     std::string product;      // exactly this product (empty: any)
-    bool failedOnly = false;  // result other than 0
+    std::string lot;          // exactly this lot (empty: any)
+    std::string workOrder;    // exactly this work order (empty: any)
+    std::string operatorName; // exactly this operator (empty: any)
+    std::string operation;    // exactly this operation (empty: any)
+    bool failedOnly = false;  // ended with a result other than 0, or interrupted (never a running one)
     size_t newest = 0;        // of those, only the newest so many (0: all)
-    int64_t afterId = 0;      // only records stored after this one (0: any); the station's file only
+    int64_t afterSeq = -1;    // only final records that became final after this one (-1: any record); the station's file only
 };

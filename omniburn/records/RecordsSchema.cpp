@@ -38,6 +38,29 @@ const char* const kSteps[KV_RECORDS_SCHEMA_VERSION] = {
     " last_id INTEGER NOT NULL DEFAULT 0,"
     " tried TEXT,"
     " error TEXT);",
+    // 4: every row so far is final, in the order it was stored, so that an
+    // upload mark (a row id until now) means the same in the new order.
+    "ALTER TABLE records ADD COLUMN state TEXT NOT NULL DEFAULT 'done';"
+    "ALTER TABLE records ADD COLUMN seq INTEGER;"
+    "ALTER TABLE records ADD COLUMN pid INTEGER;"
+    "ALTER TABLE records ADD COLUMN process_start TEXT;"
+    "ALTER TABLE records ADD COLUMN lot TEXT;"
+    "ALTER TABLE records ADD COLUMN work_order TEXT;"
+    "ALTER TABLE records ADD COLUMN operator TEXT;"
+    "ALTER TABLE records ADD COLUMN board_serial TEXT;"
+    "ALTER TABLE records ADD COLUMN simulated INTEGER;"
+    "UPDATE records SET seq = id;"
+    "CREATE UNIQUE INDEX records_seq ON records(seq);"
+    "CREATE INDEX records_running ON records(station) WHERE state = 'running';"
+    "CREATE INDEX records_lot ON records(lot, time);"
+    // A final row stored by any other writer (a script, sqlite3) still gets
+    // its place in the order, or no upload would ever send it.
+    "CREATE TRIGGER records_seq_insert AFTER INSERT ON records"
+    " WHEN NEW.seq IS NULL AND NEW.state <> 'running' BEGIN"
+    " UPDATE records SET seq = (SELECT coalesce(max(seq), 0) + 1 FROM records) WHERE id = NEW.id; END;"
+    "CREATE TRIGGER records_seq_update AFTER UPDATE OF state ON records"
+    " WHEN NEW.seq IS NULL AND NEW.state <> 'running' BEGIN"
+    " UPDATE records SET seq = (SELECT coalesce(max(seq), 0) + 1 FROM records) WHERE id = NEW.id; END;",
 };
 
 }  // namespace

@@ -11,7 +11,10 @@ enum : int {
     // 1: the records table with its index on time.
     // 2: a station-unique id per record, so that an upload never duplicates one.
     // 3: the uploads table: how far each records server has the file's records.
-    KV_RECORDS_SCHEMA_VERSION = 3,
+    // 4: record before burn (state, the writing process, the order rows
+    //    became final in), lot, work order and operator, the board's serial
+    //    and whether it is simulated.
+    KV_RECORDS_SCHEMA_VERSION = 4,
 };
 
 // Runs the steps after version `from` inside the caller's transaction and

@@ -6,6 +6,7 @@ uint32_t ArrayTypeOf(uint32_t element) {
     switch (element) {
     case ArrayParameter::Int4: return 1007;
     case ArrayParameter::Int8: return 1016;
+    case ArrayParameter::Bool: return 1000;
     default: return 1009;  // text[]
     }
 }

@@ -11,7 +11,7 @@
 
 class ArrayParameter {
 public:
-    enum Element : uint32_t { Text = 25, Int4 = 23, Int8 = 20 };
+    enum Element : uint32_t { Text = 25, Int4 = 23, Int8 = 20, Bool = 16 };
 
     explicit ArrayParameter(Element element) : m_element(element) {}
 

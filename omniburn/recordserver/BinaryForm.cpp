@@ -31,6 +31,11 @@ void BinaryFields::Int8(int64_t value) {
     KVAppendBigEndian(m_data, static_cast<uint64_t>(value), 8);
 }
 
+void BinaryFields::Bool(bool value) {
+    Length(1);
+    m_data += value ? '\1' : '\0';
+}
+
 void BinaryFields::Null() {
     Length(-1);
     m_hasNull = true;

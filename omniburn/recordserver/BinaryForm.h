@@ -16,6 +16,7 @@ public:
     void Text(const std::string& text, bool emptyIsNull);
     void Int4(int32_t value);
     void Int8(int64_t value);
+    void Bool(bool value);
     void Bytes(const std::string& bytes);  // a value as it is
     void Null();
     // Bytes between the fields (a COPY row's field count).

@@ -15,29 +15,51 @@ constexpr auto kConnectTimeout = std::chrono::seconds(15);
 constexpr auto kBatchTimeout = std::chrono::seconds(120);
 constexpr size_t kBatch = 5000;
 
-// A batch the server may hold some of already: one array per column, the
-// records' own columns, then the row id in the station's file.
-const char* const kInsert =
-    "INSERT INTO omniburn.records (uid, time, station, os_user, front_end, product, plugin_library, plugin_version,"
-    " board_index, board, chip_id, file_path, file_sha256, operation, result, result_name, status, messages,"
-    " duration_ms, station_id) "
-    "SELECT uid, time::timestamptz, station, os_user, front_end, product, plugin_library, plugin_version,"
-    " board_index, board, chip_id, file_path, file_sha256, operation, result, result_name, status, messages::jsonb,"
-    " duration_ms, station_id "
-    "FROM unnest($1::text[], $2::text[], $3::text[], $4::text[], $5::text[], $6::text[], $7::text[], $8::text[],"
-    " $9::integer[], $10::text[], $11::text[], $12::text[], $13::text[], $14::text[], $15::integer[], $16::text[],"
-    " $17::text[], $18::text[], $19::bigint[], $20::bigint[])"
-    " AS r(uid, time, station, os_user, front_end, product, plugin_library, plugin_version, board_index, board,"
-    " chip_id, file_path, file_sha256, operation, result, result_name, status, messages, duration_ms, station_id) "
+// The columns a batch fills, in the order of PutRecord, with their array
+// types for InsertSql and how it casts the texts.
+struct ServerColumn {
+    const char* name;
+    const char* array;
+    const char* cast;
+};
+const ServerColumn kColumns[] = {
+    {"uid", "text", ""},           {"time", "text", "::timestamptz"}, {"station", "text", ""},
+    {"os_user", "text", ""},       {"front_end", "text", ""},         {"product", "text", ""},
+    {"plugin_library", "text", ""}, {"plugin_version", "text", ""},   {"board_index", "integer", ""},
+    {"board", "text", ""},         {"chip_id", "text", ""},           {"file_path", "text", ""},
+    {"file_sha256", "text", ""},   {"operation", "text", ""},         {"result", "integer", ""},
+    {"result_name", "text", ""},   {"status", "text", ""},            {"messages", "text", "::jsonb"},
+    {"duration_ms", "bigint", ""}, {"station_id", "bigint", ""},      {"state", "text", ""},
+    {"lot", "text", ""},           {"work_order", "text", ""},        {"\"operator\"", "text", ""},
+    {"board_serial", "text", ""},  {"simulated", "boolean", ""},
+};
+constexpr int16_t kFields = sizeof kColumns / sizeof kColumns[0];
+
+std::string ColumnList() {
+    std::string list;
+    for (const ServerColumn& c : kColumns) list += (list.empty() ? "" : ", ") + std::string(c.name);
+    return list;
+}
+
+// A batch the server may hold some of already: one array per column.
+std::string InsertSql() {
+    std::string select, arrays, names;
+    int n = 0;
+    for (const ServerColumn& c : kColumns) {
+        const std::string name = c.name[0] == '"' ? "operator_" : c.name;
+        select += (n ? ", " : "") + name + c.cast;
+        arrays += (n ? ", $" : "$") + std::to_string(n + 1) + "::" + c.array + "[]";
+        names += (n ? ", " : "") + name;
+        ++n;
+    }
     // Without a conflict target, a station's user needs no right to read the table.
-    "ON CONFLICT DO NOTHING";
+    return "INSERT INTO omniburn.records (" + ColumnList() + ") SELECT " + select + " FROM unnest(" + arrays +
+           ") AS r(" + names + ") ON CONFLICT DO NOTHING";
+}
 
 // A batch goes as binary COPY rows first, the fastest way in; a record the
-// server holds already makes it fail whole, and the batch goes as kInsert.
-const char* const kCopy =
-    "COPY omniburn.records (uid, time, station, os_user, front_end, product, plugin_library, plugin_version,"
-    " board_index, board, chip_id, file_path, file_sha256, operation, result, result_name, status, messages,"
-    " duration_ms, station_id) FROM STDIN (FORMAT binary)";
+// server holds already makes it fail whole, and the batch goes as InsertSql.
+std::string CopySql() { return "COPY omniburn.records (" + ColumnList() + ") FROM STDIN (FORMAT binary)"; }
 constexpr const char* kUniqueViolation = "23505";
 
 std::string ServerMessages(const ProductionRecord& r) {
@@ -73,8 +95,16 @@ void PutRecord(const ProductionRecord& r, Put& put) {
     put.Json(ServerMessages(r));
     put.Int8(r.durationMs);
     put.Int8(r.id);
+    put.Text(KVRecordStateName(r.state));
+    put.Text(r.lot, true);
+    put.Text(r.workOrder, true);
+    put.Text(r.operatorName, true);
+    put.Text(r.boardSerial, true);
+    if (r.simulated >= 0)
+        put.Bool(r.simulated != 0);
+    else
+        put.Null();
 }
-constexpr int16_t kFields = 20;
 
 // Into one COPY row: the time as timestamptz, the messages as jsonb.
 struct CopyPut {
@@ -83,6 +113,7 @@ struct CopyPut {
     void Text(const std::string& text, bool emptyIsNull = false) { rows.Fields().Text(text, emptyIsNull); }
     void Int4(int32_t value) { rows.Fields().Int4(value); }
     void Int8(int64_t value) { rows.Fields().Int8(value); }
+    void Bool(bool value) { rows.Fields().Bool(value); }
     void Null() { rows.Fields().Null(); }
     void Json(const std::string& json) { rows.Jsonb(json); }
     void Time(const std::string& time) {
@@ -100,12 +131,13 @@ struct ArrayPut {
     void Text(const std::string& text, bool emptyIsNull = false) { Next().Text(text, emptyIsNull); }
     void Int4(int32_t value) { Next().Int4(value); }
     void Int8(int64_t value) { Next().Int8(value); }
+    void Bool(bool value) { Next().Bool(value); }
     void Null() { Next().Null(); }
     void Json(const std::string& json) { Next().Text(json); }
     void Time(const std::string& time) { Next().Text(time); }
 };
 
-// The batch as COPY rows; false when a record's time is no time (kInsert lets the server say why).
+// The batch as COPY rows; false when a record's time is no time (InsertSql lets the server say why).
 bool BatchRows(const std::vector<ProductionRecord>& batch, std::string& data) {
     CopyRows rows;
     CopyPut put{rows};
@@ -120,9 +152,12 @@ bool BatchRows(const std::vector<ProductionRecord>& batch, std::string& data) {
 
 std::vector<PgParam> BatchParams(const std::vector<ProductionRecord>& batch) {
     using A = ArrayParameter;
-    std::vector<A> columns(kFields, A(A::Text));
-    columns[8] = columns[14] = A(A::Int4);
-    columns[18] = columns[19] = A(A::Int8);
+    std::vector<A> columns;
+    for (const ServerColumn& c : kColumns)
+        columns.push_back(A(c.array == std::string("integer")  ? A::Int4
+                            : c.array == std::string("bigint") ? A::Int8
+                            : c.array == std::string("boolean") ? A::Bool
+                                                                : A::Text));
     ArrayPut put{columns};
     for (const ProductionRecord& r : batch) PutRecord(r, put);
     std::vector<PgParam> params;
@@ -174,16 +209,16 @@ bool RecordsUploader::SendBatch(RecordsStore& store, int64_t& lastId, UploadPass
     }
     if (batch.empty()) return false;
     std::string rows;
-    bool sent = BatchRows(batch, rows) && m_session.CopyIn(kCopy, rows, kBatchTimeout);
+    bool sent = BatchRows(batch, rows) && m_session.CopyIn(CopySql(), rows, kBatchTimeout);
     if (!sent && m_session.IsOpen() && (rows.empty() || m_session.SqlState() == kUniqueViolation))
-        sent = m_session.Exec(kInsert, BatchParams(batch), kBatchTimeout);
+        sent = m_session.Exec(InsertSql(), BatchParams(batch), kBatchTimeout);
     if (!sent) {
         pass.error = ServerError(m_session.Error());
         return false;
     }
     pass.sent += static_cast<int64_t>(batch.size());
     pass.stored += m_session.Affected();
-    lastId = batch.back().id;
+    lastId = batch.back().seq;
     // Should this mark be lost, the batch goes again and the server keeps it once.
     if (!store.MarkUploaded(m_address.shown, m_instance, lastId, KVUtcTimeText(KVUtcNowMs()))) {
         pass.error = store.Error();
@@ -228,6 +263,16 @@ UploadPass RecordsUploader::SendPending(RecordsStore& store, bool connectAlways,
         return finish();
     }
     if (!Connect(pass.error)) return finish();
+    // The same server under another setting (TLS, the host's spelling) has
+    // what it had: its records' instance says which server it is.
+    bool adopted = false;
+    if (!store.AdoptUploadMark(m_address.shown, m_instance, adopted) ||
+        (adopted && !store.ReadUploadMark(m_address.shown, mark))) {
+        pass.error = store.Error();
+        pass.fileFailed = true;
+        return finish();
+    }
+    if (adopted && !fromStart) lastId = mark.lastId;
     if (mark.instance != m_instance) {
         // Another server, or its records made anew: it is sent everything.
         lastId = 0;

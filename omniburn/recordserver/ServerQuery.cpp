@@ -13,31 +13,46 @@ constexpr auto kTimeout = std::chrono::hours(24);
 const char* const kSelect =
     "SELECT id, uid, to_char(time AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"') AS time, station, os_user,"
     " front_end, product, plugin_library, plugin_version, board_index, board, chip_id, file_path, file_sha256,"
-    " operation, result, result_name, status, messages::text, duration_ms, records.time AS sort_time"
+    " operation, result, result_name, status, messages::text, duration_ms, state, lot, work_order, \"operator\","
+    " board_serial, simulated, records.time AS sort_time"
     " FROM omniburn.records";
 
 int64_t Number(const std::string& text) { return std::strtoll(text.c_str(), nullptr, 10); }
+
+// A filter as conditions over the server's columns, its texts as parameters.
+struct Where {
+    std::vector<PgParam> params;
+    std::string sql;
+
+    explicit Where(const RecordFilter& filter) {
+        auto condition = [&](const std::string& text, const std::string* value) {
+            sql += sql.empty() ? " WHERE " : " AND ";
+            if (value) {
+                params.push_back({0, *value});
+                sql += text + "$" + std::to_string(params.size());
+            } else {
+                sql += text;
+            }
+        };
+        if (!filter.since.empty()) condition("time >= ", &filter.since);
+        if (!filter.until.empty()) condition("time < ", &filter.until);
+        if (!filter.product.empty()) condition("product = ", &filter.product);
+        if (!filter.lot.empty()) condition("lot = ", &filter.lot);
+        if (!filter.workOrder.empty()) condition("work_order = ", &filter.workOrder);
+        if (!filter.operatorName.empty()) condition("\"operator\" = ", &filter.operatorName);
+        if (!filter.operation.empty()) condition("operation = ", &filter.operation);
+        // A station sends only records that ended: done, or interrupted (a failure).
+        if (filter.failedOnly) condition("(state = 'interrupted' OR result <> 0)", nullptr);
+    }
+};
 
 }  // namespace
 
 bool KVQueryServerRecords(PgSession& session, const RecordFilter& filter,
                           const std::function<void(const ProductionRecord&)>& row) {
-    std::vector<PgParam> params;
-    std::string where;
-    auto condition = [&](const std::string& text, const std::string* value) {
-        where += where.empty() ? " WHERE " : " AND ";
-        if (value) {
-            params.push_back({0, *value});
-            where += text + "$" + std::to_string(params.size());
-        } else {
-            where += text;
-        }
-    };
-    if (!filter.since.empty()) condition("time >= ", &filter.since);
-    if (!filter.until.empty()) condition("time < ", &filter.until);
-    if (!filter.product.empty()) condition("product = ", &filter.product);
-    if (filter.failedOnly) condition("result <> 0", nullptr);
-    std::string sql = std::string(kSelect) + where;
+    Where where(filter);
+    std::vector<PgParam>& params = where.params;
+    std::string sql = std::string(kSelect) + where.sql;
     if (filter.newest) {
         params.push_back({0, std::to_string(filter.newest)});
         sql = "SELECT * FROM (" + sql + " ORDER BY sort_time DESC, id DESC LIMIT $" + std::to_string(params.size()) +
@@ -66,6 +81,32 @@ bool KVQueryServerRecords(PgSession& session, const RecordFilter& filter,
         r.status = s.Text(17);
         r.messages = KVRecordMessagesOf(s.Text(18));
         r.durationMs = Number(s.Text(19));
+        KVRecordStateOf(s.Text(20), r.state);
+        r.lot = s.Text(21);
+        r.workOrder = s.Text(22);
+        r.operatorName = s.Text(23);
+        r.boardSerial = s.Text(24);
+        r.simulated = s.Null(25) ? -1 : s.Text(25) == "t";
         row(r);
+    });
+}
+
+bool KVQueryServerSummary(PgSession& session, const RecordFilter& filter, std::vector<RecordSummary>& rows) {
+    rows.clear();
+    const Where where(filter);
+    const std::string sql =
+        "SELECT coalesce(product, ''), coalesce(lot, ''), operation,"
+        " count(*) FILTER (WHERE state = 'done' AND result = 0), count(*) FILTER (WHERE state = 'done' AND result <> 0),"
+        " count(*) FILTER (WHERE state = 'interrupted'), 0 FROM omniburn.records" +
+        where.sql + " GROUP BY 1, 2, 3 ORDER BY 1, 2, 3";
+    return session.Exec(sql, where.params, kTimeout, [&](const PgRow& s) {
+        RecordSummary r;
+        r.product = s.Text(0);
+        r.lot = s.Text(1);
+        r.operation = s.Text(2);
+        r.counts.passed = Number(s.Text(3));
+        r.counts.failed = Number(s.Text(4));
+        r.counts.interrupted = Number(s.Text(5));
+        rows.push_back(std::move(r));
     });
 }

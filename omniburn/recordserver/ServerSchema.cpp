@@ -42,6 +42,15 @@ const char* const kSteps[KV_SERVER_SCHEMA_VERSION] = {
     "CREATE INDEX records_chip_id ON omniburn.records (chip_id);"
     "CREATE INDEX records_station ON omniburn.records (station, time);"
     "INSERT INTO omniburn.schema (version, instance) VALUES (0, md5(random()::text || clock_timestamp()::text));",
+    // 2
+    "ALTER TABLE omniburn.records"
+    " ADD COLUMN state text NOT NULL DEFAULT 'done',"
+    " ADD COLUMN lot text,"
+    " ADD COLUMN work_order text,"
+    " ADD COLUMN \"operator\" text,"
+    " ADD COLUMN board_serial text,"
+    " ADD COLUMN simulated boolean;"
+    "CREATE INDEX records_lot ON omniburn.records (lot, time);",
 };
 
 ServerSchema Failed(PgSession& session) {

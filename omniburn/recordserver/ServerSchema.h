@@ -11,7 +11,9 @@
 
 enum : int {
     // 1: omniburn.records and omniburn.schema.
-    KV_SERVER_SCHEMA_VERSION = 1,
+    // 2: how a record ended (done or interrupted), lot, work order and
+    //    operator, the board's serial and whether it is simulated.
+    KV_SERVER_SCHEMA_VERSION = 2,
 };
 
 enum class ServerSchemaState {

@@ -690,13 +690,12 @@ void COmniburnMainDlg::OperationEnded(const OperationOutcome& outcome) {
         m_successReport = outcome.result == 0;
         m_failureWords = words;
         if (!outcome.recordError.empty()) {
-            // The operation's own result stays in front; the lost record is said in red after it.
-            const std::string text = outcome.status + (outcome.status.empty() ? "" : " \u2014 ") + outcome.operation +
-                                     " NOT RECORDED: " + outcome.recordError;
+            // The operation's own result stays in front; the deferred or lost record is said in red after it.
+            const std::string trouble = outcome.operation + " " + outcome.RecordTrouble();
+            const std::string text = outcome.status + (outcome.status.empty() ? "" : " \u2014 ") + trouble;
             m_mainWindow.ShowStatus(QString::fromStdString(text), KV_STATUS_RED);
-            Log(QString::fromStdString(outcome.operation),
-                QString::fromStdString(outcome.operation + " NOT RECORDED: " + outcome.recordError), LogOutcome::Failed);
-            std::fprintf(stderr, "Omniburn: %s NOT RECORDED: %s\n", outcome.operation.c_str(), outcome.recordError.c_str());
+            Log(QString::fromStdString(outcome.operation), QString::fromStdString(trouble), LogOutcome::Failed);
+            std::fprintf(stderr, "Omniburn: %s\n", trouble.c_str());
         }
         m_mainWindow.RecordsChanged();
         if (m_sequence.running) {

@@ -45,6 +45,15 @@ QString CKVReadAllDumpBox::Text() const {
     return text;
 }
 
+int CKVReadAllDumpBox::FittingHeight(int nominal, int width) const {
+    // A box too small for its region scrolls at any height.
+    if (m_lineCount > nominal / int(READ_ALL_NOMINAL_LINE_HEIGHT)) return nominal;
+    const int frames = 2 * frameWidth();
+    int needed = m_lineCount * m_lineHeight + frames;
+    if (m_lineWidth > width - frames) needed += horizontalScrollBar()->sizeHint().height();
+    return std::max(nominal, needed);
+}
+
 int CKVReadAllDumpBox::VisibleLines() const { return std::max(1, viewport()->height() / m_lineHeight); }
 
 int CKVReadAllDumpBox::FirstVisibleLine() const { return verticalScrollBar()->value(); }

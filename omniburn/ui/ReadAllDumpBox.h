@@ -22,6 +22,11 @@ public:
     // The lines joined by "\n", without one after the last.
     QString Text() const;
     int LineHeight() const { return m_lineHeight; }
+    // The box's height for `nominal` pixels (lines READ_ALL_NOMINAL_LINE_HEIGHT
+    // high) and `width` pixels: `nominal`, or more when every line of the
+    // region fits in `nominal` but needs more in this font (its frame, and
+    // a horizontal bar when the lines are wider than the box).
+    int FittingHeight(int nominal, int width) const;
     // The lines that fit in the box, and the first of them in view.
     int VisibleLines() const;
     int FirstVisibleLine() const;

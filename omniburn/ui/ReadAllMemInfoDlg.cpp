@@ -1,10 +1,12 @@
 #include "omniburn/ui/ReadAllMemInfoDlg.h"
 
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QMouseEvent>
 
 #include <algorithm>
 
+#include "omniburn/fonts/FixedFont.h"
 #include "omniburn/ui/QtText.h"
 
 namespace {
@@ -20,7 +22,8 @@ CKVReadAllMemInfoDlg::CKVReadAllMemInfoDlg(const std::vector<ReadAllSection>& se
                                            QWidget* parent)
     : QWidget(parent),
       m_labelFont(PointFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont), 12)),
-      m_dumpFont(PointFont(QFontDatabase::systemFont(QFontDatabase::FixedFont), 11)) {
+      m_dumpFont(KVFixedPitchFont(11)),
+      m_labelHeight(std::max(int(LABEL_HEIGHT), QFontMetrics(m_labelFont).height())) {
     setFocusPolicy(Qt::ClickFocus);
     resize(client);
     const int width = client.width() - MARGIN_RIGHT - MARGIN_LEFT;
@@ -28,16 +31,17 @@ CKVReadAllMemInfoDlg::CKVReadAllMemInfoDlg(const std::vector<ReadAllSection>& se
     for (size_t i = 0; i < sections.size(); ++i) {
         const ReadAllSection& section = sections[i];
         AddLabel(section.title, y, m_titles);
-        AddLabel(section.name, y + LABEL_HEIGHT, m_names);
-        AddLabel(section.start, y + 2 * LABEL_HEIGHT, m_starts);
-        y += 3 * LABEL_HEIGHT;
+        AddLabel(section.name, y + m_labelHeight, m_names);
+        AddLabel(section.start, y + 2 * m_labelHeight, m_starts);
+        y += 3 * m_labelHeight;
         AddLabel(section.length, y, m_lengths);
-        y += LABEL_HEIGHT;
+        y += m_labelHeight;
 
         auto* box = new CKVReadAllDumpBox(section, int(i), m_dumpFont, this);
-        box->setGeometry(MARGIN_LEFT, y, width, section.dumpHeight);
+        const int height = box->FittingHeight(section.dumpHeight, width);
+        box->setGeometry(MARGIN_LEFT, y, width, height);
         m_dumps.push_back(box);
-        y += section.dumpHeight + GAP_AFTER_DUMP;
+        y += height + GAP_AFTER_DUMP;
     }
     m_contentHeight = std::max(y, client.height());
 }
@@ -46,7 +50,7 @@ QLabel* CKVReadAllMemInfoDlg::AddLabel(const std::wstring& text, int top, std::v
     auto* label = new QLabel(KVQt(text), this);
     label->setTextFormat(Qt::PlainText);
     label->setFont(m_labelFont);
-    label->setGeometry(MARGIN_LEFT, top, width() - MARGIN_RIGHT - MARGIN_LEFT, LABEL_HEIGHT);
+    label->setGeometry(MARGIN_LEFT, top, width() - MARGIN_RIGHT - MARGIN_LEFT, m_labelHeight);
     into.push_back(label);
     return label;
 }

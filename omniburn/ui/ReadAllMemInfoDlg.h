@@ -16,7 +16,7 @@ class CKVReadAllMemInfoDlg : public QWidget {
 public:
     static constexpr int MARGIN_LEFT = 20;
     static constexpr int MARGIN_RIGHT = 40;
-    static constexpr int LABEL_HEIGHT = 25;
+    static constexpr int LABEL_HEIGHT = 25;  // at least; a font with taller lines gets its own
     static constexpr int GAP_AFTER_DUMP = 30;
 
     // Lays the sections out for a visible rectangle of `client` pixels.
@@ -39,6 +39,7 @@ private:
 
     QFont m_labelFont;
     QFont m_dumpFont;
+    int m_labelHeight;  // LABEL_HEIGHT, or the label font's line height when it is taller
     std::vector<QLabel*> m_titles, m_names, m_starts, m_lengths;
     std::vector<CKVReadAllDumpBox*> m_dumps;
     int m_contentHeight = 0;

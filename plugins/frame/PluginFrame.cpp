@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "plugins/frame/Format.h"
+#include "plugins/frame/UserNotice.h"
 #include "shared/common/PackedVersion.h"
 #include "shared/common/TextConvert.h"
 
@@ -153,6 +154,12 @@ int CKVPluginFrame::Read(uint32_t start, uint32_t length, uint8_t* buffer) {
 int CKVPluginFrame::ReadAll() {
     m_guard.SetSpanning(true);
     return KV_BB_NOT_IMPLEMENTED;
+}
+
+void CKVPluginFrame::TellUser(std::string_view text) {
+    if (KVTellUser(text)) return;
+    auto lock = LockOperation();
+    m_messages.KeepNotice(text);
 }
 
 const char* CKVPluginFrame::GetErrorMessage() {

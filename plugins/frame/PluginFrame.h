@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "plugins/frame/BusFailure.h"
@@ -117,6 +118,10 @@ protected:
     void SetMemoryMap(std::initializer_list<__SKVMemoryMapEntry> regions);
     void SetCapabilities(uint64_t capabilities) { m_capabilities = capabilities; }
     void SetReady(bool ready) { m_ready = ready; }
+    // Tells the operator something outside any operation: a message box
+    // under a QApplication, else the first line of the next message the
+    // host fetches (the command-line tool's "message: " line).
+    void TellUser(std::string_view text);
     // Why the plug-in is not ready, for the error message of Read ID.
     void SetNotReadyReason(std::string reason) { m_notReadyReason = std::move(reason); }
     CPrivateProfile& Profile() { return m_profile; }

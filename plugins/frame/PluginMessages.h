@@ -21,6 +21,10 @@ public:
     void AppendError(std::string_view text);
     void AppendInfo(std::string_view text);
 
+    // Something to tell outside any operation (a log that would not open):
+    // it opens the next message the host fetches, error or info, once.
+    void KeepNotice(std::string_view text);
+
     const std::wstring& Error() const { return m_error; }
     const std::wstring& Info() const { return m_info; }
 
@@ -29,6 +33,9 @@ public:
     const char* InfoCopy();
 
 private:
+    const char* Copy(const std::wstring& message, char* buffer, size_t size);
+
+    std::string m_notice;
     std::wstring m_error;
     std::wstring m_info;
     char m_errorCopy[KV_MESSAGE_BUFFER_SIZE] = {};

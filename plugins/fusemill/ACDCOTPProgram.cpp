@@ -10,10 +10,9 @@
 
 #include "plugins/frame/BoardModules.h"
 #include "plugins/frame/Format.h"
+#include "plugins/frame/LogPlace.h"
 #include "plugins/frame/MillisecondWait.h"
-#include "plugins/frame/UserNotice.h"
 #include "plugins/fusemill/ChipInfoDlg.h"
-#include "shared/common/TextConvert.h"
 
 using namespace ac912x;
 
@@ -52,21 +51,22 @@ CKVACDCOTPProgram::~CKVACDCOTPProgram() {
 // The log is appended to and never followed through a link; a name that is
 // not a plain file (a FIFO would block the open) is told and left alone.
 void CKVACDCOTPProgram::OpenI2CLog() {
-    int fd = open(I2C_LOG, O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0644);
     std::string problem;
-    struct stat info{};
-    if (fd < 0)
-        problem = std::strerror(errno);
-    else if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
-        problem = "not a regular file";
+    const std::string path = KVPluginLogPath(I2C_LOG, problem);
     if (problem.empty()) {
-        m_i2cLog = fd;
-        return;
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0644);
+        struct stat info{};
+        if (fd < 0) {
+            problem = std::strerror(errno);
+        } else if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+            problem = "not a regular file";
+            close(fd);
+        } else {
+            m_i2cLog = fd;
+            return;
+        }
     }
-    if (fd >= 0) close(fd);
-    char text[KV_MESSAGE_BUFFER_SIZE];
-    KVCopyNarrow(text, sizeof text, std::string(I2C_LOG) + ": " + problem);
-    KVTellUser(text);
+    TellUser((path.empty() ? std::string(I2C_LOG) : path) + ": " + problem);
 }
 
 void CKVACDCOTPProgram::SetUpBoard() {

@@ -30,7 +30,9 @@ TEST_P(BenchBystanders, AreNumbersAsEverywhereElse) {
     ASSERT_TRUE(config.exists);
     const benchsim::SBoardSettings board = benchsim::ReadBoardSettings(config, 0);
     EXPECT_EQ(board.problem.empty(), c.valid) << board.problem;
-    if (c.valid) EXPECT_EQ(board.bystanders, c.addresses);
+    if (c.valid) {
+        EXPECT_EQ(board.bystanders, c.addresses);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BenchBystanders, ::testing::Values(

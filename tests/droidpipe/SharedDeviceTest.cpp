@@ -57,6 +57,8 @@ protected:
     }
     int Count() { return CConnectionCount::Peek(Serial()); }
     std::string CacheMode() {
+        // The device's shell threads change it under the model's lock.
+        std::lock_guard lock(Device().Model().Mutex());
         const auto& driver = Device().Model().Driver();
         return driver.CacheModes()[driver.Slaves()[0]->cacheMode];
     }

@@ -44,6 +44,9 @@ TEST_F(DebianPackages, DeclareWhatTheyNeed) {
     for (const char* package : {"libqt6widgets6", "libsqlite3-0", "libudev1", "libc6", "libpq5"})
         EXPECT_NE(depends.find(package), std::string::npos) << depends;
     EXPECT_EQ(Field(dev, "Depends"), "omniburn (= " OMNIBURN_VERSION "), qt6-base-dev\n");
+    // What makes the man pages, the completion and a plug-in's build work on a minimal system.
+    EXPECT_EQ(Field(runtime, "Recommends"), "adb, man-db, bash-completion\n");
+    EXPECT_EQ(Field(dev, "Recommends"), "g++ | c++-compiler, cmake, pkg-config\n");
     // The settings are configuration files dpkg keeps a user's changes of.
     const std::string control = dir.File("control");
     ASSERT_EQ(RunProgram({"dpkg-deb", "-e", runtime, control}, InheritedEnvironment()).status, 0);
@@ -62,9 +65,19 @@ TEST_F(DebianPackages, UnpackedTheyRunFromTheirRoot) {
                              "/usr/lib/omniburn/boards/libBenchsim.so", "/usr/lib/omniburn/plugins/libFusemill.so",
                              "/usr/share/applications/omniburn.desktop", "/usr/share/man/man1/omniburn-cli.1.gz"})
         EXPECT_TRUE(fs::exists(root + file)) << file;
+    const RunResult listing = RunProgram({"dpkg-deb", "-c", runtime}, InheritedEnvironment());
+    // Each package's copyright file, and the SDK's how-to with the sample it names.
+    for (const char* package : {"omniburn", "omniburn-dev"}) {
+        const std::string copyright = TempDir::Read(root + "/usr/share/doc/" + package + "/copyright");
+        EXPECT_NE(copyright.find("\nLicense: Apache-2.0\n"), std::string::npos) << package;
+    }
+    const std::string howTo = TempDir::Read(root + "/usr/share/doc/omniburn-dev/README.md");
+    EXPECT_NE(howTo.find("find_package(Omniburn"), std::string::npos);
+    for (const char* file : {"CMakeLists.txt", "SdkSample.cpp"})
+        EXPECT_TRUE(fs::is_regular_file(root + "/usr/share/doc/omniburn-dev/sdk-plugin/" + file)) << file;
+    EXPECT_EQ(listing.out.find("./usr/share/doc/omniburn-dev/"), std::string::npos) << "the SDK's documents in the SDK only";
     // The shared libraries' development names come with the SDK only.
     EXPECT_TRUE(fs::is_symlink(root + "/usr/lib/libHublane.so"));
-    const RunResult listing = RunProgram({"dpkg-deb", "-c", runtime}, InheritedEnvironment());
     EXPECT_EQ(listing.out.find("./usr/lib/libHublane.so "), std::string::npos);
     EXPECT_EQ(listing.out.find("./usr/include/"), std::string::npos);
 

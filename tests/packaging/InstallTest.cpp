@@ -46,7 +46,26 @@ TEST_F(InstalledTree, ProgramsTheDemoChipAsAUserWould) {
     // The chip's state and the logs are the user's; the installation is untouched.
     EXPECT_TRUE(fs::is_regular_file(StateFolder() + "/benchsim-state/board0.state"));
     EXPECT_TRUE(fs::is_regular_file(StateFolder() + "/hublane.log"));
+    EXPECT_TRUE(fs::is_regular_file(StateFolder() + "/i2c_log.txt"));
+    EXPECT_FALSE(fs::exists(home + "/i2c_log.txt")) << "nothing where the user stands";
     EXPECT_EQ(FilesUnder(prefix), before);
+}
+
+// Fusemill's bus log that cannot be opened is one of the tool's message
+// lines (and in --json), and the chip is served all the same.
+TEST_F(InstalledTree, ALogThatCannotBeOpenedIsAMessage) {
+    ASSERT_EQ(Cli({"products"}).status, 0);
+    fs::create_directories(StateFolder() + "/i2c_log.txt");
+    const std::string told = StateFolder() + "/i2c_log.txt: Is a directory";
+    const RunResult program = Cli({"program", "-p", "AC912x OTP", "-f", Sample("AC912x.qmf")});
+    EXPECT_EQ(program.status, 0) << program.err;
+    EXPECT_EQ(program.out, "Program successfully\n") << program.err;
+    EXPECT_NE(program.err.find("message: " + told + "\n"), std::string::npos) << program.err;
+    EXPECT_EQ(program.err.find("\n" + told), std::string::npos) << "no bare line: " << program.err;
+    EXPECT_NE(program.err.rfind(told, 0), 0u) << "no bare line: " << program.err;
+    const RunResult json = Cli({"--json", "verify", "-p", "AC912x OTP", "-f", Sample("AC912x.qmf")});
+    EXPECT_EQ(json.status, 0) << json.err;
+    EXPECT_NE(json.out.find(told), std::string::npos) << json.out;
 }
 
 TEST_F(InstalledTree, TheChipStateOutlivesTheProcess) {
@@ -148,7 +167,9 @@ TEST_P(InstalledSettings, TheFirstFileFoundCounts) {
     }
     EXPECT_EQ(answering, c.answering);
     // Relative paths of a file in a settings folder count from the state folder.
-    if (c.userBench == kRegisterMapBench) EXPECT_TRUE(fs::is_regular_file(StateFolder() + "/mine/board0.state"));
+    if (c.userBench == kRegisterMapBench) {
+        EXPECT_TRUE(fs::is_regular_file(StateFolder() + "/mine/board0.state"));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, InstalledSettings, ::testing::Values(

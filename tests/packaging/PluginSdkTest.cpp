@@ -1,6 +1,7 @@
 // The installed plug-in SDK: a plug-in built outside this tree, once with
 // find_package(Omniburn) and once with pkg-config, loaded by the installed
 // host and driving the simulated bench's register-map chip (board 3, 0x50).
+// Both build the sample as the SDK installs it, beside its how-to.
 #include <filesystem>
 #include <set>
 
@@ -13,6 +14,8 @@ namespace {
 
 class PluginSdk : public InstalledTree {
 protected:
+    std::string Sample() const { return prefix + "/share/doc/omniburn-dev/sdk-plugin"; }
+
     // A workspace with one product on the plug-in at `library`.
     std::string Workspace(const std::string& library, const std::string& detectId) {
         const std::string workspace = dir.File("workspace");
@@ -64,7 +67,7 @@ protected:
 TEST_F(PluginSdk, FindPackageBuildsAPluginTheHostLoads) {
     const std::string build = dir.File("sdk-build");
     Environment env = InheritedEnvironment();
-    const RunResult configure = RunProgram({CMAKE_COMMAND, "-S", OMNIBURN_SOURCE_DIR "/tests/packaging/sdk-plugin", "-B",
+    const RunResult configure = RunProgram({CMAKE_COMMAND, "-S", Sample(), "-B",
                                             build, "-G", "Ninja", "-DCMAKE_PREFIX_PATH=" + prefix},
                                            env);
     ASSERT_EQ(configure.status, 0) << configure.out << configure.err;
@@ -87,7 +90,7 @@ TEST_F(PluginSdk, PkgConfigBuildsTheSamePlugin) {
     const std::string command = "c++ -std=c++20 -shared -fPIC -fvisibility=hidden -fvisibility-inlines-hidden "
                                 "-Wl,--no-undefined -Wl,--version-script=$(pkg-config --variable=version_script omniburn-plugin) "
                                 "-DOMNIBURN_FILE_VERSION='\"1.2.3.4\"' -o '" + library + "' '"
-                                OMNIBURN_SOURCE_DIR "/tests/packaging/sdk-plugin/SdkSample.cpp' "
+                                + Sample() + "/SdkSample.cpp' "
                                 "$(pkg-config --cflags --libs omniburn-plugin)";
     const RunResult compile = RunProgram({"/bin/sh", "-c", command}, env);
     ASSERT_EQ(compile.status, 0) << compile.out << compile.err;

@@ -38,9 +38,16 @@ struct OperationOutcome {
     std::string fileSha256;
     std::vector<ReadRegion> regions;    // Read
     std::vector<PlannedWrite> plan;     // Dry Run
-    // The production record: its row id and uid, or why it was not written.
+    // The production record: its row id and uid, or why the file did not
+    // take it; then it waits in the spool beside the file (deferred), or is lost.
     bool recorded = false;
     int64_t recordId = 0;
     std::string recordUid;
     std::string recordError;
+    bool recordDeferred = false;
+    // "RECORD DEFERRED: reason" or "NOT RECORDED: reason"; empty when recorded.
+    std::string RecordTrouble() const {
+        if (recordError.empty()) return "";
+        return (recordDeferred ? "RECORD DEFERRED: " : "NOT RECORDED: ") + recordError;
+    }
 };

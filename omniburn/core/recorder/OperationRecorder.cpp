@@ -23,7 +23,7 @@ std::string VersionText(uint32_t packed) {
 OperationRecorder::OperationRecorder() : m_station(KVStationName()), m_osUser(KVOsUserName()) {}
 
 void OperationRecorder::UseRecordsFile(const std::string& path) {
-    m_records.Close();
+    m_records.SetPath(path);
     m_recordsFile = path;
 }
 
@@ -76,14 +76,11 @@ void OperationRecorder::Write(const RecordFacts& facts) {
     record.status = m_outcome.status;
     record.messages = m_outcome.messages;
     record.durationMs = m_outcome.durationMs;
-    // A file that failed to open is tried again at every record: the operator may mend it meanwhile.
-    if (!m_records.IsOpen() && !m_records.Open(m_recordsFile)) {
-        m_outcome.recordError = m_records.Error();
-        return;
-    }
-    if (!m_records.Insert(record)) {
-        m_outcome.recordError = m_records.Error();
-        m_records.Close();
+    const RecordWrite write = m_records.Write(record);
+    m_outcome.recordUid = record.uid;
+    if (write.fate != RecordFate::Written) {
+        m_outcome.recordError = write.reason;
+        m_outcome.recordDeferred = write.fate == RecordFate::Deferred;
         return;
     }
     m_outcome.recorded = true;

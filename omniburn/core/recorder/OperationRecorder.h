@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "omniburn/core/recorder/OperationOutcome.h"
-#include "omniburn/records/RecordsStore.h"
+#include "omniburn/records/RecordKeeper.h"
 
 class IKVMemProgram;
 
@@ -44,7 +44,7 @@ public:
     // The file the records go to; opened at the first record.
     void UseRecordsFile(const std::string& path);
     const std::string& RecordsFile() const { return m_recordsFile; }
-    void Close() { m_records.Close(); }
+    void Close() { m_records.Store().Close(); }
 
     // A new operation, started now: a fresh outcome named `operation`.
     OperationOutcome& Begin(const std::string& operation);
@@ -65,6 +65,6 @@ private:
     std::string m_station;
     std::string m_osUser;
     std::string m_recordsFile;
-    RecordsStore m_records;
+    RecordKeeper m_records;
     OperationOutcome m_outcome;
 };

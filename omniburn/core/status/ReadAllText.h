@@ -19,7 +19,7 @@ struct ReadAllSection {
     uint32_t address = 0;            // the region's start
     const uint8_t* bytes = nullptr;  // its `size` bytes as read; the caller's, alive while the section is
     uint32_t size = 0;
-    int dumpHeight = 0;  // the dump box's height in pixels
+    int dumpHeight = 0;  // the dump box's height in pixels for lines of READ_ALL_NOMINAL_LINE_HEIGHT
 };
 
 enum : size_t {
@@ -40,6 +40,10 @@ std::string ReadAllLine(const ReadAllSection& section, uint32_t line);
 
 // Lines [first, first + count) of the dump, each ending in "\n".
 std::string ReadAllLines(const ReadAllSection& section, uint32_t first, uint32_t count);
+
+// The line pitch the dump heights are given in; a font with taller lines
+// gets as many of its own lines (CKVReadAllDumpBox::FittingHeight).
+enum : int { READ_ALL_NOMINAL_LINE_HEIGHT = 20 };
 
 // min(20 * (length / 16) + 20, 500).
 int ReadAllDumpHeight(uint32_t length);

@@ -4,6 +4,7 @@
 // does, programming goes on as before.
 #include <nlohmann/json.hpp>
 
+#include "omniburn/recordserver/ServerSchema.h"
 #include "tests/omniburn/cli/CliBenchFixture.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/PostgresServer.h"
@@ -49,7 +50,7 @@ TEST_F(CliRecordsServer, SyncSendsWhatOperationsRecordedAndTheServerListsItAsThe
 
     r = Cli({"records", "sync"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "2 records sent to " + Shown() + "; 0 wait\n");
+    EXPECT_EQ(r.out, "2 sent, 2 new, to " + Shown() + "; 0 wait\n");
     r = Cli({"records", "--pending"});
     EXPECT_EQ(r.err, "omniburn-cli: nothing waits for " + Shown() + "\n");
 
@@ -71,6 +72,36 @@ TEST_F(CliRecordsServer, SyncSendsWhatOperationsRecordedAndTheServerListsItAsThe
     EXPECT_EQ(sync["sent"], 2);
     EXPECT_EQ(sync["stored"], 0) << "the server keeps each record once";
     EXPECT_EQ(server->Sql("SELECT count(*) FROM omniburn.records", "line"), "2");
+}
+
+TEST_F(CliRecordsServer, TheServerIsKnownByItsRecordsNotByHowTheSettingSpellsIt) {
+    ASSERT_EQ(Cli({"program", "-p", "Bench", "-f", image}).status, 0);
+    ASSERT_EQ(Cli({"read-id", "-p", "Bench"}).status, 0);
+    ASSERT_EQ(Cli({"records", "sync"}).out, "2 sent, 2 new, to " + Shown() + "; 0 wait\n");
+    // The same server, another TLS mode and another spelling of its port.
+    environment["OMNIBURN_RECORDS_SERVER"] = url + "&sslmode=disable&connect_timeout=9";
+    CliResult r = Cli({"records", "sync"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("0 sent, 0 new, to ", 0), 0u) << "nothing again: " << r.out;
+    EXPECT_NE(r.out.find("; 0 wait"), std::string::npos) << r.out;
+    r = Cli({"records", "--pending"});
+    EXPECT_NE(r.err.find("nothing waits for "), std::string::npos) << r.err;
+    ASSERT_EQ(Cli({"read-id", "-p", "Bench"}).status, 0);
+    r = Cli({"records", "sync"});
+    EXPECT_EQ(r.out.rfind("1 sent, 1 new, to ", 0), 0u) << r.out;
+    r = Cli({"records", "sync", "--all"});
+    EXPECT_EQ(r.out.rfind("3 sent, 0 new, to ", 0), 0u) << "a pass says that none were new: " << r.out;
+    EXPECT_EQ(server->Sql("SELECT count(*) FROM omniburn.records", "line"), "3");
+}
+
+TEST_F(CliRecordsServer, AListingTheServerRefusesWritesNothingOnStandardOutput) {
+    ASSERT_EQ(Cli({"read-id", "-p", "Bench"}).status, 0);
+    server->Stop();
+    for (const char* format : {"csv", "json", "table"}) {
+        const CliResult r = Cli({"records", "--server", "--format", format});
+        EXPECT_EQ(r.status, 6) << format;
+        EXPECT_EQ(r.out, "") << format << ": a redirected report must not look empty but fine";
+    }
 }
 
 TEST_F(CliRecordsServer, TheWorkspaceSettingNamesTheServerButMayNotHoldItsPassword) {
@@ -107,7 +138,7 @@ TEST_F(CliRecordsServer, TheWorkspaceSettingNamesTheServerButMayNotHoldItsPasswo
 struct TroubleCase {
     const char* what;
     void (*cause)(PostgresServer& server, std::map<std::string, std::string>& environment);
-    const char* reason;
+    std::string reason;
 };
 
 void PrintTo(const TroubleCase& c, std::ostream* out) { *out << c.what; }
@@ -124,7 +155,7 @@ TEST_P(CliServerTrouble, NeverTouchesProgramming) {
 
     r = Cli({"records", "sync"});
     EXPECT_EQ(r.status, 6);
-    EXPECT_EQ(r.out, "0 records sent to " + Shown() + "; 1 wait\n");
+    EXPECT_EQ(r.out, "0 sent, 0 new, to " + Shown() + "; 1 wait\n");
     EXPECT_NE(r.err.find("omniburn-cli: records server " + Shown() + ": "), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(GetParam().reason), std::string::npos) << r.err;
     EXPECT_EQ((r.out + r.err).find("s3cret"), std::string::npos) << "no password in any output";
@@ -147,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CliServerTrouble, ::testing::Values(
         s.Sql("CREATE SCHEMA omniburn; CREATE TABLE omniburn.schema (version integer, instance text);"
               "INSERT INTO omniburn.schema VALUES (99, 'x'); GRANT USAGE ON SCHEMA omniburn TO station;"
               "GRANT SELECT ON omniburn.schema TO station", "line");
-    }, "its records schema omniburn is version 99, newer than version 1"}), CaseName());
+    }, "its records schema omniburn is version 99, newer than version " + std::to_string(KV_SERVER_SCHEMA_VERSION)}), CaseName());
 
 TEST_F(CliRecordsServer, TheServerCommandsNeedAServerSet) {
     environment.erase("OMNIBURN_RECORDS_SERVER");

@@ -68,9 +68,9 @@ TEST_F(CliRecords, EachOperationIsRecordedWithItsBoardChipAndFile) {
 TEST_F(CliRecords, ADamagedRecordsFileNeverStopsProgramming) {
     dir.Write("workspace/records.sqlite", std::string(4096, '#'));
     const CliResult r = Cli({"program", "-p", "Bench", "-f", Image("image.qmf", "00000000")});
-    EXPECT_EQ(r.status, 6) << "programmed, but not recorded";
+    EXPECT_EQ(r.status, 6) << "programmed, but not recorded in the file";
     EXPECT_EQ(r.out, "Program successfully\n");
-    EXPECT_NE(r.err.find("omniburn-cli: Program NOT RECORDED: records file " + RecordsFile() +
+    EXPECT_NE(r.err.find("omniburn-cli: Program RECORD DEFERRED: records file " + RecordsFile() +
                          ": file is not a database"),
               std::string::npos)
         << r.err;
@@ -79,6 +79,34 @@ TEST_F(CliRecords, ADamagedRecordsFileNeverStopsProgramming) {
     const CliResult list = Cli({"records"});
     EXPECT_EQ(list.status, 6);
     EXPECT_EQ(list.out, "");
+}
+
+TEST_F(CliRecords, ARecordTheBusyFileCannotTakeWaitsBesideItAndMovesInWithTheNext) {
+    ASSERT_EQ(Cli({"read-id", "-p", "Bench"}).status, 0);
+    environment["OMNIBURN_RECORDS_WAIT_MS"] = "200";
+    CliResult r;
+    {
+        // Another process holds the file's write lock for longer than the wait.
+        RecordsDatabase db(RecordsFile());
+        db.Exec("BEGIN EXCLUSIVE");
+        r = Cli({"--json", "read-id", "-p", "Bench"});
+        db.Exec("COMMIT");
+    }
+    EXPECT_EQ(r.status, 6) << "scripts notice";
+    const nlohmann::json object = nlohmann::json::parse(r.out);
+    EXPECT_EQ(object["status"], "Read ID successfully");
+    EXPECT_TRUE(object["record_deferred"].get<bool>());
+    EXPECT_TRUE(object["record_id"].is_null());
+    EXPECT_EQ(object["record_uid"].get<std::string>().size(), 32u) << "the record's uid, as it will be in the file";
+    EXPECT_NE(r.err.find("omniburn-cli: Read ID RECORD DEFERRED: records file " + RecordsFile() +
+                         ": database is locked (kept in " + RecordsFile() + ".spool until the file takes it)"),
+              std::string::npos)
+        << r.err;
+    ASSERT_EQ(Cli({"read-id", "-p", "Bench"}).status, 0) << "the next record is written, and the deferred one with it";
+    const auto rows = Rows();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [&](const auto& row) { return row.at("uid") == object["record_uid"]; }), 1);
+    EXPECT_EQ(std::filesystem::file_size(RecordsFile() + ".spool"), 0u);
 }
 
 class CliRecordsQuery : public CliRecords {

@@ -161,16 +161,21 @@ TEST_P(HostUnusableRecords, NeverStopProgrammingAndAreSaidLoudly) {
     EXPECT_NE(outcome.recordError.find("records file " + RecordsFile() + ": "), std::string::npos)
         << outcome.recordError;
     EXPECT_NE(outcome.recordError.find(GetParam().reason), std::string::npos) << outcome.recordError;
+    EXPECT_TRUE(outcome.recordDeferred) << "the spool beside the file took it";
+    EXPECT_EQ(outcome.RecordTrouble().rfind("RECORD DEFERRED: records file " + RecordsFile(), 0), 0u);
     const std::vector<std::string> events = view.Events();
     ASSERT_GE(events.size(), 2u);
     EXPECT_EQ(events[events.size() - 2], "status Program successfully") << "the status first, then the news";
     EXPECT_EQ(events.back(), "job Program PASS");
 
-    // Put right while the host runs: the next operation is recorded.
+    // Put right while the host runs: the next operation is recorded, and the deferred one moves in with it.
     std::filesystem::remove_all(RecordsFile());
     ASSERT_TRUE(host->ReadId());
     EXPECT_TRUE(view.Outcomes().back().recorded) << view.Outcomes().back().recordError;
-    EXPECT_EQ(Records().size(), 1u);
+    const auto records = Records();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].at("uid"), outcome.recordUid);
+    EXPECT_EQ(records[0].at("operation"), "Program");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HostUnusableRecords, ::testing::Values(

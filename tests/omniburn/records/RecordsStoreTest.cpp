@@ -8,6 +8,7 @@
 #include "omniburn/records/RecordsSchema.h"
 #include "omniburn/records/RecordsStore.h"
 #include "tests/support/CaseName.h"
+#include "tests/support/RecordFilterWith.h"
 #include "tests/support/RecordsDatabase.h"
 #include "tests/support/TempDir.h"
 
@@ -60,7 +61,9 @@ TEST(RecordsStore, ANewFileHoldsEveryFieldOfARecord) {
         {"board", "Simulated Bench | /dev/x | Benchsim"}, {"chip_id", "AC9121"}, {"file_path", "/images/a.qmf"},
         {"file_sha256", std::string(64, 'a')}, {"operation", "Program"}, {"result", "-74"},
         {"result_name", "KV_MP_VERIFY_FAILED"}, {"status", "Program failed (KV_MP_VERIFY_FAILED)"},
-        {"messages", R"(["File CRC 0x1\r\nRead CRC 0x2","second \"quoted\" text"])"}, {"duration_ms", "1234"}};
+        {"messages", R"(["File CRC 0x1\r\nRead CRC 0x2","second \"quoted\" text"])"}, {"duration_ms", "1234"},
+        {"state", "done"}, {"seq", "1"}, {"pid", "<null>"}, {"process_start", "<null>"}, {"lot", "<null>"},
+        {"work_order", "<null>"}, {"operator", "<null>"}, {"board_serial", "<null>"}, {"simulated", "<null>"}};
     EXPECT_EQ(rows[0], expected);
 }
 
@@ -135,36 +138,53 @@ TEST_P(RecordsFilter, ReturnsTheMatchingRecordsOldestFirst) {
         const char* time;
         const char* product;
         int result;
+        RecordState state;
+        const char* lot;
+        const char* operation;
     } rows[] = {
-        {"2025-03-04T10:00:00.000Z", "A", 0},    // 1
-        {"2025-03-03T23:59:59.999Z", "B", -74},  // 2
-        {"2025-03-04T00:00:00.000Z", "A", -77},  // 3
-        {"2025-03-05T00:00:00.000Z", "B", 0},    // 4
-        {"2025-03-04T10:00:00.000Z", "B", -2},   // 5
+        {"2025-03-04T10:00:00.000Z", "A", 0, RecordState::Done, "L1", "Program"},        // 1
+        {"2025-03-03T23:59:59.999Z", "B", -74, RecordState::Done, "L1", "Verify"},       // 2
+        {"2025-03-04T00:00:00.000Z", "A", -77, RecordState::Done, "", "Program"},        // 3
+        {"2025-03-05T00:00:00.000Z", "B", 0, RecordState::Done, "L2", "Program"},        // 4
+        {"2025-03-04T10:00:00.000Z", "B", -2, RecordState::Done, "L2", "Program"},       // 5
+        {"2025-03-04T11:00:00.000Z", "A", -78, RecordState::Interrupted, "L1", "Program"},  // 6
+        {"2025-03-04T12:00:00.000Z", "A", -78, RecordState::Running, "L1", "Program"},      // 7
     };
     for (const auto& row : rows) {
         ProductionRecord r = Sample();
         r.time = row.time;
         r.product = row.product;
         r.result = row.result;
+        r.state = row.state;
+        r.lot = row.lot;
+        r.operation = row.operation;
+        r.pid = 1;  // a running row whose process is still there (init)
         ASSERT_TRUE(store.Insert(r));
     }
     std::vector<int> ids;
     ASSERT_TRUE(store.Query(GetParam().filter, [&](const ProductionRecord& r) { ids.push_back(static_cast<int>(r.id)); }));
     EXPECT_EQ(ids, GetParam().ids);
+    // A listing's rows are the same records.
+    std::vector<int> scanned;
+    ASSERT_TRUE(store.Scan(GetParam().filter, {RC_ID, RC_TIME}, [] {}, [&](const RecordRow& r) {
+        scanned.push_back(std::stoi(std::string(r[RC_ID].text, r[RC_ID].size)));
+    }));
+    EXPECT_EQ(scanned, GetParam().ids);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RecordsFilter, ::testing::Values(
-    FilterCase{"everything", {}, {2, 3, 1, 5, 4}},
-    FilterCase{"since is inclusive", {"2025-03-04T00:00:00.000Z", "", "", false}, {3, 1, 5, 4}},
-    FilterCase{"until is exclusive", {"", "2025-03-05T00:00:00.000Z", "", false}, {2, 3, 1, 5}},
-    FilterCase{"one day", {"2025-03-04T00:00:00.000Z", "2025-03-05T00:00:00.000Z", "", false}, {3, 1, 5}},
-    FilterCase{"a product exactly", {"", "", "B", false}, {2, 5, 4}},
-    FilterCase{"a product no record has", {"", "", "b", false}, {}},
-    FilterCase{"failed only", {"", "", "", true}, {2, 3, 5}},
-    FilterCase{"all filters at once", {"2025-03-04T00:00:00.000Z", "", "B", true}, {5}},
-    FilterCase{"the newest few, still oldest first", {"", "", "", false, 3}, {1, 5, 4}},
-    FilterCase{"the newest of a filter", {"", "", "B", false, 2}, {5, 4}}), CaseName());
+    FilterCase{"everything", {}, {2, 3, 1, 5, 6, 7, 4}},
+    FilterCase{"since is inclusive", FilterWith([](RecordFilter& f) { f.since = "2025-03-04T00:00:00.000Z"; }), {3, 1, 5, 6, 7, 4}},
+    FilterCase{"until is exclusive", FilterWith([](RecordFilter& f) { f.until = "2025-03-05T00:00:00.000Z"; }), {2, 3, 1, 5, 6, 7}},
+    FilterCase{"one day", FilterWith([](RecordFilter& f) { f.since = "2025-03-04T00:00:00.000Z"; f.until = "2025-03-05T00:00:00.000Z"; }), {3, 1, 5, 6, 7}},
+    FilterCase{"a product exactly", FilterWith([](RecordFilter& f) { f.product = "B"; }), {2, 5, 4}},
+    FilterCase{"a product no record has", FilterWith([](RecordFilter& f) { f.product = "b"; }), {}},
+    FilterCase{"a lot", FilterWith([](RecordFilter& f) { f.lot = "L2"; }), {5, 4}},
+    FilterCase{"an operation", FilterWith([](RecordFilter& f) { f.operation = "Verify"; }), {2}},
+    FilterCase{"failed only: the interrupted, never the running", FilterWith([](RecordFilter& f) { f.failedOnly = true; }), {2, 3, 5, 6}},
+    FilterCase{"all filters at once", FilterWith([](RecordFilter& f) { f.since = "2025-03-04T00:00:00.000Z"; f.product = "B"; f.failedOnly = true; }), {5}},
+    FilterCase{"the newest few, still oldest first", FilterWith([](RecordFilter& f) { f.newest = 3; }), {6, 7, 4}},
+    FilterCase{"the newest of a filter", FilterWith([](RecordFilter& f) { f.product = "B"; f.newest = 2; }), {5, 4}}), CaseName());
 
 TEST(RecordsUpgrade, AVersionOneFileIsUpgradedInPlaceKeepingItsRows) {
     TempDir dir;

@@ -1,5 +1,6 @@
 // The read-all viewer: one section per region with the core's texts, dump
-// boxes of min(20 x lines + 20, 500) pixels that paint their lines from the
+// boxes of min(20 x lines + 20, 500) pixels (more where the font's lines are
+// taller) in a font measured monospaced that paint their lines from the
 // bytes, the page moved by lines, pages, the thumb and the wheel (over the
 // boxes too), a box moved by its bar and keys, copies of lines, of a region
 // and of everything, and Close.
@@ -85,8 +86,9 @@ TEST_F(ReadAllViewer, ShowsEachRegionsLabelsAndDump) {
     EXPECT_EQ(boxes[0]->Text().toStdString(),
               "0x00000100  00 01 02 03 04 05 06 07  08 09 0A 0B 0C 0D 0E 0F \n"
               "0x00000110  10 11 12 13 ");
-    EXPECT_EQ(boxes[0]->height(), 40);
-    EXPECT_EQ(boxes[1]->height(), 500);
+    // The nominal heights (20 pixels a line), or more where this font's lines need it.
+    EXPECT_GE(boxes[0]->height(), 40);
+    EXPECT_GE(boxes[1]->height(), 500);
     viewer.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&viewer));
     EXPECT_EQ(boxes[0]->verticalScrollBar()->maximum(), 0) << "both lines show without scrolling";
@@ -96,13 +98,20 @@ TEST_F(ReadAllViewer, ShowsEachRegionsLabelsAndDump) {
               "0x00001104  F0 F1 F2 F3 F4 F5 F6 F7  F8 F9 FA FB FC FD FE FF ");
     EXPECT_EQ(boxes[0]->objectName(), "3000");
     EXPECT_EQ(boxes[1]->objectName(), "3001");
-    EXPECT_TRUE(QFontInfo(boxes[0]->font()).fixedPitch());
+    // Monospaced as measured: fontconfig's flag is not always right.
+    const QFontMetricsF metrics(boxes[0]->font());
+    for (const QChar c : QStringLiteral("x1 ABCDEF"))
+        EXPECT_DOUBLE_EQ(metrics.horizontalAdvance(c), metrics.horizontalAdvance(QLatin1Char('0'))) << c.toLatin1();
 
-    // 20 + four labels of 25 + the box + 30, twice.
-    const int height = 20 + (100 + 40 + 30) + (100 + 500 + 30);
+    // 20 + four labels (25 pixels, or the label font's taller line) + the box + 30, twice.
+    const int label = page->TitleLabels()[0]->height();
+    EXPECT_GE(label, 25);
+    EXPECT_GE(label, QFontMetrics(page->TitleLabels()[0]->font()).height());
+    const int first = 4 * label + boxes[0]->height() + 30;
+    const int height = 20 + first + 4 * label + boxes[1]->height() + 30;
     EXPECT_EQ(page->ContentHeight(), std::max(height, page->height()));
-    EXPECT_EQ(page->TitleLabels()[1]->y(), 20 + 100 + 40 + 30);
-    EXPECT_EQ(boxes[1]->y(), 20 + 170 + 100);
+    EXPECT_EQ(page->TitleLabels()[1]->y(), 20 + first);
+    EXPECT_EQ(boxes[1]->y(), 20 + first + 4 * label);
     EXPECT_EQ(viewer.ScrollBar()->maximum(), page->ContentHeight() - page->height());
     EXPECT_EQ(viewer.ScrollBar()->height(), page->height());
     EXPECT_LE(page->height() + viewer.CloseButton()->height(), viewer.height()) << "the buttons sit below the page";

@@ -95,8 +95,9 @@ TEST_F(WindowRecords, ARecordThatIsNotWrittenIsSaidOnTheStatusLineInRed) {
     Choose("Chip");
     Load(image);
     Program();
-    EXPECT_EQ(Status(), "Program successfully \u2014 Program NOT RECORDED: records file " + RecordsFile() +
-                            ": file is not a database (the file is damaged; it is left as it is)");
+    EXPECT_EQ(Status(), "Program successfully \u2014 Program RECORD DEFERRED: records file " + RecordsFile() +
+                            ": file is not a database (the file is damaged; it is left as it is) (kept in " +
+                            RecordsFile() + ".spool until the file takes it)");
     EXPECT_EQ(StatusColour(), QColor(Qt::red));
     EXPECT_EQ(Page().CountersLabel()->text(), "Programmed since start: 1 passed, 0 failed") << "the chip passed";
     EXPECT_THAT(Trace(), ::testing::Contains(::testing::StartsWith("I2CW bus=0 slave=0x50")));
@@ -120,6 +121,7 @@ TEST_F(WindowRecords, TheRecordsWindowShowsTheFileWithItsFilters) {
     EXPECT_EQ(records.Summary()->text().toStdString(), "2 records in " + RecordsFile());
     const QAbstractItemModel& model = *records.Table()->model();
     EXPECT_EQ(model.headerData(4, Qt::Horizontal).toString(), "Status");
+    EXPECT_EQ(model.headerData(6, Qt::Horizontal).toString(), "Lot");
     EXPECT_EQ(model.data(model.index(1, 4)).toString(), "Program failed (KV_MP_PROGRAM_FAILED)");
     EXPECT_EQ(model.data(model.index(0, 5)).toString(), "Chip");
 

@@ -10,11 +10,12 @@
 
 namespace {
 
-TEST(UserNotice, WithoutQtApplicationGoesToStandardError) {
+// The caller hands the text to the host instead (CKVPluginFrame::TellUser).
+TEST(UserNotice, WithoutQtApplicationShowsNothingAndSaysSo) {
     ASSERT_EQ(QCoreApplication::instance(), nullptr);
     testing::internal::CaptureStderr();
-    KVTellUser("i2c_log.txt: Permission denied");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "i2c_log.txt: Permission denied\n");
+    EXPECT_FALSE(KVTellUser("i2c_log.txt: Permission denied"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 TEST(UserNotice, WithQtApplicationShowsAMessageBox) {
@@ -33,7 +34,7 @@ TEST(UserNotice, WithQtApplicationShowsAMessageBox) {
     });
     closer.start();
     testing::internal::CaptureStderr();
-    KVTellUser("from the GUI thread");
+    EXPECT_TRUE(KVTellUser("from the GUI thread"));
     EXPECT_EQ(shown, "from the GUI thread");
 
     // From another thread the box still opens on the GUI thread.

@@ -123,32 +123,37 @@ void PrintTo(const SLogCase& c, std::ostream* os) { *os << c.what; }
 
 class FusemillLogFile : public FusemillOnBench, public ::testing::WithParamInterface<SLogCase> {};
 
+// Without a QApplication the reason opens the next message the host
+// fetches, once, and nothing goes to standard error by itself.
 TEST_P(FusemillLogFile, ANameThatIsNoPlainFileIsToldAndLeftAlone) {
     GetParam().make(m_folder);
     testing::internal::CaptureStderr();
     Load();
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), GetParam().told);
     const char* id = nullptr;
     EXPECT_EQ(Plugin()->ReadID(&id), 0) << "the chip is still served";
+    EXPECT_EQ(std::string(Plugin()->GetInfoMessage()), GetParam().told);
+    EXPECT_EQ(Plugin()->ReadID(&id), 0);
+    EXPECT_EQ(std::string(Plugin()->GetInfoMessage()), "") << "told once";
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(TempDir::Read(m_folder.File("target.txt")), "someone else's\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FusemillLogFile,
     ::testing::Values(SLogCase{"a folder", [](const TempDir& d) { std::filesystem::create_directory(d.File("i2c_log.txt")); d.Write("target.txt", "someone else's\n"); },
-                               "i2c_log.txt: Is a directory\n"},
+                               "i2c_log.txt: Is a directory"},
                       SLogCase{"a symbolic link",
                                [](const TempDir& d) {
                                    d.Write("target.txt", "someone else's\n");
                                    std::filesystem::create_symlink(d.File("target.txt"), d.File("i2c_log.txt"));
                                },
-                               "i2c_log.txt: Too many levels of symbolic links\n"},
+                               "i2c_log.txt: Too many levels of symbolic links"},
                       SLogCase{"a FIFO nobody reads",
                                [](const TempDir& d) {
                                    d.Write("target.txt", "someone else's\n");
                                    ASSERT_EQ(mkfifo(d.File("i2c_log.txt").c_str(), 0600), 0);
                                },
-                               "i2c_log.txt: No such device or address\n"}),
+                               "i2c_log.txt: No such device or address"}),
     CaseName());
 
 TEST_F(FusemillOnBench, AutomaticProgramFillsBlockZeroThenOneThenRefuses) {
@@ -278,9 +283,8 @@ TEST_F(FusemillOnBench, UnalignedShortBlockIsWrittenWordByWord) {
                              "I2CW bus=0 slave=0x40 alen=1 reg=0x22 len=4 data=ffff0102 => 0");
     EXPECT_EQ(words.back().substr(0, 58), "I2CW bus=0 slave=0x40 alen=1 reg=0x20 len=2 data=1904 => 0");
     EXPECT_EQ(Chip(0x1000, 104), [&] {
-        std::vector<uint8_t> expected(2, 0xFF);
-        expected.insert(expected.end(), data.begin(), data.end());
-        expected.resize(104, 0xFF);
+        std::vector<uint8_t> expected(104, 0xFF);
+        std::copy(data.begin(), data.end(), expected.begin() + 2);
         return expected;
     }());
 }

@@ -166,7 +166,9 @@ TEST_P(SettingsLookup, TakesTheFirstPlaceThatHasTheFile) {
     const std::string base = std::string(c.base) == "state" ? home.File(".local/state/omniburn")
                                                            : fs::path(settings.path).parent_path().string();
     EXPECT_EQ(settings.base, base);
-    if (std::string(c.base) == "state") EXPECT_TRUE(fs::is_directory(base));
+    if (std::string(c.base) == "state") {
+        EXPECT_TRUE(fs::is_directory(base));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SettingsLookup, ::testing::Values(
