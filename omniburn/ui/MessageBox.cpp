@@ -52,6 +52,15 @@ void KVShowFailure(QWidget* parent, const QString& operation, const QString& fai
     box.exec();
 }
 
+bool KVAskYesNo(QWidget* parent, const QString& question) {
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Omniburn"), question, QMessageBox::Yes | QMessageBox::No,
+                    parent);
+    box.setDefaultButton(QMessageBox::No);
+    box.setTextFormat(Qt::PlainText);
+    KeepTitleWhole(box);
+    return box.exec() == QMessageBox::Yes;
+}
+
 void KVShowMessage(QWidget* parent, const QString& text, MessageIcon icon) {
     QMessageBox box(QtIcon(icon), QStringLiteral("Omniburn"), text, QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);

@@ -8,6 +8,8 @@
 #include "omniburn/core/ProgrammingView.h"
 
 void KVShowMessage(QWidget* parent, const QString& text, MessageIcon icon = MessageIcon::None);
+// A question answered Yes or No (the default); whether it was Yes.
+bool KVAskYesNo(QWidget* parent, const QString& question);
 // The width a box's title bar needs to show its whole title: no box of the
 // program is narrower.
 int KVMessageBoxTitleRoom(const QWidget& box);

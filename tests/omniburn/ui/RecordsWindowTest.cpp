@@ -52,7 +52,7 @@ protected:
 
 TEST_F(WindowRecords, EveryOperationIsRecordedAndProgramsAreCounted) {
     Open();
-    EXPECT_EQ(Page().CountersLabel()->text(), "Programmed since start: 0 passed, 0 failed");
+    EXPECT_THAT(Page().CountersLabel()->text().toStdString(), ::testing::EndsWith(": none yet"));
     Choose("Chip");
     Load(image);
     Program();
@@ -63,7 +63,8 @@ TEST_F(WindowRecords, EveryOperationIsRecordedAndProgramsAreCounted) {
     modals.ExpectMessage();
     Program();
     EXPECT_EQ(Status(), "Program failed (KV_MP_PROGRAM_FAILED)");
-    EXPECT_EQ(Page().CountersLabel()->text(), "Programmed since start: 1 passed, 1 failed")
+    EXPECT_THAT(Page().CountersLabel()->text().toStdString(),
+                ::testing::EndsWith(": 1 passed, 1 failed, yield 50.0 %"))
         << "Read ID is no Program";
 
     const auto rows = Rows();
@@ -99,7 +100,10 @@ TEST_F(WindowRecords, ARecordThatIsNotWrittenIsSaidOnTheStatusLineInRed) {
                             ": file is not a database (the file is damaged; it is left as it is) (kept in " +
                             RecordsFile() + ".spool until the file takes it)");
     EXPECT_EQ(StatusColour(), QColor(Qt::red));
-    EXPECT_EQ(Page().CountersLabel()->text(), "Programmed since start: 1 passed, 0 failed") << "the chip passed";
+    // The counts are the records file's: a file that cannot be read says so instead of counting.
+    EXPECT_THAT(Page().CountersLabel()->text().toStdString(),
+                ::testing::StartsWith("Counts: records file " + RecordsFile() + ": file is not a database"));
+    EXPECT_EQ(Page().CountersLabel()->palette().color(QPalette::WindowText), QColor(Qt::red));
     EXPECT_THAT(Trace(), ::testing::Contains(::testing::StartsWith("I2CW bus=0 slave=0x50")));
 }
 
