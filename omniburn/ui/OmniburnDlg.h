@@ -118,7 +118,7 @@ private:
     // Device > Board opens: the boards are listed off this thread (a board
     // library may take a while), the menu says so meanwhile.
     void ListBoards();
-    void FillBoardMenu(const std::vector<std::string>& boards);
+    void FillBoardMenu(const BoardListing& listing);
     void ShowBoard();
 
     // Declared before the page: the plug-in goes before its board.

@@ -69,7 +69,7 @@ TEST_F(WindowRecords, EveryOperationIsRecordedAndProgramsAreCounted) {
 
     const auto rows = Rows();
     ASSERT_EQ(rows.size(), 3u);
-    const std::string board = BridgeConnection::ListBoards().at(0);
+    const std::string board = BridgeConnection::ListBoards().lines.at(0);
     for (const auto& r : rows) {
         EXPECT_EQ(r.at("front_end"), "window");
         EXPECT_EQ(r.at("board_index"), "0");
