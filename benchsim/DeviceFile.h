@@ -23,7 +23,6 @@ public:
     bool Present() const;
     // Removes the file, if it is still the one this connection holds.
     void Unplug();
-    const std::string& Path() const { return m_path; }
 
     // Whether `path` is a device file of this bench: a regular file that is
     // empty or holds a process id. Nothing else is ever written or removed.

@@ -40,6 +40,8 @@ CADBBoard::~CADBBoard() {
     m_i2c.reset();
 }
 
+std::wstring CADBBoard::Identity() const { return m_i2c ? m_i2c->Identity() : std::wstring(); }
+
 std::wstring CADBBoard::Serial() const { return KVToWide(Info() && Info()->devicePath ? Info()->devicePath : ""); }
 
 void CADBBoard::LogError(const std::wstring& message) {
@@ -83,7 +85,7 @@ bool CADBBoard::DiscoverSlaves() {
 }
 
 bool CADBBoard::JoinConnectionCount() {
-    m_count = std::make_unique<CConnectionCount>(Serial());
+    m_count = std::make_unique<CConnectionCount>(m_i2c->Identity());
     return m_count->Join(
                          [this] {
                              const int result = m_regmap->ForceDisableCache();

@@ -23,7 +23,6 @@ void CGuardedThread::Join() noexcept {
     if (!m_thread.joinable()) return;
     try {
         m_thread.join();
-        m_joined = true;
     } catch (...) {
     }
 }

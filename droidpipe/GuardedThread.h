@@ -21,12 +21,10 @@ public:
     CGuardedThread(CGuardedThread&&) noexcept = default;
     CGuardedThread& operator=(CGuardedThread&&) noexcept = default;
 
-    bool Started() const { return m_thread.joinable() || m_joined; }
     void Join() noexcept;
 
 private:
     std::jthread m_thread;
-    bool m_joined = false;
 };
 
 }  // namespace droidpipe

@@ -21,7 +21,6 @@ public:
     // Takes the resource whose board part is `board` off the list (searched
     // from the end); null when the list holds no such board.
     IManagedResource* Release(IKVBridgeBoard* board);
-    size_t Count() const { return m_resources.size(); }
 
 private:
     std::vector<IManagedResource*> m_resources;

@@ -90,7 +90,6 @@ void CIOREPWorkingThread::Run() {
     for (;;) {
         if (!m_keepRunning) {
             SendSignal(m_pidfd, m_pid, SIGKILL);
-            m_terminated = true;
             break;
         }
         if (m_pidfd >= 0) {

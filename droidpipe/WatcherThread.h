@@ -30,8 +30,6 @@ public:
     // Whether the process has ended (and was reaped).
     bool HasEnded() const { return m_ended; }
     bool WaitEnded(unsigned timeoutMs);
-    // Whether the process ended by itself rather than by Stop.
-    bool EndedByItself() const { return m_ended && !m_terminated; }
     // The exit status of a process that ended and was reaped; -1 while it
     // runs and when a signal ended it.
     int ExitStatus() const { return m_exitStatus; }
@@ -46,7 +44,6 @@ private:
     std::thread m_thread;
     std::atomic<bool> m_keepRunning{true};
     std::atomic<bool> m_ended{false};
-    std::atomic<bool> m_terminated{false};
     std::atomic<int> m_exitStatus{-1};
     std::mutex m_mutex;
     std::condition_variable m_changed;

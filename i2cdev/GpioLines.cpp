@@ -125,7 +125,7 @@ std::unique_ptr<CGpioLine> CGpioChips::Request(const std::string& node, unsigned
         }
         return nullptr;
     }
-    return std::unique_ptr<CGpioLine>(new CGpioLine(request.fd, name));
+    return std::unique_ptr<CGpioLine>(new CGpioLine(request.fd));
 }
 
 }  // namespace i2cdev

@@ -23,13 +23,10 @@ public:
     int Set(int level);
     int Get(int& level);
 
-    const std::string& Name() const { return m_name; }  // "gpiochip0 line 17"
-
 private:
     friend class CGpioChips;
-    CGpioLine(int fd, std::string name) : m_fd(fd), m_name(std::move(name)) {}
+    explicit CGpioLine(int fd) : m_fd(fd) {}
     int m_fd;
-    std::string m_name;
 };
 
 // The GPIO character devices of one board, each opened once.

@@ -25,7 +25,6 @@ public:
     // module, an adapter that only speaks SMBus, a bus already connected).
     bool Open(const std::string& node, std::string& reason);
 
-    unsigned long Functions() const { return m_functions; }
     bool Has(unsigned long function) const { return (m_functions & function) == function; }
 
     // One combined transfer: the messages with repeated starts, one stop.

@@ -26,8 +26,6 @@ public:
     int Reserved(STPageData* page) override;
     int ReleasePageData(STPageData* page) override;
 
-    const PageModel& Model() const { return m_model; }
-
 protected:
     bool event(QEvent* event) override;
 

@@ -12,8 +12,6 @@ public:
     // `base` is the folder relative paths count from; empty: the file's own.
     CChipSettings(std::string file, int board, std::string logFile, bool wireTiming = false, std::string base = {});
 
-    int Board() const { return m_board; }
-    const std::string& File() const { return m_file; }
     // "BoardK", the section the keys come from.
     std::string Section() const;
 

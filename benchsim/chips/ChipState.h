@@ -36,7 +36,6 @@ public:
                                             std::string& error, bool* created = nullptr);
 
     size_t Size() const { return m_size; }
-    const uint8_t* Data() const { return m_payload; }
     // Offsets outside the state read 0 and are not written.
     uint8_t Get(size_t offset) const { return offset < m_size ? m_payload[offset] : 0; }
     void Set(size_t offset, uint8_t value);

@@ -32,8 +32,6 @@ public:
     // disconnects.
     UploadPass SendPending(RecordsStore& store, bool connectAlways, bool fromStart = false);
 
-    const ServerAddress& Address() const { return m_address; }
-
 private:
     bool Connect(std::string& error);
     bool SendBatch(RecordsStore& store, int64_t& lastId, UploadPass& pass);

@@ -30,7 +30,6 @@ public:
     // it names no file, the adb device of that serial; an empty path
     // watches nothing.
     void WatchPath(const QString& path);
-    const QString& WatchedPath() const { return m_path; }
 
 signals:
     // A device with this node, system path or file path was removed.

@@ -113,7 +113,6 @@ void CKVMemFileEditorDlg::CreatePages(const FileEditorConfig& config, std::wstri
         QWidget* window = manager->Page();
         if (window->parentWidget() != m_pageHost) window->setParent(m_pageHost);
         window->hide();
-        manager->SetName(page.title);
         m_session.AddPage(iface, page.groupCount, page.title);
         m_tab->Bar()->addTab(KVQt(page.title));
         m_managers.push_back(std::move(manager));

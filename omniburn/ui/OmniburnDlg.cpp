@@ -116,6 +116,8 @@ void COmniburnDlg::BuildViewMenu() {
     QAction* log = m_logDock->toggleViewAction();
     log->setText(QStringLiteral("&Log Pane"));
     m_viewMenu->addAction(log);
+    m_resetCountersAction = m_viewMenu->addAction(QStringLiteral("Reset &Counters..."), this,
+                                                  [this] { m_mainPage->ResetCounters(); });
     SetStationMode(CKVStationSettings::StationMode(), false);
 }
 
@@ -181,12 +183,12 @@ void COmniburnDlg::ListBoards() {
         try {
             return BridgeConnection::ListBoards();
         } catch (...) {
-            return std::vector<std::string>();
+            return BoardListing();
         }
     };
     try {
         m_listing = std::jthread([this, list] {
-            const std::vector<std::string> boards = list();
+            const BoardListing boards = list();
             QMetaObject::invokeMethod(this, [this, boards] { FillBoardMenu(boards); }, Qt::QueuedConnection);
         });
     } catch (...) {
@@ -194,11 +196,20 @@ void COmniburnDlg::ListBoards() {
     }
 }
 
-void COmniburnDlg::FillBoardMenu(const std::vector<std::string>& boards) {
+void COmniburnDlg::FillBoardMenu(const BoardListing& listing) {
     m_listed = true;
     m_boardMenu->clear();
+    const std::vector<std::string>& boards = listing.lines;
+    // What a board library could not list comes last, greyed: the list may lack boards.
+    const auto problems = [&] {
+        if (!listing.problems.empty() && !boards.empty()) m_boardMenu->addSeparator();
+        for (const std::string& problem : listing.problems)
+            m_boardMenu->addAction(QString::fromStdString(problem).replace(QLatin1Char('&'), QStringLiteral("&&")))
+                ->setEnabled(false);
+    };
     if (boards.empty()) {
         m_boardMenu->addAction(QStringLiteral("No bridge board found"))->setEnabled(false);
+        problems();
         return;
     }
     auto* group = new QActionGroup(m_boardMenu);
@@ -215,6 +226,7 @@ void COmniburnDlg::FillBoardMenu(const std::vector<std::string>& boards) {
         action->setChecked(index == m_boardIndex);
         group->addAction(action);
     }
+    problems();
 }
 
 bool COmniburnDlg::ConnectBoard(int index) {

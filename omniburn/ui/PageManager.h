@@ -27,14 +27,11 @@ public:
     IKVRegMappingPage* Interface() const;
 
     QWidget* Page() const { return m_page; }
-    void SetName(const std::wstring& name) { m_name = name; }
-    const std::wstring& Name() const { return m_name; }
     const std::string& Error() const { return m_error; }
 
 private:
     KVDynamicLibrary m_library;
     PFN_DestoryPage m_destroy = nullptr;
     QWidget* m_page = nullptr;
-    std::wstring m_name;
     std::string m_error;
 };

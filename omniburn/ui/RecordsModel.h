@@ -13,7 +13,6 @@ public:
     using QAbstractTableModel::QAbstractTableModel;
 
     void SetRecords(std::vector<ProductionRecord> records);
-    const std::vector<ProductionRecord>& Records() const { return m_records; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

@@ -21,7 +21,6 @@ public:
         }
         return code;
     }
-    bool Any() const { return m_code != 0; }
     int Code() const { return m_code; }
     // "<what> failed (board code -12)"; empty when nothing failed.
     std::string Text() const {

@@ -24,7 +24,6 @@ public:
     }
     // Marks the start and the end of an operation made of several calls.
     void SetSpanning(bool spanning) { m_spanning = spanning; }
-    bool Spanning() const { return m_spanning; }
 
 private:
     std::recursive_mutex m_mutex;

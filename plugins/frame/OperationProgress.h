@@ -22,7 +22,6 @@ public:
         m_reported = mille;
         m_manager->SetProgress(m_done >= m_total ? 1.0 : static_cast<double>(m_done) / static_cast<double>(m_total));
     }
-    uint64_t Done() const { return m_done; }
 
 private:
     IKVMemProgramManager* m_manager;

@@ -25,7 +25,6 @@ public:
     QWidget** Get(const Factory& create);
     // Closes and deletes every page still alive; a later Get builds new ones.
     void Destroy();
-    bool Created() const { return m_created; }
 
 private:
     std::vector<QPointer<QWidget>> m_pages;  // a page the host deleted reads as null

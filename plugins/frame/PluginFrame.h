@@ -83,8 +83,6 @@ public:
     IKVMemProgramManager* Manager() const { return m_manager; }
     IKVBridgeBoard* Board() const { return m_board; }
     const std::wstring& ProductIniPath() const { return m_iniPath; }
-    const std::string& DetectID() const { return m_detectId; }
-    const uint8_t* IdCompareMask() const { return m_idMask; }
     CKVPluginMessages& Messages() { return m_messages; }
     // The first board call of the running operation that failed.
     CKVBusFailure& BusFailure() { return m_busFailure; }

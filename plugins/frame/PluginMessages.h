@@ -13,9 +13,7 @@ public:
     void Clear();
     void SetError(std::wstring_view text) { m_error = text; }
     void SetInfo(std::wstring_view text) { m_info = text; }
-    void AppendError(std::wstring_view text) { m_error += text; }
-    void AppendInfo(std::wstring_view text) { m_info += text; }
-    // Narrow (UTF-8) forms of the four above.
+    // Narrow (UTF-8) forms of the two above, and appends.
     void SetError(std::string_view text);
     void SetInfo(std::string_view text);
     void AppendError(std::string_view text);

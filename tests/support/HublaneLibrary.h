@@ -34,7 +34,7 @@ public:
 
 private:
     CHublaneLibrary() {
-        if (!m_library.Open(std::string(OMNIBURN_BIN_DIR) + "/libHublane.so")) {
+        if (!m_library.Open(OMNIBURN_BIN_DIR "/libHublane.so")) {
             ADD_FAILURE() << m_library.Error();
             return;
         }

@@ -45,8 +45,6 @@ public:
     void PowerChanged(bool on) override;
     void SingleWire(const SSingleWireFrame& frame, const CBenchPins& pins, std::vector<uint8_t>& answer) override;
 
-    bool InProgrammingMode() const { return m_programming; }
-
 protected:
     bool Answers(uint8_t address) const override;
     void OnWrite(uint8_t address, const std::vector<uint8_t>& bytes) override;
