@@ -1,11 +1,14 @@
 #include "omniburn/ui/OmniburnDlg.h"
 
 #include <QActionGroup>
+#include <QTabBar>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "omniburn/ui/AboutDlg.h"
 #include "omniburn/ui/LogPane.h"
@@ -25,6 +28,11 @@ constexpr int BANNER_WIDTH = 1000;
 constexpr int BANNER_HEIGHT = 70;
 constexpr int LAMP_PANE_WIDTH = 15;
 constexpr int CONNECTION_PANE_WIDTH = 80;
+// The log dock's height at the first start, and the least it keeps on a small screen.
+constexpr int LOG_LINES_HEIGHT = 200;
+constexpr int LOG_LEAST_HEIGHT = 110;
+// Frames and spacing of the tabs and the dock beyond their parts' own heights.
+constexpr int CHROME_MARGINS = 24;
 
 QColor StatusColour(uint32_t colour) {
     return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
@@ -57,6 +65,11 @@ COmniburnDlg::COmniburnDlg(const std::wstring& workspaceFolder, const std::wstri
     m_serverPane = new CKVRecordsServerPane(m_mainPage->Host().RecordsFile(), m_mainPage->Host().WorkspaceFolder());
     statusBar()->addPermanentWidget(m_serverPane);
     m_tabs->setCurrentIndex(0);
+    // At first as tall as the whole Main tab and a few lines of log need;
+    // a screen too small for that takes the height off the log first, then
+    // scrolls the tab (showEvent).
+    resize(width(), std::max(height(), Chrome() + m_mainPage->ContentHeight() +
+                                           (CKVStationSettings::LogPaneShown() ? LOG_LINES_HEIGHT : 0)));
 
     StartDeviceNotifications();
     Connect();
@@ -404,9 +417,19 @@ void COmniburnDlg::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
+int COmniburnDlg::Chrome() const {
+    return menuBar()->sizeHint().height() + width() * BANNER_HEIGHT / BANNER_WIDTH +
+           m_tabs->tabBar()->sizeHint().height() + statusBar()->sizeHint().height() + CHROME_MARGINS;
+}
+
 void COmniburnDlg::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     KVFitToScreen(this);
+    if (m_fitted || m_logDock->isHidden()) return;
+    m_fitted = true;
+    // The Main tab whole first; the log takes what is left, a few lines at least.
+    const int left = height() - Chrome() - m_mainPage->ContentHeight();
+    resizeDocks({m_logDock}, {std::max(left, LOG_LEAST_HEIGHT)}, Qt::Vertical);
 }
 
 void COmniburnDlg::resizeEvent(QResizeEvent* event) {

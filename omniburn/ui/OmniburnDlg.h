@@ -113,6 +113,8 @@ private:
     void BuildMenus();
     void BuildViewMenu();
     void BuildLogDock();
+    // The height of everything but the Main tab's page and the log.
+    int Chrome() const;
     void BuildStatusBar();
     void StartDeviceNotifications();
     void ShowConnection();
@@ -148,7 +150,8 @@ private:
     QAction* m_failureBoxesAction = nullptr;
     QAction* m_resetCountersAction = nullptr;
     QDockWidget* m_logDock = nullptr;
-    bool m_removed = false;  // the last board went away (rather than failing to connect)
+    bool m_removed = false;
+    bool m_fitted = false;  // the log dock has its first height  // the last board went away (rather than failing to connect)
     QAction* m_aboutAction = nullptr;
     CKVDeviceWatcher* m_watcher = nullptr;
     QString m_devicePath;

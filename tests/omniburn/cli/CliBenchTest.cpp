@@ -208,7 +208,7 @@ TEST_F(CliBench, OneStepCommandsAndWhatAProductDoesNotOffer) {
     Product("Erases", "Erase=-76\nErrorMessage=cells stuck\\nat row 3\\n\n");
     r = Cli({"erase", "-p", "Erases"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "Erase failed (KV_MP_ERASE_FAILED)\n");
+    EXPECT_EQ(r.out, "Erase failed (KV_MP_ERASE_FAILED): cells stuck\n");
     EXPECT_EQ(r.err, "message: cells stuck\nmessage: at row 3\n") << "a break at the end starts no line";
 }
 

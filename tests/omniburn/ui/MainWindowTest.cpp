@@ -88,7 +88,7 @@ TEST_F(WindowTest, ResultsStayInTheStatusPaneInTheirColourUntilTheNext) {
 
     modals.ExpectMessage();
     Click(Page().ReadIdButton());
-    EXPECT_EQ(Status(), "Read ID failed (KV_MP_VERIFY_FAILED)");
+    EXPECT_EQ(Status(), "Read ID failed (KV_MP_VERIFY_FAILED): chip said no");
     EXPECT_EQ(StatusColour(), QColor(Qt::red));
     EXPECT_THAT(modals.Messages(), ElementsAre("chip said no"));
     // A failure looks like one: the critical icon, the operation and its failure over the plug-in's text.

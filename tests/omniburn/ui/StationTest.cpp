@@ -86,7 +86,7 @@ TEST_F(Station, EveryStatusLineAndMessageIsALogLineWithItsTimeBoardOperationAndC
                                 board + " | Load | Load file successfully",
                                 board + " | Program | Program successfully",
                                 board + " | Program | wrote 64 bytes",
-                                board + " | Program | Program failed (KV_MP_PROGRAM_FAILED)",
+                                board + " | Program | Program failed (KV_MP_PROGRAM_FAILED): cell stuck",
                                 board + " | Program | cell stuck",
                                 board + " | Program | at 0x10",
                             }));
