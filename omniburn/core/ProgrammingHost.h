@@ -127,6 +127,8 @@ public:
 
     // Who runs the host, for its records: "window" or "cli".
     void SetFrontEnd(const std::string& name) { m_recorder.SetFrontEnd(name); }
+    // The lot, work order and operator every record carries from now on.
+    void SetRecordTags(const RecordTags& tags) { m_recorder.SetTags(tags); }
     // The records file of the workspace (set by Initialize).
     const std::string& RecordsFile() const { return m_recorder.RecordsFile(); }
 

@@ -116,6 +116,8 @@ void COmniburnDlg::BuildViewMenu() {
     QAction* log = m_logDock->toggleViewAction();
     log->setText(QStringLiteral("&Log Pane"));
     m_viewMenu->addAction(log);
+    m_resetCountersAction = m_viewMenu->addAction(QStringLiteral("Reset &Counters..."), this,
+                                                  [this] { m_mainPage->ResetCounters(); });
     SetStationMode(CKVStationSettings::StationMode(), false);
 }
 

@@ -93,6 +93,7 @@ public:
     QAction* PropertiesAction() const { return m_propertiesAction; }
     QAction* StationModeAction() const { return m_stationModeAction; }
     QAction* FailureBoxesAction() const { return m_failureBoxesAction; }
+    QAction* ResetCountersAction() const { return m_resetCountersAction; }
     QDockWidget* LogDock() const { return m_logDock; }
     QAction* AboutAction() const { return m_aboutAction; }
     bool IsConnected() const { return m_connected; }
@@ -142,6 +143,7 @@ private:
     QAction* m_propertiesAction = nullptr;
     QAction* m_stationModeAction = nullptr;
     QAction* m_failureBoxesAction = nullptr;
+    QAction* m_resetCountersAction = nullptr;
     QDockWidget* m_logDock = nullptr;
     bool m_removed = false;  // the last board went away (rather than failing to connect)
     QAction* m_aboutAction = nullptr;

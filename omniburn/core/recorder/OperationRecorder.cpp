@@ -76,6 +76,9 @@ void OperationRecorder::Write(const RecordFacts& facts) {
     record.status = m_outcome.status;
     record.messages = m_outcome.messages;
     record.durationMs = m_outcome.durationMs;
+    record.lot = m_tags.lot;
+    record.workOrder = m_tags.workOrder;
+    record.operatorName = m_tags.operatorName;
     const RecordWrite write = m_records.Write(record);
     m_outcome.recordUid = record.uid;
     if (write.fate != RecordFate::Written) {

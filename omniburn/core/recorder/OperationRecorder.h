@@ -18,6 +18,13 @@
 
 class IKVMemProgram;
 
+// What a line tags every record of a station with; empty: not given.
+struct RecordTags {
+    std::string lot;
+    std::string workOrder;
+    std::string operatorName;  // who runs the station
+};
+
 // What a record tells besides the outcome itself: the host as it stands
 // when the operation ends.
 struct RecordFacts {
@@ -41,6 +48,9 @@ public:
         m_boardIndex = index;
         m_boardDescription = description;
     }
+    // The lot, work order and operator of the records from now on.
+    void SetTags(const RecordTags& tags) { m_tags = tags; }
+    const RecordTags& Tags() const { return m_tags; }
     // The file the records go to; opened at the first record.
     void UseRecordsFile(const std::string& path);
     const std::string& RecordsFile() const { return m_recordsFile; }
@@ -65,6 +75,7 @@ private:
     std::string m_station;
     std::string m_osUser;
     std::string m_recordsFile;
+    RecordTags m_tags;
     RecordKeeper m_records;
     OperationOutcome m_outcome;
 };

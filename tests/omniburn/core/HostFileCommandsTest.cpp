@@ -273,13 +273,32 @@ TEST_F(HostTest, AnImageLoadedBeforeAnyProductBelongsToTheFirstChosen) {
     EXPECT_EQ(view.FilePath(), "");
 }
 
-TEST_F(HostTest, NoPagesNoFileEditor) {
-    Product("P", "Capabilities=0x10\n");
-    StartWith("P");
+TEST_F(HostTest, WithoutPagesTheFileEditorIsOfferedAndSaysWhetherItWrote) {
+    // A plug-in that edits by itself needs no page.
+    Product("Self", "Capabilities=0x10\nEdit=0\n");
+    Product("Pageless", "Capabilities=0x10\n");
+    StartWith("Self");
     Load(Bin("image.bin", 4));
-    EXPECT_FALSE(host->Controls().fileEditor);
-    EXPECT_FALSE(host->EditFile()) << "an editor without pages would show nothing and say it succeeded";
-    EXPECT_EQ(CountCalls("P", "BeginEdit"), 0);
+    ASSERT_TRUE(host->Controls().fileEditor);
+    view.Clear();
+    ASSERT_TRUE(host->EditFile());
+    EXPECT_EQ(view.Events(), (std::vector<std::string>{"status Edit file successfully"}));
+    EXPECT_EQ(CountCalls("Self", "Edit file=yes"), 1);
+
+    // The built-in editor with no page writes only what its Save writes.
+    Select("Pageless");
+    Load(Bin("image.bin", 4));
+    for (const bool wrote : {false, true}) {
+        view.editor = [wrote](const FileEditorRequest& request) {
+            EXPECT_NE(request.wrote, nullptr);
+            if (request.wrote) *request.wrote = wrote;
+            return 0;
+        };
+        view.Clear();
+        ASSERT_TRUE(host->EditFile());
+        EXPECT_EQ(view.Events(), (std::vector<std::string>{
+                                     "editor", wrote ? "status Edit file successfully" : "status Edit file: nothing was written"}));
+    }
 }
 
 TEST_F(HostTest, AnUnchangedFileIsNotOfferedForSaving) {
