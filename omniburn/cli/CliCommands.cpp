@@ -65,7 +65,8 @@ public:
         const bool connected = connection.Connect(board) != nullptr;
         if (!connected) view.Note(KVBoardNotConnected(board, connection));
         host->SetBridgeBoard(connection.Board());
-        host->SetBoardIdentity(board, connection.Description());
+        host->SetBoardIdentity(board, connection.Description(), connection.Label().path,
+                               connected ? (connection.Label().simulated ? 1 : 0) : -1);
         return connected;
     }
 
@@ -215,7 +216,9 @@ CommandOutput RunBoards(const CliOptions&, CliView& view) {
     const BoardListing listing = BridgeConnection::ListBoards();
     for (size_t i = 0; i < listing.lines.size(); ++i) {
         view.PrintLine(std::to_string(i) + "\t" + listing.lines[i]);
-        output.yield["boards"].push_back({{"index", i}, {"description", listing.lines[i]}});
+        const BoardLabel label = KVBoardLabelOfListing(listing.lines[i]);
+        output.yield["boards"].push_back(
+            {{"index", i}, {"description", listing.lines[i]}, {"device", label.path}, {"simulated", label.simulated}});
     }
     // A list that may lack boards (no adb server, refused settings) is no success.
     for (const std::string& problem : listing.problems) {

@@ -656,6 +656,11 @@ void COmniburnMainDlg::ShowBoard(const QString& text, const QString& tooltip, bo
     m_simulated->setVisible(!text.isEmpty() && simulated);
 }
 
+int COmniburnMainDlg::ContentHeight() const {
+    const auto* scroll = findChild<QScrollArea*>(QStringLiteral("mainScroll"));
+    return scroll && scroll->widget() ? scroll->widget()->sizeHint().height() : sizeHint().height();
+}
+
 void COmniburnMainDlg::ShowReady() {
     m_result->ShowReady();
     ResetBar();

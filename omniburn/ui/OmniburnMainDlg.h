@@ -69,6 +69,8 @@ public:
     bool StationMode() const { return m_stationMode; }
     void SetFailureBoxes(bool on) { m_failureBoxes = on; }
 
+    // The height the page needs to show all of it without scrolling.
+    int ContentHeight() const;
     // No result stands any more (a new connection or board): "Ready".
     void ShowReady();
     // Offers the commands anew after the connection changed.

@@ -174,11 +174,11 @@ TEST_F(WindowTest, AFailedJobSaysSoInTheStatusAndTheResultBeforeItsBox) {
     });
     Click(Page().BlankCheckButton());
     WaitIdle();
-    EXPECT_EQ(statusUnderTheBox, "Blank check failed (KV_BB_TIMEOUT)");
-    EXPECT_EQ(resultUnderTheBox, "FAIL | Blank Check: Blank check failed (KV_BB_TIMEOUT)");
+    EXPECT_EQ(statusUnderTheBox, "Blank check failed (KV_BB_TIMEOUT): no answer from the chip");
+    EXPECT_EQ(resultUnderTheBox, "FAIL | Blank Check: Blank check failed (KV_BB_TIMEOUT): no answer from the chip");
     EXPECT_EQ(box, "Omniburn - Blank Check / Blank check failed (KV_BB_TIMEOUT) / no answer from the chip");
     EXPECT_EQ(icon, QMessageBox::Critical);
-    EXPECT_EQ(Status(), "Blank check failed (KV_BB_TIMEOUT)");
+    EXPECT_EQ(Status(), "Blank check failed (KV_BB_TIMEOUT): no answer from the chip");
     EXPECT_EQ(StatusColour(), QColor(Qt::red));
     EXPECT_EQ(Page().ResultArea()->VerdictColour(), QColor(0xC6, 0x28, 0x28));
 }
@@ -196,7 +196,8 @@ TEST_F(WindowTest, APlugInThatThrowsFromProgramLeavesTheWindowRunning) {
     });
     Click(Page().ProgramButton());
     WaitIdle();
-    EXPECT_EQ(Status(), "Program failed (KV_MP_UNKNOWN_ERROR)");
+    EXPECT_EQ(Status(), "Program failed (KV_MP_UNKNOWN_ERROR): Program stopped: the plug-in's ProgramFile failed with "
+                        "an exception (the test plug-in's ProgramFile throws)");
     EXPECT_EQ(StatusColour(), QColor(Qt::red));
     EXPECT_EQ(message, "Program stopped: the plug-in's ProgramFile failed with an exception "
                        "(the test plug-in's ProgramFile throws)");
