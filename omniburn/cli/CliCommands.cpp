@@ -45,9 +45,14 @@ public:
     }
 
     // Index of the product, or -1 (after a note) when the workspace has none of that name.
+    // The name as the file has it, or as `products` shows it (bytes that are
+    // no UTF-8 as \xNN), so that a listed name can be given as it is listed.
     int FindProduct(const std::string& name) {
         const auto& products = host->Products();
-        const auto it = std::find(products.begin(), products.end(), KVToWide(name));
+        auto it = std::find(products.begin(), products.end(), KVToWide(name));
+        if (it == products.end())
+            it = std::find_if(products.begin(), products.end(),
+                              [&](const std::wstring& product) { return KVVisibleText(KVToNarrow(product)) == name; });
         if (it == products.end()) {
             view.Note("unknown product '" + name + "' (see 'omniburn-cli products')");
             return -1;
@@ -197,8 +202,9 @@ CommandOutput RunProducts(const CliOptions& options, CliView& view) {
     CommandOutput output;
     output.yield["products"] = KVJson::array();
     for (const std::wstring& name : session.host->Products()) {
+        // Shown as the terminal shows it in JSON too: a name that is no UTF-8 stays usable.
         view.PrintLine(KVToNarrow(name));
-        output.yield["products"].push_back(KVToNarrow(name));
+        output.yield["products"].push_back(KVVisibleText(KVToNarrow(name)));
     }
     return output;
 }
