@@ -5,7 +5,10 @@
 //    bench that takes no time: each format against the .bin (goal: within
 //    1.05x);
 //  - each format once with Timing=wire: the wall time against the bus time
-//    the bus trace adds up (goal: within 1.1x);
+//    the bus trace adds up (goal: within 1.1x), and the processor time the
+//    Program spends waiting for the wire (its processor time less that of
+//    the same Program on a bench that takes no time) against its wall time
+//    (goal: at most 1 %);
 //  - the 4631's Read ID that switches the chip (a second without supply):
 //    its processor time (goal: below 50 ms for the whole process), against
 //    one that finds the chip switched.
@@ -101,15 +104,15 @@ void CheckChip(const std::string& folder, const std::string& sample) {
         Fail("the chip does not hold the sample");
 }
 
-// Program, then Verify, of the sample in `format`.
-double ProgramAndVerify(const std::string& folder, const std::string& format, const std::string& sample) {
+// Program, then Verify, of the sample in `format`: the Program's run and the wall time of both.
+std::pair<SRun, double> ProgramAndVerify(const std::string& folder, const std::string& format, const std::string& sample) {
     const std::string file = kSamples + "/AC912x." + format;
     const SRun program = Cli(folder, {"program", "-p", "AC912x OTP", "-f", file});
     if (program.out != "Program successfully\n") Fail("program ." + format + ": " + program.out);
     const SRun verify = Cli(folder, {"verify", "-p", "AC912x OTP", "-f", file});
     if (verify.out != "Verify successfully\n") Fail("verify ." + format + ": " + verify.out);
     CheckChip(folder, sample);
-    return program.wall + verify.wall;
+    return {program, program.wall + verify.wall};
 }
 
 // The wire time the trace's time stamps add up to.
@@ -147,11 +150,14 @@ int main() {
     const std::vector<std::string> formats = {"bin", "hex", "qmf"};
 
     std::printf("Program + Verify of the 912x sample (%zu bytes), omniburn-cli on the simulated bench\n", sample.size());
-    std::vector<std::vector<double>> times(formats.size());
+    std::vector<std::vector<double>> times(formats.size()), programCpu(formats.size());
     for (int round = 0; round < kRounds; ++round)
         for (size_t f = 0; f < formats.size(); ++f) {
-            Bench(folder, "", "912x");
-            times[f].push_back(ProgramAndVerify(folder, formats[f], sample));
+            // Time stamps as under Timing=wire, so that only the waiting differs.
+            Bench(folder, "TraceTime=1\n", "912x");
+            const auto [program, wall] = ProgramAndVerify(folder, formats[f], sample);
+            times[f].push_back(wall);
+            programCpu[f].push_back(program.cpu);
         }
     const double reference = Median(times[0]);
     std::printf("no wire time, median of %d interleaved rounds (min-max):\n", kRounds);
@@ -167,11 +173,17 @@ int main() {
     std::vector<double> wired;
     for (const std::string& format : formats) {
         Bench(folder, "Timing=wire\nTraceTime=1\n", "912x");
-        const double wall = ProgramAndVerify(folder, format, sample);
+        const auto [program, wall] = ProgramAndVerify(folder, format, sample);
         const double bus = BusTime(folder);
         wired.push_back(wall);
         std::printf("  .%s wall %6.2f s  against the trace's bus time %6.2f s  ratio %.3f (goal <= 1.1) %s\n",
                     format.c_str(), wall, bus, wall / bus, Met(wall / bus <= 1.1));
+        const size_t f = &format - formats.data();
+        const double untimed = Median(programCpu[f]), waiting = std::max(0.0, program.cpu - untimed);
+        std::printf("  .%s Program %6.2f s wall, %4.0f ms processor against %3.0f ms without wire time: %3.0f ms "
+                    "waiting, %.2f %% of the wall (goal <= 1 %%) %s\n",
+                    format.c_str(), program.wall, program.cpu * 1e3, untimed * 1e3, waiting * 1e3,
+                    100 * waiting / program.wall, Met(waiting <= 0.01 * program.wall));
     }
     for (size_t f = 1; f < formats.size(); ++f)
         std::printf("  .%s against .bin: ratio %.3f (goal <= 1.05) %s\n", formats[f].c_str(), wired[f] / wired[0],

@@ -16,13 +16,17 @@ std::string KnownChips() {
 }  // namespace
 
 CBoardContext::~CBoardContext() {
-    if (m_open) TraceEvent(CTraceLine("DISCONNECT").Result(KV_BB_SUCCESS));
+    if (!m_open) return;
+    // The wire time still ahead is the last call's: the operation takes it.
+    if (!m_unplugged) m_clock.CatchUp();
+    TraceEvent(CTraceLine("DISCONNECT").Result(KV_BB_SUCCESS));
 }
 
 void CBoardContext::TraceEvent(CTraceLine line) {
     const CWireClock::Duration at = m_clock.Event();
     if (m_traceTime) line.Time(at, {});
     m_trace.Write(line);
+    m_trace.Flush();
 }
 
 void CBoardContext::Trace(const CTraceLine& line) {
@@ -31,10 +35,15 @@ void CBoardContext::Trace(const CTraceLine& line) {
     const CWireClock::SSegment segment = m_clock.Settle();
     if (!m_traceTime) {
         m_trace.Write(line);
-        return;
+    } else {
+        CTraceLine stamped = line;
+        m_trace.Write(stamped.Time(segment.at, segment.wire));
     }
-    CTraceLine stamped = line;
-    m_trace.Write(stamped.Time(segment.at, segment.wire));
+    if (segment.wait) {
+        // The bench waits for the wire: the time to write what it kept.
+        m_trace.Flush();
+        m_clock.CatchUp();
+    }
 }
 
 bool CBoardContext::Open(const SBenchConfig& config, const SBoardSettings& settings, std::string& error) {
@@ -68,7 +77,7 @@ bool CBoardContext::Open(const SBenchConfig& config, const SBoardSettings& setti
     }
 
     if (!m_device.Plug(settings.deviceFile, error)) return false;
-    if (!m_trace.Open(settings.traceFile, error)) return false;
+    if (!m_trace.Open(settings.traceFile, config.wireTiming, error)) return false;
 
     if (chip) {
         const auto factory = [&chip](CChipState& state) { chip->Factory(state); };
@@ -96,7 +105,9 @@ bool CBoardContext::Open(const SBenchConfig& config, const SBoardSettings& setti
     m_bus.PinsChanged(m_pins);
 
     m_open = true;
+    m_wireTiming = config.wireTiming;
     m_clock.Start(config.wireTiming);
+    if (CBenchChip* chip = m_bus.Chip()) chip->UseWireTime(&m_clock.SegmentStart());
     TraceEvent(CTraceLine("CONNECT").Dec("board", settings.index).Word("chip", settings.chip).Result(0));
     return true;
 }
@@ -117,8 +128,16 @@ bool CBoardContext::Unplugged() {
 
 CBoardContext::CCall CBoardContext::Begin() {
     std::unique_lock lock(m_mutex);
-    m_clock.BeginCall();
-    if (!Unplugged() && m_faults.UnplugsBeforeCall()) Unplug("fault");
+    const CWireClock::Clock::time_point now = m_clock.BeginCall();
+    // Under Timing=wire the device file is looked at once per LEAD of the
+    // clock, not at every transfer of a Program: a removal counts from the
+    // call after that.
+    bool gone = m_unplugged;
+    if (!gone && (!m_wireTiming || now - m_deviceSeen >= CWireClock::LEAD)) {
+        gone = Unplugged();
+        m_deviceSeen = now;
+    }
+    if (!gone && m_faults.UnplugsBeforeCall()) Unplug("fault");
     return CCall(std::move(lock), !m_unplugged);
 }
 

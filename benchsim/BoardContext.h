@@ -51,7 +51,8 @@ public:
 
     // For the modules, during a call. Trace ends a segment of the call: the
     // line gets the time the bus, the pins and the chip took since the last
-    // one, and under Timing=wire the call waits that time out first.
+    // one, and under Timing=wire the call waits for the wire once it is
+    // further ahead than CWireClock::LEAD.
     void Trace(const CTraceLine& line);
     void AddI2CBits(uint64_t bits) { m_clock.AddI2CBits(bits, m_kHz); }
     void AddPinEdge() { m_clock.Add(std::chrono::microseconds(m_gpioEdgeUs)); }
@@ -84,6 +85,8 @@ private:
     CChipBus m_bus;
     CBenchPins m_pins;
     CWireClock m_clock;
+    bool m_wireTiming = false;  // Timing=wire: the device file is looked at once per CWireClock::LEAD
+    CWireClock::Clock::time_point m_deviceSeen{};
     bool m_traceTime = false;
     unsigned m_gpioEdgeUs = 0;
     unsigned m_kHz = 100;  // after connect

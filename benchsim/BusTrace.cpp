@@ -78,24 +78,78 @@ CTraceLine& CTraceLine::Time(std::chrono::nanoseconds at, std::chrono::nanosecon
 }
 
 CBusTrace::~CBusTrace() {
+    if (m_tail.joinable()) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_closing = true;
+        }
+        m_wake.notify_one();
+        m_tail.join();
+    }
+    std::lock_guard lock(m_mutex);
+    WriteOut();
     if (m_fd >= 0) close(m_fd);
 }
 
-bool CBusTrace::Open(const std::string& path, std::string& error) {
+bool CBusTrace::Open(const std::string& path, bool keep, std::string& error) {
     if (path.empty()) return true;
     std::error_code ignored;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
     m_fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (m_fd < 0) error = "the trace file " + path + " cannot be opened: " + std::strerror(errno);
-    return m_fd >= 0;
+    if (m_fd < 0) {
+        error = "the trace file " + path + " cannot be opened: " + std::strerror(errno);
+        return false;
+    }
+    m_keep = keep;
+    if (m_keep) m_tail = std::thread([this] { Tail(); });
+    return true;
 }
 
 void CBusTrace::Write(const CTraceLine& line) {
     if (m_fd < 0) return;
-    // One write per line: the line reaches the file whole and at once.
-    const std::string text = line.Text() + '\n';
-    const ssize_t ignored = ::write(m_fd, text.data(), text.size());
-    (void)ignored;
+    std::unique_lock lock(m_mutex);
+    m_kept += line.Text();
+    m_kept += '\n';
+    ++m_lines;
+    if (!m_keep || m_kept.size() >= 65536) WriteOut();
+    if (m_tailIdle) {
+        m_tailIdle = false;
+        lock.unlock();
+        m_wake.notify_one();
+    }
+}
+
+void CBusTrace::Flush() {
+    if (m_fd < 0) return;
+    std::lock_guard lock(m_mutex);
+    WriteOut();
+}
+
+void CBusTrace::WriteOut() {
+    // One write for what is kept: the lines reach the file whole, in order.
+    for (size_t at = 0; at < m_kept.size();) {
+        const ssize_t written = ::write(m_fd, m_kept.data() + at, m_kept.size() - at);
+        if (written <= 0) break;
+        at += static_cast<size_t>(written);
+    }
+    m_kept.clear();
+}
+
+// Writes what is kept once no line has come for IDLE; waits for the next
+// line without waking while there is nothing to write.
+void CBusTrace::Tail() {
+    std::unique_lock lock(m_mutex);
+    while (!m_closing) {
+        if (m_kept.empty() && m_tailIdle) {
+            m_wake.wait(lock);
+            continue;
+        }
+        const uint64_t seen = m_lines;
+        m_wake.wait_for(lock, IDLE);
+        if (m_lines != seen || m_closing) continue;
+        WriteOut();
+        m_tailIdle = true;
+    }
 }
 
 }  // namespace benchsim

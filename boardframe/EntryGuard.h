@@ -38,6 +38,8 @@ protected:
     }
 
 private:
-    // Only inside a catch block.
-    void Failed(const char* entry) noexcept;
+    // Only inside a catch block. Visible, so that a library whose board
+    // classes are linked by others (Droidpipe) can export it: the entry
+    // points above are inline and end up in the caller's code.
+    __attribute__((visibility("default"))) void Failed(const char* entry) noexcept;
 };

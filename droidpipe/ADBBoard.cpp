@@ -35,10 +35,20 @@ CADBBoard::CADBBoard(BRIDGEDEVICEINFO* info) : CKVBoardFrame(info) {
 
 CADBBoard::~CADBBoard() {
     LeaveConnectionCount();
+    // Each module leaves its own shell (the root shell, then adb's): the
+    // three at once take about as long as one, as at construction. One
+    // whose thread cannot start leaves after the others.
+    {
+        CGuardedThread regmap([&] { m_regmap.reset(); });
+        CGuardedThread ext([&] { m_ext.reset(); });
+        CGuardedThread i2c([&] { m_i2c.reset(); });
+    }
     m_regmap.reset();
     m_ext.reset();
     m_i2c.reset();
 }
+
+std::wstring CADBBoard::Identity() const { return m_i2c ? m_i2c->Identity() : std::wstring(); }
 
 std::wstring CADBBoard::Serial() const { return KVToWide(Info() && Info()->devicePath ? Info()->devicePath : ""); }
 
@@ -83,7 +93,7 @@ bool CADBBoard::DiscoverSlaves() {
 }
 
 bool CADBBoard::JoinConnectionCount() {
-    m_count = std::make_unique<CConnectionCount>(Serial());
+    m_count = std::make_unique<CConnectionCount>(m_i2c->Identity());
     return m_count->Join(
                          [this] {
                              const int result = m_regmap->ForceDisableCache();

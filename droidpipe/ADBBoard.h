@@ -27,7 +27,7 @@ public:
     // and joins the connection count. Any failure leaves the modules failed.
     explicit CADBBoard(BRIDGEDEVICEINFO* info);
     // Leaves the connection count, then the regmap, device-control and I2C
-    // modules leave their shells; the record is freed.
+    // modules leave their shells, at the same time; the record is freed.
     ~CADBBoard() override;
     CADBBoard(const CADBBoard&) = delete;
     CADBBoard& operator=(const CADBBoard&) = delete;
@@ -39,6 +39,9 @@ public:
     // Why the board could not be set up ("I2C module: Switching to root
     // failed"); empty when it was.
     const std::string& Problem() const { return m_problem; }
+    // The device's identity as its I2C module learnt it (its hardware
+    // serial), which names its lock and connection count; empty without module.
+    std::wstring Identity() const;
 
 protected:
     // The I2C module while its shell runs and it is not failed, else null.

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "droidpipe/DeviceIdentity.h"
 #include "droidpipe/ReplyText.h"
 #include "droidpipe/ResultText.h"
 #include "droidpipe/ShellQuote.h"
@@ -32,10 +33,31 @@ uint8_t HexByte(const std::wstring& text, size_t at) {
 
 }  // namespace
 
-CADBI2CModule::CADBI2CModule(const wchar_t* serial) : CADBModule(serial), m_deviceLock(Serial()) {
+CADBI2CModule::CADBI2CModule(const wchar_t* serial) : CADBModule(serial), m_identity(Serial()) {
     if (IS_LOG) CreateLogFile(L"I2C");
-    if (!RunADB() || !CheckADBStatus() || !ChangeDir()) SetADBError();
+    if (!RunADB() || !CheckADBStatus() || !ChangeDir() || !LearnIdentity()) SetADBError();
+    m_deviceLock = std::make_unique<CDeviceLock>(m_identity);
     m_present = {};
+}
+
+bool CADBI2CModule::LearnIdentity() {
+    std::wstring values[2];
+    const wchar_t* const properties[2] = {L"ro.serialno", L"ro.boot.serialno"};
+    for (int i = 0; i < 2; ++i) {
+        const std::wstring command = std::wstring(L"getprop ") + properties[i];
+        std::wstring reply;
+        const int result = Exchange(command, "GetIdentity", reply);
+        if (result != KV_BB_SUCCESS) {
+            Fail(result == KV_BB_DEVICE_NOT_RUNNING ? L" The device went away" : L" Command \"getprop\" is not responding");
+            return false;
+        }
+        const std::vector<std::wstring> lines = CompleteLines(WithoutEcho(reply, command));
+        values[i] = lines.empty() ? std::wstring() : lines.front();
+        if (!values[i].empty()) break;
+    }
+    m_identity = DeviceIdentity(values[0], values[1], Serial());
+    LogMsg(L" Device identity " + Escaped(m_identity), false);
+    return true;
 }
 
 CADBI2CModule::~CADBI2CModule() = default;
@@ -71,22 +93,24 @@ int CADBI2CModule::Transfer(bool write, __I2CTRANSACTION* t) {
         return KV_BB_SLAVE_DEVICE_NOT_FOUND;
     }
     // One transfer at a time on the device, over all processes.
-    switch (m_deviceLock.Acquire()) {
+    switch (m_deviceLock->Acquire(LOCK_WAIT_TIME.load())) {
     case CDeviceLock::Result::Held:
         break;
     case CDeviceLock::Result::Busy:
-        LogTransfer("KV_BB_BUS_BUSY: another process held the device for " + std::to_string(CDeviceLock::WAIT_MS) + " ms",
+        LogTransfer("KV_BB_BUS_BUSY: " +
+                        (m_deviceLock->Holder().empty() ? std::string("another process") : m_deviceLock->Holder()) +
+                        " held the device for " + std::to_string(LOCK_WAIT_TIME.load()) + " ms",
                     write, *t);
         return KV_BB_BUS_BUSY;
     case CDeviceLock::Result::Unavailable:
-        LogTransfer("KV_BB_DEVICE_OPEN_FAILED: the device's lock " + m_deviceLock.Path() + " cannot be opened", write, *t);
+        LogTransfer("KV_BB_DEVICE_OPEN_FAILED: the device's lock " + m_deviceLock->Name() + " cannot be had", write, *t);
         return KV_BB_DEVICE_OPEN_FAILED;
     }
     // The lock stays taken while a late reply is out: its command may still be at the driver's files.
     struct Unlock {
         CADBI2CModule& module;
         ~Unlock() {
-            if (!module.IsTimeout()) module.m_deviceLock.Release();
+            if (!module.IsTimeout()) module.m_deviceLock->Release();
         }
     } unlock{*this};
     if (IsTimeout() && !ClrOutput()) return KV_BB_NO_RESPONSE;

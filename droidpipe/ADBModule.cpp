@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "droidpipe/DeviceLock.h"
 #include "droidpipe/ReplyText.h"
 #include "droidpipe/ResultText.h"
 #include "shared/KVResult.h"
@@ -15,6 +16,7 @@ std::atomic<int> CADBModule::IS_LOG{1};
 std::atomic<unsigned> CADBModule::RETRY_DELAY_TIME{1};
 std::atomic<unsigned> CADBModule::MAX_RETRY_COUNT{500};
 std::atomic<unsigned> CADBModule::CMD_DELAY_TIME{1};
+std::atomic<unsigned> CADBModule::LOCK_WAIT_TIME{CDeviceLock::WAIT_MS};
 std::atomic<int> CADBModule::ADB_CHECK_FLAG[4] = {1, 1, 1, 1};
 std::wstring CADBModule::ADB_CMD[4] = {L"su", L"mount", L"mount -t debugfs debugfs /sys/kernel/debug",
                                        L"cd /sys/kernel/debug/kv-regmap"};
@@ -24,6 +26,7 @@ void CADBModule::RestoreDefaults() {
     RETRY_DELAY_TIME = 1;
     MAX_RETRY_COUNT = 500;
     CMD_DELAY_TIME = 1;
+    LOCK_WAIT_TIME = CDeviceLock::WAIT_MS;
     for (auto& flag : ADB_CHECK_FLAG) flag = 1;
     ADB_CMD[0] = L"su";
     ADB_CMD[1] = L"mount";
@@ -97,10 +100,30 @@ void CADBModule::LogResult(bool success, const std::string& errorText, const std
     m_log.Result(success, errorText, operation);
 }
 
-void CADBModule::Fail(const std::wstring& reason) {
-    LogMsg(reason, true);
+void CADBModule::Fail(const std::wstring& reason, bool isError) {
+    LogMsg(reason, isError);
     const size_t text = reason.find_first_not_of(L' ');
     if (m_problem.empty()) m_problem = text == std::wstring::npos ? reason : reason.substr(text);
+}
+
+void CADBModule::FailNoReply(int result, const std::wstring& notResponding, bool isError) {
+    // A shell that ended: the device was unplugged, rebooted or adb lost it.
+    if (result == KV_BB_DEVICE_NOT_RUNNING) Fail(L" The device went away (its shell ended)");
+    else Fail(notResponding, isError);
+}
+
+int CADBModule::Step(const std::wstring& command, std::wstring& reply) {
+    return RunCmd(command) ? GetRetString(reply) : KV_BB_DEVICE_NOT_RUNNING;
+}
+
+void CADBModule::SetDeadline(std::chrono::steady_clock::time_point deadline) { m_deadline = deadline; }
+
+unsigned CADBModule::LeftMs(unsigned budgetMs) const {
+    if (m_deadline == std::chrono::steady_clock::time_point{}) return budgetMs;
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(m_deadline - std::chrono::steady_clock::now()).count();
+    if (left <= 0) return 0;
+    return static_cast<unsigned long long>(left) < budgetMs ? static_cast<unsigned>(left) : budgetMs;
 }
 
 bool CADBModule::HasPrompt(const std::wstring& reply) {
@@ -127,7 +150,7 @@ unsigned CADBModule::ReplyBudgetMs() const {
     // The budget of MAX_RETRY_COUNT polls of RETRY_DELAY_TIME each, as time.
     const unsigned long long delay = RETRY_DELAY_TIME.load() > 0 ? RETRY_DELAY_TIME.load() : 1;
     const unsigned long long budget = delay * MAX_RETRY_COUNT.load();
-    return budget > 0x7fffffffull ? 0x7fffffffu : static_cast<unsigned>(budget);
+    return LeftMs(budget > 0x7fffffffull ? 0x7fffffffu : static_cast<unsigned>(budget));
 }
 
 namespace {
@@ -234,14 +257,14 @@ bool CADBModule::SetMarker(const wchar_t* marker) {
 }
 
 int CADBModule::RunADB() {
-    if (!m_channel.Start(m_serial)) {
+    if (!m_channel.Start(m_serial, L"", LeftMs(CShellChannel::HANDSHAKE_MS))) {
         Fail(L"adb -s " + m_serial + L" shell failed! (" + KVToWide(m_channel.Error()) + L")");
         return 0;
     }
     std::wstring reply;
     m_prompt.clear();
-    if (GetRetString(reply) != KV_BB_SUCCESS) {
-        Fail(L"adb -s " + m_serial + L" shell failed!");
+    if (const int result = GetRetString(reply); result != KV_BB_SUCCESS) {
+        FailNoReply(result, L"adb -s " + m_serial + L" shell failed!");
         return 0;
     }
     // With su ahead, su's reply is the only one of this shell (and leaving
@@ -266,8 +289,8 @@ int CADBModule::CheckADBStatus() {
         // su starts a new shell, with its own prompt.
         m_userPrompt = m_prompt;
         m_prompt.clear();
-        if (!RunCmd(ADB_CMD[0]) || GetRetString(reply) != KV_BB_SUCCESS) {
-            Fail(L" Command \"su\" is not responding");
+        if (const int result = Step(ADB_CMD[0], reply); result != KV_BB_SUCCESS) {
+            FailNoReply(result, L" Command \"su\" is not responding");
             return 0;
         }
         const std::wstring output = WithoutEcho(reply, ADB_CMD[0]);
@@ -275,6 +298,7 @@ int CADBModule::CheckADBStatus() {
                                      output.compare(output.size() - m_userPrompt.size(), m_userPrompt.size(), m_userPrompt) == 0;
         if (userPromptAgain || output.find(ROOT_PROMPT) == std::wstring::npos) {
             m_prompt = m_userPrompt;
+            m_refused = true;
             Fail(L" Switching to root failed");
             return 0;
         }
@@ -290,18 +314,18 @@ int CADBModule::CheckADBStatus() {
         LogMsg(L" Switch to root", false);
     }
     if (!ADB_CHECK_FLAG[1]) return 1;
-    if (!RunCmd(ADB_CMD[1]) || GetRetString(reply) != KV_BB_SUCCESS) {
-        LogMsg(L" Command \"mount\" is not responding", false);
-        if (m_problem.empty()) m_problem = L"Command \"mount\" is not responding";
+    if (const int result = Step(ADB_CMD[1], reply); result != KV_BB_SUCCESS) {
+        FailNoReply(result, L" Command \"mount\" is not responding", false);
         return 0;
     }
     if (WithoutEcho(reply, ADB_CMD[1]).find(L"/sys/kernel/debug") != std::wstring::npos) return 1;
     if (!ADB_CHECK_FLAG[2]) {
+        m_refused = true;
         Fail(L" Debugfs not found");
         return 0;
     }
-    if (!RunCmd(ADB_CMD[2]) || GetRetString(reply) != KV_BB_SUCCESS) {
-        Fail(L" Command \"mount\" is not responding");
+    if (const int result = Step(ADB_CMD[2], reply); result != KV_BB_SUCCESS) {
+        FailNoReply(result, L" Command \"mount\" is not responding");
         return 0;
     }
     LogMsg(L" Mount debugfs", false);
@@ -311,11 +335,12 @@ int CADBModule::CheckADBStatus() {
 int CADBModule::ChangeDir() {
     if (!ADB_CHECK_FLAG[3]) return 1;
     std::wstring reply;
-    if (!RunCmd(ADB_CMD[3]) || GetRetString(reply) != KV_BB_SUCCESS) {
-        Fail(L" Command \"cd\" is not responding");
+    if (const int result = Step(ADB_CMD[3], reply); result != KV_BB_SUCCESS) {
+        FailNoReply(result, L" Command \"cd\" is not responding");
         return 0;
     }
     if (WithoutEcho(reply, ADB_CMD[3]).find(L"No such file") != std::wstring::npos) {
+        m_refused = true;
         Fail(L" Changing directory failed");
         return 0;
     }

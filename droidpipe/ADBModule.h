@@ -13,6 +13,7 @@
 // su) ends at the first '#' or '$' after its first character.
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <string>
 
@@ -59,6 +60,9 @@ public:
     int ClrOutput();
     // Why the module failed, as its log says it; empty while it has not.
     const std::wstring& Problem() const { return m_problem; }
+    // The set-up failed because the device said no (no root, no debug file
+    // system, no driver folder), not because it did not answer or went away.
+    bool Refused() const { return m_refused; }
     // 1 while the shell runs.
     int IsRunning();
     // Ends the shell at once, without typing exit: adbd hangs its terminal
@@ -70,6 +74,10 @@ public:
     void SetADBError() { m_failed = 1; }
     // The timeout flag: the last reply did not complete within the retry budget.
     int IsTimeout() const { return m_timeout; }
+    // Every wait of the module (the shell's start, each reply) ends by this
+    // time at the latest, whatever its own budget: for a probe that must
+    // not outlast its deadline. None by default.
+    void SetDeadline(std::chrono::steady_clock::time_point deadline);
 
     void LogMsg(const std::wstring& text, bool isError);
     // The line of a call that ended in an exception (the board frame's
@@ -93,6 +101,9 @@ public:
     static std::atomic<unsigned> RETRY_DELAY_TIME;
     static std::atomic<unsigned> MAX_RETRY_COUNT;
     static std::atomic<unsigned> CMD_DELAY_TIME;
+    // How long an I2C transfer waits for the device's lock held by another
+    // process before it gives KV_BB_BUS_BUSY, ms.
+    static std::atomic<unsigned> LOCK_WAIT_TIME;
     static std::atomic<int> ADB_CHECK_FLAG[4];
     static std::wstring ADB_CMD[4];
     static const wchar_t USER_PROMPT = L'$';
@@ -112,10 +123,17 @@ protected:
     bool Complete(const std::wstring& reply) const;
     // Gives the shell the prompt `marker`; false when its reply did not end in it.
     bool SetMarker(const wchar_t* marker);
-    // Logs the reason as an error and keeps it as the module's problem.
-    void Fail(const std::wstring& reason);
+    // Logs the reason (as an error, unless told) and keeps it as the module's problem.
+    void Fail(const std::wstring& reason, bool isError = true);
+    // Fails a step that got no reply (`result`): the device went away when
+    // its shell ended, else `notResponding`.
+    void FailNoReply(int result, const std::wstring& notResponding, bool isError = true);
+    // RunCmd and GetRetString: 0, or why no reply came.
+    int Step(const std::wstring& command, std::wstring& reply);
     bool ChannelEnded();
     unsigned ReplyBudgetMs() const;
+    // budgetMs, or what is left until the deadline when that is less.
+    unsigned LeftMs(unsigned budgetMs) const;
 
     CShellChannel m_channel;
     std::atomic<int> m_alive{1};
@@ -127,6 +145,7 @@ protected:
     std::wstring m_prompt;       // the marker a reply ends in; empty: the first '#' or '$' ends it
     std::wstring m_userPrompt;   // the marker of the shell su was typed into, when it has one
     bool m_root = false;         // su has started a root shell
+    bool m_refused = false;      // a set-up step was refused (Refused())
     // The CMD_DELAY_TIME pause, before every command of a shell that keeps
     // its own prompt: a reply there may end early, at a '#' or '$' of its
     // output, with the command still running. Every other command follows
@@ -134,6 +153,7 @@ protected:
     // of the shell that reads next: the terminal keeps what is typed.
     bool m_pauseAlways = false;
     std::wstring m_problem;
+    std::chrono::steady_clock::time_point m_deadline{};
 };
 
 }  // namespace droidpipe

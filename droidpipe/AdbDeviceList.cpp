@@ -1,37 +1,58 @@
 #include "droidpipe/AdbDeviceList.h"
 
 #include <algorithm>
+#include <chrono>
 
+#include "droidpipe/BoardNumbering.h"
 #include "droidpipe/DeviceProbes.h"
 #include "droidpipe/GuardedThread.h"
+#include "droidpipe/IdentityCache.h"
+#include "shared/common/TextConvert.h"
 
 namespace droidpipe {
 
-int CAdbDeviceList::Rebuild() { return Rebuild(ListAdbDevices()); }
+int CAdbDeviceList::Rebuild() {
+    const SListingSettings settings = ReadListingSettings(DroidpipeIniPath());
+    std::string problem;
+    const std::vector<SListedDevice> listed = ListAdbDevices(problem);
+    const int count = Rebuild(listed, settings);
+    if (!problem.empty()) m_problems.insert(m_problems.begin(), KVToWide(problem));
+    return count;
+}
 
-int CAdbDeviceList::Rebuild(const std::vector<SListedDevice>& listed) {
+int CAdbDeviceList::Rebuild(const std::vector<SListedDevice>& listed, const SListingSettings& settings) {
     m_records.clear();
+    m_problems = settings.problems;
     m_listed = listed;
     std::vector<std::unique_ptr<CKVAdbInfo>> records;
     for (const SListedDevice& device : m_listed) {
         auto info = std::make_unique<CKVAdbInfo>();
         info->stateText = device.state;
         info->serial = device.serial;
+        info->identity = device.serial;
         info->state = CKVAdbInfo::StateOf(device.state);
         info->connection = CKVAdbInfo::ConnectionOf(device.serial);
         records.push_back(std::move(info));
     }
     {
-        // A record whose thread cannot start stays unprobed, so unusable.
+        // Every device at once, each within the same deadline. A record
+        // whose thread cannot start stays unprobed: not responding.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(settings.probeTimeoutMs);
         std::vector<CGuardedThread> probes;
         probes.reserve(records.size());
-        for (auto& info : records) probes.emplace_back([record = info.get()] { ProbeDevice(*record); });
+        for (auto& info : records)
+            probes.emplace_back([record = info.get(), deadline] { ProbeDevice(*record, deadline); });
     }
+    // A device that did not tell its identity now keeps the one it told last time.
+    CIdentityCache identities;
+    identities.Load();
     for (auto& info : records) {
-        if (!info->usable) continue;
+        if (info->identityAsked) identities.Learn(info->serial, info->identity);
+        else if (const std::wstring known = identities.Find(info->serial); !known.empty()) info->identity = known;
         info->Describe();
-        m_records.push_back(std::move(info));
     }
+    identities.Save();
+    m_records = NumberBoards(std::move(records), settings.pins, m_problems);
     return Count();
 }
 
@@ -41,7 +62,11 @@ const CKVAdbInfo* CAdbDeviceList::Record(int index) const {
 
 void CAdbDeviceList::PreferFirst(const std::wstring& serial) {
     if (serial.empty()) return;
-    const auto found = std::find_if(m_records.begin(), m_records.end(), [&](const auto& r) { return r->serial == serial; });
+    const auto found = std::find_if(m_records.begin(), m_records.end(), [&](const auto& r) {
+        return r->condition == BOARD_USABLE &&
+               (r->serial == serial ||
+                std::find(r->otherSerials.begin(), r->otherSerials.end(), serial) != r->otherSerials.end());
+    });
     if (found != m_records.end() && found != m_records.begin()) std::iter_swap(m_records.begin(), found);
 }
 

@@ -15,7 +15,10 @@ struct SListedDevice {
 
 // The devices the server lists, within 4000 ms; a server that does not run
 // is started first (`adb start-server`, as `adb devices` would). Nothing
-// when no server can be had or it does not answer in time.
-std::vector<SListedDevice> ListAdbDevices();
+// when no server can be had or it does not answer in time, and then
+// `problem` says why, naming the server's address; it stays empty where
+// no server answers on the usual address and there is no adb program to
+// start one (a computer without Android tools).
+std::vector<SListedDevice> ListAdbDevices(std::string& problem);
 
 }  // namespace droidpipe

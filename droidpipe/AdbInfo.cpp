@@ -49,4 +49,38 @@ void CKVAdbInfo::Describe() {
     ReplaceAll(description, L"%v", manufacturer);
 }
 
+std::wstring CKVAdbInfo::ConditionText() const {
+    switch (condition) {
+    case BOARD_USABLE:
+        return L"";
+    case BOARD_NOT_RESPONDING:
+        return L"not responding";
+    case BOARD_STATE:
+        return stateText.empty() ? L"listed without a state" : stateText;
+    case BOARD_REFUSED:
+        return L"not usable: " + (problem.empty() ? std::wstring(L"its shell cannot reach the driver") : problem);
+    case BOARD_ABSENT:
+        return L"not listed by adb";
+    default:
+        return L"no device: a number between pinned boards";
+    }
+}
+
+std::wstring CKVAdbInfo::Summary() const {
+    std::wstring line;
+    if (condition == BOARD_USABLE) {
+        line = description;
+        // The format's tab would read as a field of the board listing.
+        for (size_t at; (at = line.find(L" \t ")) != std::wstring::npos;) line.replace(at, 3, L" ");
+        for (wchar_t& c : line)
+            if (c == L'\t') c = L' ';
+    } else if (state == ADB_STATE_OFFLINE || state == ADB_STATE_UNAUTHORIZED) {
+        line = description + L": " + ConditionText();
+    } else {
+        line = ConditionText();
+    }
+    for (size_t i = 0; i < otherSerials.size(); ++i) line += (i == 0 ? L", also " : L" and ") + otherSerials[i];
+    return line;
+}
+
 }  // namespace droidpipe

@@ -1,13 +1,7 @@
 #include "droidpipe/DeviceLock.h"
 
-#include <sys/file.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <chrono>
 #include <thread>
-
-#include "droidpipe/SharedObjectFolder.h"
 
 namespace droidpipe {
 
@@ -20,67 +14,47 @@ using Clock = std::chrono::steady_clock;
 constexpr auto POLL = std::chrono::microseconds(200);
 constexpr auto HEAD_START = std::chrono::milliseconds(1);
 
-bool Try(int fd, int operation) {
-    for (;;) {
-        if (flock(fd, operation | LOCK_NB) == 0) return true;
-        if (errno != EINTR) return false;
-    }
-}
-
 }  // namespace
 
-CDeviceLock::CDeviceLock(const std::wstring& serial)
-    : m_lockPath(SharedObjectPath(L"Droidpipe-" + serial + L"-Lock")),
-      m_waitPath(SharedObjectPath(L"Droidpipe-" + serial + L"-LockWait")) {}
-
-CDeviceLock::~CDeviceLock() {
-    Release();
-    if (m_lock >= 0) close(m_lock);
-    if (m_wait >= 0) close(m_wait);
-}
-
-bool CDeviceLock::OpenFiles() {
-    if (m_lock < 0) m_lock = OpenSharedObject(m_lockPath, ESharedBy::EveryUser, true);
-    if (m_wait < 0) m_wait = OpenSharedObject(m_waitPath, ESharedBy::EveryUser, true);
-    return m_lock >= 0 && m_wait >= 0;
-}
+CDeviceLock::CDeviceLock(const std::wstring& identity)
+    : m_lock(L"Droidpipe-" + identity + L"-Lock"), m_wait(L"Droidpipe-" + identity + L"-LockWait") {}
 
 CDeviceLock::Result CDeviceLock::Acquire(unsigned timeoutMs) {
-    if (m_held) return Result::Held;
-    if (!OpenFiles()) return Result::Unavailable;
-    // Nobody waits (the wait file takes an exclusive lock): try at once.
-    bool othersWait = true;
-    if (Try(m_wait, LOCK_EX)) {
-        flock(m_wait, LOCK_UN);
-        othersWait = false;
-    }
-    if (!othersWait && Try(m_lock, LOCK_EX)) {
-        m_held = true;
-        return Result::Held;
-    }
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    // Say that we wait; someone's quick look at the wait file may be in the way a moment.
-    while (!Try(m_wait, LOCK_SH)) {
-        if (Clock::now() >= deadline) return Result::Busy;
-        std::this_thread::sleep_for(POLL);
-    }
-    if (othersWait) std::this_thread::sleep_for(HEAD_START);
-    for (;;) {
-        if (Try(m_lock, LOCK_EX)) {
-            m_held = true;
+    if (m_lock.IsHeld()) return Result::Held;
+    m_holder.clear();
+    const bool othersWait = m_wait.IsTaken();
+    if (!othersWait) {
+        switch (m_lock.TryAcquire()) {
+        case CAbstractLock::Try::Held:
+            return Result::Held;
+        case CAbstractLock::Try::Failed:
+            return Result::Unavailable;
+        case CAbstractLock::Try::Taken:
             break;
         }
-        if (Clock::now() >= deadline) break;
+    }
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    // Say that we wait, unless another waiter says so already.
+    m_wait.TryAcquire();
+    if (othersWait) std::this_thread::sleep_for(HEAD_START);
+    Result result = Result::Busy;
+    for (;;) {
+        const CAbstractLock::Try attempt = m_lock.TryAcquire();
+        if (attempt != CAbstractLock::Try::Taken) {
+            result = attempt == CAbstractLock::Try::Held ? Result::Held : Result::Unavailable;
+            break;
+        }
+        if (Clock::now() >= deadline) {
+            m_holder = m_lock.Holder();
+            break;
+        }
+        if (!m_wait.IsHeld()) m_wait.TryAcquire();
         std::this_thread::sleep_for(POLL);
     }
-    flock(m_wait, LOCK_UN);
-    return m_held ? Result::Held : Result::Busy;
+    m_wait.Release();
+    return result;
 }
 
-void CDeviceLock::Release() {
-    if (!m_held) return;
-    flock(m_lock, LOCK_UN);
-    m_held = false;
-}
+void CDeviceLock::Release() { m_lock.Release(); }
 
 }  // namespace droidpipe

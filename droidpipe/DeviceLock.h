@@ -2,16 +2,20 @@
 // The lock that every process of every user on this computer takes around
 // one register transfer on a device, so that the register address, size
 // and data that one transfer writes into the driver's files are never
-// mixed with another's: an exclusive flock on the file
-// "Droidpipe-SERIAL-Lock" of the shared-object folder (mode 0666, opened
-// without following links). The kernel lets go of it when its holder dies.
+// mixed with another's. It is named after the device's identity (its
+// hardware serial, DeviceIdentity.h), so that one device reached under two
+// adb serials (USB and `adb tcpip`) has one lock: "Droidpipe-IDENTITY-Lock",
+// an abstract socket name (CAbstractLock), which only a live process can
+// hold and no user can take away for good.
 //
-// flock does not queue its waiters, so a process that must wait says so
-// with a shared lock on "Droidpipe-SERIAL-LockWait", and one that comes
-// for the lock while others wait lets them go first: two processes that
-// hammer one device take turns.
+// Waiters are not queued, so a process that must wait says so by holding
+// "Droidpipe-IDENTITY-LockWait" (one waiter speaks for all), and one that
+// comes for the lock while others wait lets them go first: two processes
+// that hammer one device take turns.
 
 #include <string>
+
+#include "droidpipe/AbstractLock.h"
 
 namespace droidpipe {
 
@@ -19,25 +23,25 @@ class CDeviceLock {
 public:
     static constexpr unsigned WAIT_MS = 5000;
 
-    explicit CDeviceLock(const std::wstring& serial);
-    ~CDeviceLock();
+    explicit CDeviceLock(const std::wstring& identity);
     CDeviceLock(const CDeviceLock&) = delete;
     CDeviceLock& operator=(const CDeviceLock&) = delete;
 
     enum class Result { Held, Busy, Unavailable };
     // Takes the lock, waiting at most timeoutMs: Busy when another
-    // process held it all along, Unavailable when its file cannot be had.
+    // process held it all along (Holder() then says who), Unavailable when
+    // no socket could be had.
     Result Acquire(unsigned timeoutMs = WAIT_MS);
     void Release();
-    bool IsHeld() const { return m_held; }
-    const std::string& Path() const { return m_lockPath; }
+    bool IsHeld() const { return m_lock.IsHeld(); }
+    const std::string& Name() const { return m_lock.Name(); }
+    // Who held the lock when the last Acquire gave up: "process 4242 (user
+    // alice)"; empty when that could not be told.
+    const std::string& Holder() const { return m_holder; }
 
 private:
-    bool OpenFiles();
-
-    std::string m_lockPath, m_waitPath;
-    int m_lock = -1, m_wait = -1;
-    bool m_held = false;
+    CAbstractLock m_lock, m_wait;
+    std::string m_holder;
 };
 
 }  // namespace droidpipe

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "droidpipe/ADBModule.h"
+#include "droidpipe/DeviceIdentity.h"
 #include "droidpipe/GuardedThread.h"
 #include "droidpipe/ReplyText.h"
 #include "droidpipe/ShellChannel.h"
@@ -21,21 +22,30 @@ struct SQuery {
 
 const wchar_t* const PART_END = L"@droidpipe-query-end@";
 
+using Clock = std::chrono::steady_clock;
+
+// PROBE_WAIT_MS, or what is left until the deadline when that is less.
+unsigned WaitMs(Clock::time_point deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left <= 0 ? 0u : left < PROBE_WAIT_MS ? static_cast<unsigned>(left) : PROBE_WAIT_MS;
+}
+
 // Asks every query on one connection to the adb server (with eight devices
 // that is eight connections through the one server, where a connection per
 // query would be thirty-two), each ended by a line of ours. Each query has
 // PROBE_WAIT_MS from the end of the one before; the first that does not end
 // in time is left unanswered, and those after it are asked again, each on a
-// connection of its own, so that one query that hangs costs only its own answer.
-void AskAll(const std::wstring& serial, std::vector<SQuery>& queries) {
+// connection of its own, so that one query that hangs costs only its own
+// answer. Nothing waits past the probe's deadline.
+void AskAll(const std::wstring& serial, std::vector<SQuery>& queries, Clock::time_point probeEnd) {
     std::wstring line;
     for (const SQuery& q : queries) line += (line.empty() ? L"" : L"; ") + q.command + L" 2>&1; echo " + PART_END;
     CShellChannel shell;
-    if (!shell.Start(serial, line)) return;
+    if (!shell.Start(serial, line, WaitMs(probeEnd))) return;
     const std::wstring end = std::wstring(PART_END) + L"\n";
     std::wstring pending;
     size_t next = 0;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(PROBE_WAIT_MS);
+    auto deadline = Clock::now() + std::chrono::milliseconds(WaitMs(probeEnd));
     while (next < queries.size()) {
         pending += shell.Read();
         const size_t at = pending.find(end);
@@ -44,7 +54,7 @@ void AskAll(const std::wstring& serial, std::vector<SQuery>& queries) {
             queries[next].answered = true;
             pending.erase(0, at + end.size());
             ++next;
-            deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(PROBE_WAIT_MS);
+            deadline = Clock::now() + std::chrono::milliseconds(WaitMs(probeEnd));
             continue;
         }
         const auto left =
@@ -52,24 +62,26 @@ void AskAll(const std::wstring& serial, std::vector<SQuery>& queries) {
         if (left <= 0 || shell.WaitForOutput(static_cast<unsigned>(left)) == CShellChannel::Wait::Ended) break;
     }
     shell.Close();
-    if (next >= queries.size()) return;
+    if (next >= queries.size() || WaitMs(probeEnd) == 0) return;
     std::vector<CGuardedThread> again;
     for (size_t i = next + 1; i < queries.size(); ++i)
-        again.emplace_back([&serial, &q = queries[i]] { q.answered = RunDeviceCommand(serial, q.command, PROBE_WAIT_MS, q.output); });
+        again.emplace_back([&serial, &q = queries[i], wait = WaitMs(probeEnd)] {
+            q.answered = RunDeviceCommand(serial, q.command, wait, q.output);
+        });
 }
 
-// `cat /proc/version`, `ifconfig wlan0`, `ifconfig eth0` and `getprop`
-// (which lists every property: the four the record wants from one query).
-// `connection` is the kind from the serial.
-void Queries(CKVAdbInfo& info, int connection) {
+// `getprop` (which lists every property: the identity and the four the
+// record wants from one query) first, then `cat /proc/version`, `ifconfig
+// wlan0` and `ifconfig eth0`. `connection` is the kind from the serial.
+void Queries(CKVAdbInfo& info, int connection, Clock::time_point deadline) {
     if (info.state == ADB_STATE_DEVICE) {
         std::vector<SQuery> queries(4);
-        queries[0].command = L"cat /proc/version";
-        queries[1].command = L"ifconfig wlan0";
-        queries[2].command = L"ifconfig eth0";
-        queries[3].command = L"getprop";
-        AskAll(info.serial, queries);
-        const SQuery &kernel = queries[0], &wlan = queries[1], &eth = queries[2], &properties = queries[3];
+        queries[0].command = L"getprop";
+        queries[1].command = L"cat /proc/version";
+        queries[2].command = L"ifconfig wlan0";
+        queries[3].command = L"ifconfig eth0";
+        AskAll(info.serial, queries, deadline);
+        const SQuery &properties = queries[0], &kernel = queries[1], &wlan = queries[2], &eth = queries[3];
         if (kernel.answered) info.kernel = FirstLine(kernel.output);
         // Without either answer the address and the kind stay as they are.
         if (wlan.answered && eth.answered)
@@ -79,6 +91,9 @@ void Queries(CKVAdbInfo& info, int connection) {
             info.build = PropertyValue(properties.output, L"ro.build.description");
             info.manufacturer = PropertyValue(properties.output, L"ro.product.manufacturer");
             info.serialNumber = PropertyValue(properties.output, L"ro.serialno");
+            info.bootSerialNumber = PropertyValue(properties.output, L"ro.boot.serialno");
+            info.identity = DeviceIdentity(info.serialNumber, info.bootSerialNumber, info.serial);
+            info.identityAsked = true;
         }
         if (info.serialNumber.empty() && connection == ADB_CONN_EMU) info.serialNumber = info.serial;
     } else if (connection == ADB_CONN_USB) {
@@ -86,10 +101,19 @@ void Queries(CKVAdbInfo& info, int connection) {
     }
 }
 
-// A shell set up as a board's module would be, hung up at once; no log.
-void Usability(CKVAdbInfo& info) {
+// A shell set up as a board's module would be, by the deadline, hung up
+// at once; no log. A device that said no is refused; one that did not
+// answer in time, whose shell did not open or ended, is not responding.
+void Usability(CKVAdbInfo& info, Clock::time_point deadline) {
+    if (info.state != ADB_STATE_DEVICE) {
+        info.condition = BOARD_STATE;
+        return;
+    }
     CADBModule shell(info.serial.c_str());
+    shell.SetDeadline(deadline);
     info.usable = shell.RunADB() && shell.CheckADBStatus() && shell.ChangeDir();
+    info.condition = info.usable ? BOARD_USABLE : shell.Refused() ? BOARD_REFUSED : BOARD_NOT_RESPONDING;
+    info.problem = shell.Problem();
     shell.HangUp();
 }
 
@@ -152,13 +176,14 @@ void ChooseAddress(CKVAdbInfo& info, const SIfconfigResult& wlan, const SIfconfi
     else if (Holds(info.serial, eth.text)) info.connection = ADB_CONN_ETHERNET;
 }
 
-void ProbeDevice(CKVAdbInfo& info) {
+void ProbeDevice(CKVAdbInfo& info, std::chrono::steady_clock::time_point deadline) {
     const int connection = info.connection;
+    info.identity = info.serial;
     // The shell and the queries at once, each on a connection to the adb
     // server of its own. A probe whose thread cannot start, or that throws,
     // finds nothing: a device whose shell probe did not run is not usable.
-    CGuardedThread usability([&] { Usability(info); });
-    CGuardedThread queries([&] { Queries(info, connection); });
+    CGuardedThread usability([&] { Usability(info, deadline); });
+    CGuardedThread queries([&] { Queries(info, connection, deadline); });
 }
 
 }  // namespace droidpipe

@@ -38,10 +38,17 @@ public:
         return serial;
     }
     CAdbDeviceList& Devices() { return m_devices; }
+    // The last listing's problems, one line each.
+    const char* Problems() {
+        m_problems.clear();
+        for (const std::wstring& problem : m_devices.Problems()) m_problems += "Droidpipe: " + KVToNarrow(problem) + "\n";
+        return m_problems.c_str();
+    }
 
 private:
     std::unique_ptr<CDefaultSerialArea> m_defaultSerial;
     CAdbDeviceList m_devices;
+    std::string m_problems;
     bool m_told = false;
 };
 
@@ -76,7 +83,7 @@ BRIDGEDEVICEINFO* GetBridgeInfo(int index) {
         CAdbDeviceList& devices = g_library.Devices();
         devices.PreferFirst(KVToWide(g_library.DefaultSerial()));
         const CKVAdbInfo* record = devices.Record(index);
-        return record ? NewBridgeInfo(KVToNarrow(record->serial), index) : nullptr;
+        return record ? NewBridgeInfo(KVToNarrow(record->serial), index, KVToNarrow(record->Summary())) : nullptr;
     } catch (...) {
         return nullptr;
     }
@@ -94,13 +101,29 @@ IKVBridgeBoard* ConnectBridgeBoard(int index) {
     try {
         BRIDGEDEVICEINFO* info = GetBridgeInfo(index);
         if (!info) {
-            SetLastError("no " + device + ": the last listing found " + std::to_string(g_library.Devices().Count()) +
-                         " usable");
+            const int count = g_library.Devices().Count();
+            SetLastError("no " + device + ": the last listing found " + std::to_string(count) +
+                         (count == 1 ? " board" : " boards"));
             return nullptr;
         }
+        // Board numbers stand for devices: one that cannot be had now fails
+        // with its reason, never with another device.
+        const CKVAdbInfo& listed = *g_library.Devices().Record(index);
         device = "Android device " + std::string(info->devicePath ? info->devicePath : "");
+        if (listed.condition != BOARD_USABLE) {
+            SetLastError((listed.serial.empty() ? "Android board " + std::to_string(index) : device) + ": " +
+                         KVToNarrow(listed.ConditionText()));
+            ReleaseBridgeInfo(info);
+            return nullptr;
+        }
         auto* board = new CADBBoard(info);
         if (board->IsRunning() && !board->IsADBError()) {
+            if (listed.identityAsked && board->Identity() != listed.identity) {
+                SetLastError(device + ": it is now the device " + KVToNarrow(board->Identity()) + ", not " +
+                             KVToNarrow(listed.identity) + " as listed; list the boards again");
+                delete board;
+                return nullptr;
+            }
             Resources().Add(board);
             return board;
         }
@@ -128,3 +151,11 @@ int GetBridgeboardDllVer(void) {
 void* GetPrivateSymbol(void) { return nullptr; }
 
 const char* GetLastBridgeError(void) { return t_lastError; }
+
+const char* GetListingProblems(void) {
+    try {
+        return g_library.Problems();
+    } catch (...) {
+        return "";
+    }
+}

@@ -1,6 +1,8 @@
 #include "droidpipe/DroidpipeSettings.h"
 
 #include "droidpipe/ADBModule.h"
+#include "droidpipe/DeviceLock.h"
+#include "shared/common/IniFile.h"
 #include "shared/common/ModulePath.h"
 #include "shared/common/PrivateProfile.h"
 #include "shared/common/SettingsLookup.h"
@@ -47,6 +49,62 @@ void ReadDroidpipeSettings(const std::string& iniPath) {
     CADBModule::MAX_RETRY_COUNT = Unsigned(ini, L"MaxRetryCount", 500);
     CADBModule::RETRY_DELAY_TIME = Unsigned(ini, L"RetryDelayTime", 1);
     CADBModule::IS_LOG = ini.GetInt(L"LogData", 1);
+    CADBModule::LOCK_WAIT_TIME = Unsigned(ini, L"LockWaitTime", CDeviceLock::WAIT_MS);
+}
+
+namespace {
+
+constexpr int MAX_PROBE_TIMEOUT_MS = 60000;
+
+std::string Lower(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+// "Board12" gives 12; -1 for any other name or a number past the last pin.
+int PinNumber(const std::string& key) {
+    const std::string lower = Lower(key);
+    if (lower.compare(0, 5, "board") != 0 || lower.size() == 5 || lower.size() > 7 ||
+        lower.find_first_not_of("0123456789", 5) != std::string::npos)
+        return -1;
+    const int number = std::stoi(lower.substr(5));
+    return number < SListingSettings::MAX_PINS ? number : -1;
+}
+
+}  // namespace
+
+SListingSettings ReadListingSettings(const std::string& iniPath) {
+    SListingSettings settings;
+    const kvini::CSnapshot ini(KVToWide(iniPath).c_str());
+    if (!ini.Exists()) return settings;
+    const int timeout = ini.GetInt(L"MAIN", L"ProbeTimeout", static_cast<int>(SListingSettings::DEFAULT_PROBE_TIMEOUT_MS));
+    if (timeout <= 0 || timeout > MAX_PROBE_TIMEOUT_MS) {
+        settings.problems.push_back(L"[MAIN] ProbeTimeout=" + ini.GetString(L"MAIN", L"ProbeTimeout", L"") +
+                                    L" is not a time from 1 to " + std::to_wstring(MAX_PROBE_TIMEOUT_MS) +
+                                    L" ms; it stays " + std::to_wstring(settings.probeTimeoutMs));
+    } else {
+        settings.probeTimeoutMs = static_cast<unsigned>(timeout);
+    }
+    const std::vector<std::string>* keys = ini.KeyNames("Boards");
+    if (!keys) return settings;
+    std::map<int, std::string> seen;
+    for (const std::string& key : *keys) {
+        const std::wstring name = KVToWide(key);
+        const int number = PinNumber(key);
+        if (number < 0) {
+            settings.problems.push_back(L"[Boards] " + name + L"= is no board: pins are Board0 to Board" +
+                                        std::to_wstring(SListingSettings::MAX_PINS - 1) + L"=SERIAL");
+            continue;
+        }
+        if (!seen.emplace(number, key).second) {
+            settings.problems.push_back(L"[Boards] " + name + L"= is given twice; the first counts");
+            continue;
+        }
+        const std::wstring serial = ini.GetString(L"Boards", name.c_str(), L"");
+        if (!serial.empty()) settings.pins[number] = serial;
+    }
+    return settings;
 }
 
 }  // namespace droidpipe

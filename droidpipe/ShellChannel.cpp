@@ -17,7 +17,6 @@ namespace droidpipe {
 
 namespace {
 
-constexpr unsigned HANDSHAKE_MS = 4000;
 constexpr size_t READ_PIECE = 4096;
 constexpr size_t READ_LIMIT = 16384;
 // Shell protocol packets the device takes in one read: stdin is sent in pieces no larger.
@@ -55,21 +54,37 @@ bool SendAll(int socket, std::string_view bytes) {
 
 }  // namespace
 
-bool CShellChannel::Start(const std::wstring& serial, const std::wstring& command) {
+bool CShellChannel::Start(const std::wstring& serial, const std::wstring& command, unsigned timeoutMs) {
     Close();
     m_error.clear();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto left = [&] {
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        return ms > 0 ? static_cast<unsigned>(ms) : 0u;
+    };
     // Every device since Android 7 speaks the shell protocol; an older one
     // refuses its service (the server answers "closed") and gets the old form.
-    return Open(KVToNarrow(serial), true, KVToNarrow(command)) ||
-           (m_error == "closed" && Open(KVToNarrow(serial), false, KVToNarrow(command)));
+    return Open(KVToNarrow(serial), true, KVToNarrow(command), left()) ||
+           (m_error == "closed" && Open(KVToNarrow(serial), false, KVToNarrow(command), left()));
 }
 
-bool CShellChannel::Open(const std::string& device, bool v2, const std::string& command) {
+bool CShellChannel::Open(const std::string& device, bool v2, const std::string& command, unsigned timeoutMs) {
+    if (timeoutMs == 0) {
+        m_error = "no time was left to open the shell";
+        return false;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     const int socket = ConnectAdbServerStarting(m_error);
     if (socket < 0) return false;
     const std::string service = command.empty() ? (v2 ? "shell,v2,pty:" : "shell:") : (v2 ? "shell,v2,raw:" : "shell:") + command;
-    if (!KVAdbRequest(socket, "host:transport:" + device, HANDSHAKE_MS, m_error) ||
-        !KVAdbRequest(socket, service, HANDSHAKE_MS, m_error)) {
+    const auto left = [&] {
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        return ms > 1 ? static_cast<unsigned>(ms) : 1u;
+    };
+    if (!KVAdbRequest(socket, "host:transport:" + device, left(), m_error) ||
+        !KVAdbRequest(socket, service, left(), m_error)) {
         close(socket);
         return false;
     }
@@ -174,7 +189,7 @@ bool CShellChannel::WaitForEnd(unsigned timeoutMs) {
 bool RunDeviceCommand(const std::wstring& serial, const std::wstring& command, unsigned timeoutMs, std::wstring& output) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     CShellChannel shell;
-    if (!shell.Start(serial, command)) return false;
+    if (!shell.Start(serial, command, timeoutMs)) return false;
     std::wstring collected;
     for (;;) {
         collected += shell.Read();

@@ -19,11 +19,14 @@ public:
     CShellChannel(const CShellChannel&) = delete;
     CShellChannel& operator=(const CShellChannel&) = delete;
 
-    // Opens the shell (starting the adb server when none answers); false
-    // with the reason in Error(). Closes whatever it held before. With a
-    // `command`, runs that one command without a terminal instead, as
-    // `adb -s SERIAL shell COMMAND` does ("shell,v2,raw:COMMAND").
-    bool Start(const std::wstring& serial, const std::wstring& command = L"");
+    // How long the server may take to open the shell.
+    static constexpr unsigned HANDSHAKE_MS = 4000;
+
+    // Opens the shell (starting the adb server when none answers), within
+    // timeoutMs; false with the reason in Error(). Closes whatever it held
+    // before. With a `command`, runs that one command without a terminal
+    // instead, as `adb -s SERIAL shell COMMAND` does ("shell,v2,raw:COMMAND").
+    bool Start(const std::wstring& serial, const std::wstring& command = L"", unsigned timeoutMs = HANDSHAKE_MS);
     // Everything the shell printed and nobody read yet, without waiting:
     // until nothing more waits or 16384 bytes or more are in.
     std::wstring Read();
@@ -43,7 +46,7 @@ public:
     const std::string& Error() const { return m_error; }
 
 private:
-    bool Open(const std::string& device, bool v2, const std::string& command);
+    bool Open(const std::string& device, bool v2, const std::string& command, unsigned timeoutMs);
     // Takes what the socket holds into m_output.
     void Receive();
 

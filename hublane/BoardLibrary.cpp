@@ -27,6 +27,8 @@ std::string DescribeBoard(const BRIDGEDEVICEINFO& info, const std::string& libra
     // The library's own description says what the board is (its chip, its maker's name for it).
     const std::string description = Text(info.description);
     if (!description.empty() && description != Text(info.boardName)) line += " | " + description;
+    // Nothing a simulated board programs is real: its line says so.
+    if (info.flag & KV_BOARD_FLAG_SIMULATED) line += " | " + std::string(SIMULATED_MARK);
     return line;
 }
 
@@ -55,6 +57,7 @@ std::unique_ptr<CBoardLibrary> CBoardLibrary::Load(const std::string& path, cons
         return nullptr;
     }
     e.getLastBridgeError = library->m_library.Function<PFN_GetLastBridgeError>(KV_EXPORT_GET_LAST_BRIDGE_ERROR);
+    e.getListingProblems = library->m_library.Function<PFN_GetListingProblems>(KV_EXPORT_GET_LISTING_PROBLEMS);
     const int version = library->Guarded("GetBridgeboardDllVer", 0, log, [&] { return e.getBridgeboardDllVer(); });
     log.Write("loaded board library " + path + " (version " + KVVersionText(static_cast<uint32_t>(version)) + ")");
     return library;
@@ -72,6 +75,17 @@ Result CBoardLibrary::Guarded(const char* what, Result failed, const CHublaneLog
 
 int CBoardLibrary::BoardCount(const CHublaneLog& log) {
     const int count = Guarded("GetBoardCount", 0, log, [&] { return m_exports.getBoardCount(); });
+    std::string problems;
+    if (m_exports.getListingProblems)
+        problems = Text(Guarded("GetListingProblems", static_cast<const char*>(nullptr), log,
+                                [&] { return m_exports.getListingProblems(); }));
+    if (!problems.empty() && problems.back() != '\n') problems += '\n';
+    // Each problem is logged when it appears, not at every listing while it lasts.
+    for (size_t begin = 0, end; (end = problems.find('\n', begin)) != std::string::npos; begin = end + 1) {
+        const std::string line = problems.substr(begin, end - begin + 1);
+        if (m_problems.find(line) == std::string::npos) log.Write(FileName(Path()) + ": " + line.substr(0, line.size() - 1));
+    }
+    m_problems = problems;
     if (count < 0) {
         log.Write(FileName(Path()) + ": GetBoardCount answered " + std::to_string(count) + "; taken as no board");
         return 0;

@@ -22,7 +22,12 @@ public:
     const std::string& Path() const { return m_library.Path(); }
 
     // GetBoardCount: rebuilds the library's list; a failure counts as no board.
+    // The library's listing problems are then ListingProblems(), each
+    // logged once while it lasts.
     int BoardCount(const CHublaneLog& log);
+    // What the last BoardCount could not list or refused of the settings,
+    // each line ended by '\n' (GetListingProblems); empty for none.
+    const std::string& ListingProblems() const { return m_problems; }
     // GetBridgeInfo + ReleaseBridgeInfo: board name, device path and library
     // of board `index`, or empty when the library gives no description.
     std::string Describe(int index, const CHublaneLog& log);
@@ -44,6 +49,7 @@ private:
         PFN_GetBridgeboardDllVer getBridgeboardDllVer;
         PFN_GetPrivateSymbol getPrivateSymbol;
         PFN_GetLastBridgeError getLastBridgeError;  // optional: null when not exported
+        PFN_GetListingProblems getListingProblems;  // optional: null when not exported
     };
 
     template <typename Call, typename Result>
@@ -51,9 +57,14 @@ private:
 
     KVDynamicLibrary m_library;
     SExports m_exports{};
+    std::string m_problems;
 };
 
-// One line for a board record: "board name | device path | library".
+// The last field of a simulated board's line.
+constexpr const char* SIMULATED_MARK = "SIMULATED";
+
+// One line for a board record: "board name | device path | library[ |
+// description][ | SIMULATED]".
 std::string DescribeBoard(const BRIDGEDEVICEINFO& info, const std::string& libraryPath);
 
 }  // namespace hublane

@@ -32,12 +32,14 @@ std::vector<std::string> CBridgeDirectory::LibraryPaths() {
     return config.libraries;
 }
 
-CBridgeDirectory::SPlace CBridgeDirectory::Find(int index, int* total) {
+CBridgeDirectory::SPlace CBridgeDirectory::Find(int index, int* total, std::string* problems) {
     int base = 0;
+    if (problems) problems->clear();
     for (const std::string& path : LibraryPaths()) {
         CBoardLibrary* library = Library(path);
         if (!library) continue;
         const int count = library->BoardCount(m_log);
+        if (problems) *problems += library->ListingProblems();
         if (index >= base && index - base < count) return {library, index - base};
         base += count;
     }
@@ -54,11 +56,18 @@ IKVBridgeBoard* CBridgeDirectory::Connect(int index, std::string& reason) try {
         return nullptr;
     }
     int total = 0;
-    const SPlace place = Find(index, &total);
+    std::string problems;
+    const SPlace place = Find(index, &total, &problems);
     if (!place.library) {
         m_log.Write("no board " + std::to_string(index) + " to connect: the board libraries offer " +
                     std::to_string(total));
         reason = "no board " + std::to_string(index) + ": " + OfferedBoards(total);
+        // What the libraries could not list may be why.
+        if (!problems.empty()) {
+            problems.pop_back();
+            for (size_t at; (at = problems.find('\n')) != std::string::npos;) problems.replace(at, 1, "; ");
+            reason += " (" + problems + ")";
+        }
         return nullptr;
     }
     IKVBridgeBoard* board = place.library->Connect(place.index, m_log, reason);
@@ -96,7 +105,7 @@ int CBridgeDirectory::Disconnect(IKVBridgeBoard* board) try {
 int CBridgeDirectory::Count() try {
     std::lock_guard lock(m_mutex);
     int total = 0;
-    Find(-1, &total);
+    Find(-1, &total, &m_problems);
     return total;
 } catch (...) {
     Failed("GetBridgeCount");
@@ -106,10 +115,12 @@ int CBridgeDirectory::Count() try {
 const char* CBridgeDirectory::DescribeAll() try {
     std::lock_guard lock(m_mutex);
     m_descriptions.clear();
+    m_problems.clear();
     for (const std::string& path : LibraryPaths()) {
         CBoardLibrary* library = Library(path);
         if (!library) continue;
         const int count = library->BoardCount(m_log);
+        m_problems += library->ListingProblems();
         for (int i = 0; i < count; ++i) m_descriptions += library->Describe(i, m_log) + "\n";
     }
     return m_descriptions.c_str();
@@ -129,6 +140,15 @@ const char* CBridgeDirectory::Describe(int index) try {
 } catch (...) {
     Failed("GetBridgeDescription");
     return nullptr;
+}
+
+const char* CBridgeDirectory::Problems() try {
+    std::lock_guard lock(m_mutex);
+    m_problemsShown = m_problems;
+    return m_problemsShown.c_str();
+} catch (...) {
+    Failed("GetBridgeProblems");
+    return "";
 }
 
 void CBridgeDirectory::Failed(const char* exportName) noexcept {

@@ -28,6 +28,9 @@ public:
     const char* Describe(int index);
     // Every board's line, each ended by '\n', asking each library once.
     const char* DescribeAll();
+    // The listing problems of the libraries asked by the last Count or
+    // DescribeAll, each line ended by '\n'.
+    const char* Problems();
 
 private:
     struct SPlace {
@@ -36,8 +39,9 @@ private:
     };
 
     // Rereads the settings and finds global board `index`, asking the
-    // libraries in order and stopping at the one that holds it.
-    SPlace Find(int index, int* total);
+    // libraries in order and stopping at the one that holds it; the
+    // listing problems of the libraries asked go to `problems`.
+    SPlace Find(int index, int* total, std::string* problems = nullptr);
     // Rereads the settings: the board libraries' paths, in board-index order.
     std::vector<std::string> LibraryPaths();
     CBoardLibrary* Library(const std::string& path);
@@ -51,6 +55,7 @@ private:
     std::map<IKVBridgeBoard*, CBoardLibrary*> m_boards;
     std::string m_description;
     std::string m_descriptions;
+    std::string m_problems, m_problemsShown;
     std::string m_lastProblem;  // logged once, not at every call
 };
 

@@ -37,4 +37,6 @@ int GetBridgeCount(void) { return hublane::CBridgeDirectory::Instance().Count();
 const char* GetBridgeDescription(int index) { return hublane::CBridgeDirectory::Instance().Describe(index); }
 
 const char* GetBridgeDescriptions(void) { return hublane::CBridgeDirectory::Instance().DescribeAll(); }
+
+const char* GetBridgeProblems(void) { return hublane::CBridgeDirectory::Instance().Problems(); }
 }

@@ -107,6 +107,18 @@ public:
     // it to the call's wire time; a chip that is busy in the background
     // notes a deadline instead and answers busy until then.
     virtual std::chrono::nanoseconds TakeWorkTime() { return {}; }
+    // The time on the board's wire: when the call under way began there
+    // (under Timing=wire the wire may run a few milliseconds ahead of the
+    // clock, benchsim/WireClock.h); the clock itself before the board is
+    // up. Deadlines of background work are in this time.
+    std::chrono::steady_clock::time_point WireNow() const {
+        return m_wireNow ? *m_wireNow : std::chrono::steady_clock::now();
+    }
+    // For the board: where it keeps the time of the call under way.
+    void UseWireTime(const std::chrono::steady_clock::time_point* now) { m_wireNow = now; }
+
+private:
+    const std::chrono::steady_clock::time_point* m_wireNow = nullptr;
 };
 
 }  // namespace benchsim

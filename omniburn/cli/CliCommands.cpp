@@ -45,9 +45,14 @@ public:
     }
 
     // Index of the product, or -1 (after a note) when the workspace has none of that name.
+    // The name as the file has it, or as `products` shows it (bytes that are
+    // no UTF-8 as \xNN), so that a listed name can be given as it is listed.
     int FindProduct(const std::string& name) {
         const auto& products = host->Products();
-        const auto it = std::find(products.begin(), products.end(), KVToWide(name));
+        auto it = std::find(products.begin(), products.end(), KVToWide(name));
+        if (it == products.end())
+            it = std::find_if(products.begin(), products.end(),
+                              [&](const std::wstring& product) { return KVVisibleText(KVToNarrow(product)) == name; });
         if (it == products.end()) {
             view.Note("unknown product '" + name + "' (see 'omniburn-cli products')");
             return -1;
@@ -60,7 +65,8 @@ public:
         const bool connected = connection.Connect(board) != nullptr;
         if (!connected) view.Note(KVBoardNotConnected(board, connection));
         host->SetBridgeBoard(connection.Board());
-        host->SetBoardIdentity(board, connection.Description());
+        host->SetBoardIdentity(board, connection.Description(), connection.Label().path,
+                               connected ? (connection.Label().simulated ? 1 : 0) : -1);
         return connected;
     }
 
@@ -144,8 +150,8 @@ std::string Hex(const std::vector<uint8_t>& bytes) {
 KVJson PlanJson(const std::vector<PlannedWrite>& plan) {
     KVJson writes = KVJson::array();
     for (const PlannedWrite& w : plan)
-        writes.push_back({{"block", w.block}, {"name", w.name}, {"start", w.start}, {"length", w.length},
-                          {"regions", w.regions}});
+        writes.push_back({{"block", w.block}, {"blocks", w.blocks}, {"name", w.name}, {"start", w.start},
+                          {"length", w.length}, {"regions", w.regions}});
     return writes;
 }
 
@@ -157,20 +163,6 @@ KVJson RegionsJson(const std::vector<ReadRegion>& regions) {
 }
 
 KVJson TextOrNull(const std::string& text) { return text.empty() ? KVJson() : KVJson(text); }
-
-std::string MaskText(const uint8_t* mask) {
-    std::string text;
-    for (int i = 0; i < 256; ++i) {
-        if (!mask[i]) continue;
-        int last = i;
-        while (last + 1 < 256 && mask[last + 1]) ++last;
-        if (!text.empty()) text += ", ";
-        text += std::to_string(i);
-        if (last > i) text += "-" + std::to_string(last);
-        i = last;
-    }
-    return text.empty() ? "none" : text;
-}
 
 }  // namespace
 
@@ -210,8 +202,9 @@ CommandOutput RunProducts(const CliOptions& options, CliView& view) {
     CommandOutput output;
     output.yield["products"] = KVJson::array();
     for (const std::wstring& name : session.host->Products()) {
+        // Shown as the terminal shows it in JSON too: a name that is no UTF-8 stays usable.
         view.PrintLine(KVToNarrow(name));
-        output.yield["products"].push_back(KVToNarrow(name));
+        output.yield["products"].push_back(KVVisibleText(KVToNarrow(name)));
     }
     return output;
 }
@@ -219,11 +212,20 @@ CommandOutput RunProducts(const CliOptions& options, CliView& view) {
 CommandOutput RunBoards(const CliOptions&, CliView& view) {
     CommandOutput output;
     output.yield["boards"] = KVJson::array();
-    const std::vector<std::string> boards = BridgeConnection::ListBoards();
-    for (size_t i = 0; i < boards.size(); ++i) {
-        view.PrintLine(std::to_string(i) + "\t" + boards[i]);
-        output.yield["boards"].push_back({{"index", i}, {"description", boards[i]}});
+    output.yield["problems"] = KVJson::array();
+    const BoardListing listing = BridgeConnection::ListBoards();
+    for (size_t i = 0; i < listing.lines.size(); ++i) {
+        view.PrintLine(std::to_string(i) + "\t" + listing.lines[i]);
+        const BoardLabel label = KVBoardLabelOfListing(listing.lines[i]);
+        output.yield["boards"].push_back(
+            {{"index", i}, {"description", listing.lines[i]}, {"device", label.path}, {"simulated", label.simulated}});
     }
+    // A list that may lack boards (no adb server, refused settings) is no success.
+    for (const std::string& problem : listing.problems) {
+        view.Note(problem);
+        output.yield["problems"].push_back(problem);
+    }
+    if (!listing.problems.empty()) output.exitClass = CLI_EXIT_BOARD;
     return output;
 }
 
@@ -293,50 +295,6 @@ CommandOutput RunChipCommand(ChipCommand command, const CliOptions& options, Cli
     }
     if (command == ChipCommand::Read) output.yield["regions"] = RegionsJson(outcome.regions);
     if (command == ChipCommand::Dump) output.yield["output"] = options.output;
-    return output;
-}
-
-CommandOutput RunInfo(const CliOptions& options, CliView& view) {
-    Session session(view);
-    if (!session.Open(options)) return KVExitWith(CLI_EXIT_USAGE);
-    const LoadOutcome loaded = LoadFile(session, options.file);
-    if (loaded.result != 0) return FileFailed(loaded);
-    ProgramFile* file = session.host->GetProgramFile();
-    uint8_t idInfo[512] = {};
-    PF_GetIdInfo(file, idInfo);
-    const std::string format = KVProgramFileFormatName(KVProgramFileFormat(options.file));
-    const std::string id = KVToNarrow(KVToWide(KVFileIdText(idInfo)));
-    view.PrintLine("Format: " + format);
-    view.PrintLine("Chip ID: " + KVVisibleText(KVFileIdText(idInfo)));
-    view.PrintLine("ID mask: " + MaskText(idInfo + 256));
-    const int count = PF_GetBlockCount(file);
-    view.PrintLine("Blocks: " + std::to_string(count));
-    CommandOutput output;
-    KVJson blocks = KVJson::array();
-    for (int i = 0; i < count; ++i) {
-        const __SKVProgramBlock* block = PF_GetBlock(file, i);
-        char place[96];
-        std::snprintf(place, sizeof place, "\" start 0x%08X length 0x%08X (%u)", block->start, block->length,
-                      block->length);
-        view.PrintLine("Block " + std::to_string(i) + ": name \"" +
-                      KVVisibleText(std::string_view(block->name, strnlen(block->name, sizeof block->name)), "\"") +
-                      place);
-        blocks.push_back({{"name", std::string(block->name, strnlen(block->name, sizeof block->name))},
-                          {"start", block->start},
-                          {"length", block->length}});
-    }
-    view.PrintLine(std::string("Modified: ") + (PF_IsModified(file) ? "yes" : "no"));
-    session.PrintStatus(loaded.status);
-    KVJson mask = KVJson::array();
-    for (int i = 0; i < 256; ++i)
-        if (idInfo[256 + i]) mask.push_back(i);
-    output.status = loaded.status;
-    output.yield["format"] = format;
-    output.yield["chip_id"] = id;
-    output.yield["mask"] = mask;
-    output.yield["file_sha256"] = session.host->ProgramFileSha256();
-    output.yield["blocks"] = blocks;
-    output.yield["modified"] = PF_IsModified(file);
     return output;
 }
 

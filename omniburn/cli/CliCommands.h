@@ -43,5 +43,4 @@ CommandOutput RunProducts(const CliOptions& options, CliView& view);
 CommandOutput RunBoards(const CliOptions& options, CliView& view);
 CommandOutput RunDetect(const CliOptions& options, CliView& view);
 CommandOutput RunChipCommand(ChipCommand command, const CliOptions& options, CliView& view);
-CommandOutput RunInfo(const CliOptions& options, CliView& view);
 CommandOutput RunConvert(const CliOptions& options, CliView& view);

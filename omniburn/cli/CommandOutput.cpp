@@ -1,6 +1,7 @@
 #include "omniburn/cli/CommandOutput.h"
 
 #include "omniburn/cli/CliView.h"
+#include "omniburn/cli/StdoutBuffer.h"
 #include "omniburn/core/status/ResultName.h"
 
 CommandOutput KVExitWith(int exitClass) {
@@ -29,4 +30,21 @@ KVJson KVCommandJson(const std::string& command, const CommandOutput& output, co
     object["record_deferred"] = outcome && outcome->recordDeferred;
     for (const auto& [key, value] : output.yield.items()) object[key] = value;
     return object;
+}
+
+void KVWriteCommandJson(const KVJson& object, const CommandOutput& output, StdoutBuffer& out) {
+    const std::string text = KVJsonText(object);
+    if (!output.streamed) {
+        out.Text() += text;
+        out.Text() += '\n';
+        out.Flush();
+        return;
+    }
+    // The object without its closing brace, then the streamed field and the brace.
+    out.Text().append(text, 0, text.size() - 1);
+    if (!object.empty()) out.Text() += ',';
+    out.Text() += '"' + output.streamed->key + "\":";
+    output.streamed->write(out);
+    out.Text() += "}\n";
+    out.Flush();
 }

@@ -4,6 +4,7 @@
 // makes one object.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -11,7 +12,15 @@
 #include "omniburn/core/recorder/OperationOutcome.h"
 #include "omniburn/records/RecordJson.h"
 
+class StdoutBuffer;
 class CliView;
+
+// A field too large to build as JSON first (the blocks of a large HEX file):
+// the --json object gets it last, written straight to the output.
+struct StreamedJson {
+    std::string key;
+    std::function<void(StdoutBuffer&)> write;  // the value's JSON text
+};
 
 struct CommandOutput {
     int exitClass = CLI_EXIT_SUCCESS;
@@ -19,6 +28,7 @@ struct CommandOutput {
     int result = 0;                           // the result code behind it
     std::optional<OperationOutcome> outcome;  // the chip operation that ran, with its record
     KVJson yield = KVJson::object();          // the command's own fields ("product", "regions", ...)
+    std::optional<StreamedJson> streamed;     // one more, after the others
     bool jsonWritten = false;                 // the command wrote its --json object itself, as it went
 };
 
@@ -30,3 +40,5 @@ CommandOutput KVExitWith(int exitClass);
 // record_error, then the yield.
 KVJson KVCommandJson(const std::string& command, const CommandOutput& output, const CliView& view,
                      int64_t elapsedMs);
+// That object as one line of text, the streamed field last, and a line end.
+void KVWriteCommandJson(const KVJson& object, const CommandOutput& output, StdoutBuffer& out);

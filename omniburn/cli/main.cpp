@@ -13,8 +13,10 @@
 #include "omniburn/cli/CliCommands.h"
 #include "omniburn/cli/CliView.h"
 #include "omniburn/cli/Gang.h"
+#include "omniburn/cli/InfoCommand.h"
 #include "omniburn/cli/RecordsCommand.h"
 #include "omniburn/cli/RegisterCommands.h"
+#include "omniburn/cli/StdoutBuffer.h"
 #include "omniburn/core/image/ProgramFileLoading.h"
 #include "omniburn/core/recorder/RecordsFile.h"
 #include "shared/Hublane.h"
@@ -104,9 +106,8 @@ int Finish(const std::string& command, const CommandOutput& output, const CliVie
         const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
                                  std::chrono::steady_clock::now() - started)
                                  .count();
-        const std::string text = KVJsonText(KVCommandJson(command, output, view, elapsed)) + "\n";
-        std::fwrite(text.data(), 1, text.size(), stdout);
-        std::fflush(stdout);
+        StdoutBuffer out;
+        KVWriteCommandJson(KVCommandJson(command, output, view, elapsed), output, out);
     }
     return output.exitClass;
 }

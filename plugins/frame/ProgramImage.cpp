@@ -5,43 +5,96 @@
 
 #include "plugins/frame/Format.h"
 
+namespace {
+
+// The block at position k of the address order: the file's own order when
+// its blocks come ascending (most files), else `order`.
+const __SKVProgramBlock& At(const ProgramFile* file, const std::vector<uint32_t>* order, size_t k) {
+    return file->blocks[order ? (*order)[k] : k];
+}
+
+}  // namespace
+
+void CKVProgramImage::AddRun(const ProgramFile* file, const std::vector<uint32_t>* order, size_t first, size_t last) {
+    const __SKVProgramBlock& head = At(file, order, first);
+    size_t size = 0;
+    bool inOnePiece = true;
+    for (size_t k = first; k < last; ++k) {
+        const __SKVProgramBlock& block = At(file, order, k);
+        inOnePiece = inOnePiece && reinterpret_cast<uintptr_t>(block.data) == reinterpret_cast<uintptr_t>(head.data) + size;
+        size += block.length;
+    }
+    if (inOnePiece) {
+        m_runs.push_back(SKVImageRun{head.start, CKVImageBytes(head.data, size)});
+        return;
+    }
+    std::unique_ptr<uint8_t[]> copy(new uint8_t[size]);
+    size_t at = 0;
+    for (size_t k = first; k < last; ++k) {
+        const __SKVProgramBlock& block = At(file, order, k);
+        std::memcpy(copy.get() + at, block.data, block.length);
+        at += block.length;
+    }
+    m_runs.push_back(SKVImageRun{head.start, CKVImageBytes(copy.get(), size)});
+    m_copies.push_back(std::move(copy));
+}
+
 bool CKVProgramImage::FromFile(const ProgramFile* file, CKVProgramImage& image, std::string& problem) {
     image.m_runs.clear();
+    image.m_copies.clear();
     if (!KVIsProgramFile(file)) {
         problem = "The program file handle is not valid";
         return false;
     }
-    std::vector<const __SKVProgramBlock*> blocks;
-    for (size_t i = 0; i < file->blockCount; ++i)
-        if (file->blocks[i].length > 0) blocks.push_back(&file->blocks[i]);
-    std::stable_sort(blocks.begin(), blocks.end(),
-                     [](const __SKVProgramBlock* a, const __SKVProgramBlock* b) { return a->start < b->start; });
-    for (const __SKVProgramBlock* block : blocks) {
-        const uint64_t end = uint64_t(block->start) + block->length;
-        if (end > uint64_t(UINT32_MAX) + 1) {
-            problem = KVFormat("A block at 0x%X of %u bytes reaches beyond the address space", block->start,
-                               block->length);
-            return false;
-        }
-        if (!block->data) {
-            problem = KVFormat("The block at 0x%X has no bytes", block->start);
-            return false;
-        }
-        if (!image.m_runs.empty() && block->start < image.m_runs.back().End()) {
-            problem = KVFormat("Blocks share the address 0x%X", block->start);
-            return false;
-        }
-        if (image.m_runs.empty() || block->start > image.m_runs.back().End())
-            image.m_runs.push_back(SKVImageRun{block->start, {}});
-        std::vector<uint8_t>& bytes = image.m_runs.back().bytes;
-        bytes.insert(bytes.end(), block->data, block->data + block->length);
+    // Empty blocks hold nothing; the others in address order.
+    std::vector<uint32_t> sorted;
+    bool ascending = true;
+    size_t held = 0;
+    for (size_t i = 0, previous = 0; i < file->blockCount; ++i) {
+        if (file->blocks[i].length == 0) continue;
+        if (held > 0 && file->blocks[i].start < file->blocks[previous].start) ascending = false;
+        previous = i;
+        ++held;
     }
+    if (!ascending || held < file->blockCount) {
+        for (size_t i = 0; i < file->blockCount; ++i)
+            if (file->blocks[i].length > 0) sorted.push_back(uint32_t(i));
+        std::stable_sort(sorted.begin(), sorted.end(), [file](uint32_t a, uint32_t b) {
+            return file->blocks[a].start < file->blocks[b].start;
+        });
+    }
+    const std::vector<uint32_t>* order = ascending && held == file->blockCount ? nullptr : &sorted;
+    size_t runFirst = 0;
+    uint64_t runEnd = 0;
+    for (size_t k = 0; k < held; ++k) {
+        const __SKVProgramBlock& block = At(file, order, k);
+        const uint64_t end = uint64_t(block.start) + block.length;
+        if (end > uint64_t(UINT32_MAX) + 1) {
+            problem = KVFormat("A block at 0x%X of %u bytes reaches beyond the address space", block.start,
+                               block.length);
+            return false;
+        }
+        if (!block.data) {
+            problem = KVFormat("The block at 0x%X has no bytes", block.start);
+            return false;
+        }
+        if (k > 0 && block.start < runEnd) {
+            problem = KVFormat("Blocks share the address 0x%X", block.start);
+            return false;
+        }
+        if (k > 0 && block.start > runEnd) {
+            image.AddRun(file, order, runFirst, k);
+            runFirst = k;
+        }
+        runEnd = end;
+    }
+    if (held > 0) image.AddRun(file, order, runFirst, held);
     return true;
 }
 
 CKVProgramImage CKVProgramImage::OfBlock(uint32_t start, uint32_t length, const uint8_t* data) {
     CKVProgramImage image;
-    if (length > 0 && data) image.m_runs.push_back(SKVImageRun{start, std::vector<uint8_t>(data, data + length)});
+    if (length > 0 && data) image.m_runs.push_back(SKVImageRun{start, CKVImageBytes(data, length)});
     return image;
 }
 

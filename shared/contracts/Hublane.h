@@ -39,6 +39,14 @@ const char* GetBridgeDescription(int index);
 // the next call of this function.
 const char* GetBridgeDescriptions(void);
 
+// What the last listing (GetBridgeCount or GetBridgeDescriptions) could
+// not list, and the settings the board libraries refused: one line each,
+// each ended by '\n' and led by its library ("Droidpipe: no adb server:
+// adb server at 127.0.0.1:5038: Connection refused"), "" when there was
+// nothing to say. A board list with problems may lack boards. The text
+// stays valid until the next call of this function.
+const char* GetBridgeProblems(void);
+
 // Why the calling thread's last ConnectToBridge answered null: the board
 // library's own reason when it gives one, else Hublane's ("no board 7: 4
 // boards are offered"); "" after a connect that succeeded. Valid until the

@@ -21,6 +21,14 @@ typedef void* (*PFN_GetPrivateSymbol)(void);
 // reason. Narrow text owned by the library, valid until that thread's next
 // call into it. A library without it is still loaded.
 typedef const char* (*PFN_GetLastBridgeError)(void);
+
+// Optional ninth export: what the last GetBoardCount could not list, and
+// the library's settings it refused, one line each, each naming what it is
+// about ("no adb server: adb server at 127.0.0.1:5038: Connection
+// refused", "I2cdev.ini: [Main] BoardCount=65 is above 64 ..."), or ""
+// when there was nothing to say. Narrow text owned by the library, valid
+// until its next GetBoardCount. A library without it is still loaded.
+typedef const char* (*PFN_GetListingProblems)(void);
 }
 
 #define KV_EXPORT_GET_BOARD_COUNT "GetBoardCount"
@@ -31,3 +39,4 @@ typedef const char* (*PFN_GetLastBridgeError)(void);
 #define KV_EXPORT_GET_BRIDGEBOARD_DLL_VER "GetBridgeboardDllVer"
 #define KV_EXPORT_GET_PRIVATE_SYMBOL "GetPrivateSymbol"
 #define KV_EXPORT_GET_LAST_BRIDGE_ERROR "GetLastBridgeError"
+#define KV_EXPORT_GET_LISTING_PROBLEMS "GetListingProblems"

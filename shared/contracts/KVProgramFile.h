@@ -17,6 +17,9 @@ enum : size_t {
     KV_PF_TRAILING_LENGTH_OFFSET = 524,  // little-endian uint32 in the header
 };
 
+// Addresses have 32 bits: no block holds a byte past 0xFFFFFFFF.
+constexpr uint64_t KV_PF_ADDRESS_SPACE = uint64_t(1) << 32;
+
 struct KVProgramFileHost;  // the host's own bookkeeping, opaque everywhere else
 
 struct ProgramFile {

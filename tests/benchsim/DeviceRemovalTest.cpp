@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "tests/benchsim/BenchTestSupport.h"
@@ -34,6 +35,24 @@ TEST_F(DeviceRemoval, RemovingTheFileUnplugsTheConnectedBoard) {
     EXPECT_EQ(Lines("trace.txt").at(2), "UNPLUG reason=removed => 0");
     Disconnect(board);
     EXPECT_FALSE(std::filesystem::exists(m_device));
+}
+
+// Under wire time the file is looked at once per few milliseconds of the
+// clock, not at every transfer: the removal counts from a call soon after.
+TEST_F(DeviceRemoval, UnderWireTimingTheRemovalCountsWithinMilliseconds) {
+    WriteBench("[Board0]\nChip=regmap256\nTrace=trace.txt\nDevice=devices/bench0\n", 1, "Timing=wire\n");
+    IKVBridgeBoard* board = Connect();
+    ASSERT_NE(board, nullptr) << BenchLog();
+    IKVI2CModule* i2c = board->GetI2CModule();
+    EXPECT_EQ(i2c->I2CPutByteData(0, 0x50, 0, 7), KV_BB_SUCCESS);
+    ASSERT_EQ(unlink(m_device.c_str()), 0);
+    const auto start = std::chrono::steady_clock::now();
+    int result = KV_BB_SUCCESS;
+    while (result == KV_BB_SUCCESS && std::chrono::steady_clock::now() - start < std::chrono::seconds(1))
+        result = i2c->I2CPutByteData(0, 0x50, 0, 7);
+    EXPECT_EQ(result, KV_BB_DEVICE_NOT_RUNNING);
+    EXPECT_THAT(Lines("trace.txt"), ::testing::Contains("UNPLUG reason=removed => 0"));
+    Disconnect(board);
 }
 
 TEST_F(DeviceRemoval, ABoardIsConnectedOnceAtATime) {

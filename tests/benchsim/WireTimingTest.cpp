@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <functional>
+#include <thread>
 
 #include "tests/benchsim/BenchTestSupport.h"
 #include "tests/support/CaseName.h"
@@ -168,6 +169,40 @@ TEST_F(WireTiming, CallsTakeTheirWireTimeOneAfterTheOther) {
         free = stamp.at + stamp.wire;
     }
     EXPECT_GE(free, 0.2816);
+}
+
+TEST_F(WireTiming, ShortTransfersTakeTheirWireTimeAndACallersWaitComesAfterIt) {
+    IKVBridgeBoard* board = Open("Timing=wire\nTraceTime=1\n");
+    ASSERT_NE(board, nullptr) << BenchLog();
+    IKVI2CModule* i2c = board->GetI2CModule();
+    const Clock::time_point start = Clock::now();
+    // 40 register writes of 0.38 ms each, then a wait of the caller's own, then one more.
+    for (int i = 0; i < 40; ++i) {
+        auto t = Transfer(0x40, 1, 0x20, {0, static_cast<uint8_t>(i)});
+        ASSERT_EQ(i2c->I2CHLWrite(0, &t), 0);
+    }
+    std::this_thread::sleep_for(3ms);
+    auto last = Transfer(0x40, 1, 0x20, {0, 0});
+    ASSERT_EQ(i2c->I2CHLWrite(0, &last), 0);
+    Disconnect(board);
+    EXPECT_GE(Clock::now() - start, 41 * 380us + 3ms) << "the disconnect waits out what is still on the wire";
+    const std::vector<std::string> lines = Lines("trace.txt");
+    ASSERT_EQ(lines.size(), 43u);  // CONNECT, 41 writes, DISCONNECT
+    const STraceStamp fortieth = TraceStampOf(lines[40]), after = TraceStampOf(lines[41]);
+    EXPECT_GE(after.at + 2e-6, fortieth.at + fortieth.wire + 0.003) << "the caller's wait began when the wire let it go";
+}
+
+TEST_F(WireTiming, TheTraceIsWrittenOnceTheBoardIsIdle) {
+    IKVBridgeBoard* board = Open("Timing=wire\n");
+    ASSERT_NE(board, nullptr) << BenchLog();
+    auto t = Transfer(0x40, 1, 0x20, {0, 4});
+    ASSERT_EQ(board->GetI2CModule()->I2CHLWrite(0, &t), 0);
+    // The end of an operation: no disconnect, no further call.
+    const Clock::time_point deadline = Clock::now() + 2s;
+    while (Lines("trace.txt").size() < 2 && Clock::now() < deadline) std::this_thread::sleep_for(5ms);
+    EXPECT_THAT(Lines("trace.txt"), ::testing::ElementsAre(::testing::StartsWith("CONNECT board=0"),
+                                                           "I2CW bus=0 slave=0x40 alen=1 reg=0x20 len=2 data=0004 => 0"));
+    Disconnect(board);
 }
 
 TEST_F(WireTiming, WithoutItTheBenchTakesNoTime) {

@@ -44,7 +44,7 @@ protected:
         m_boards.erase(std::find(m_boards.begin(), m_boards.end(), board));
         EXPECT_EQ(DisconnectBridgeBoard(board), 1);
     }
-    int Count() { return CConnectionCount::Peek(Serial()); }
+    int Count() { return CConnectionCount::Peek(Identity()); }
     // The cache mode the device's first slave is in.
     std::string CacheMode() {
         const auto& driver = Device().Model().Driver();
@@ -115,7 +115,9 @@ TEST_F(ADBBoardTest, TheRecordDescribesTheDevice) {
     EXPECT_STREQ(info->reserved, "");
     EXPECT_STREQ(info->versionText, "1.0.0");
     EXPECT_EQ(info->devicePath, Device().Serial());
-    EXPECT_STREQ(info->description, "Korvane Virtual ADB Tunnel");
+    EXPECT_EQ(info->description, "Korvane Virtual ADB Tunnel, Korvane KV Virtual Phone - " + KVToNarrow(Identity()) +
+                                     " (Network, 192.168.1.23)")
+        << "the tunnel, then what the listing found";
     EXPECT_EQ(info->index, 0);
     EXPECT_EQ(info->boardType, 1025u);
     EXPECT_EQ(info->flag, 1u);
@@ -151,7 +153,7 @@ TEST_P(ConnectReason, SaysWhyAConnectAnsweredNull) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ConnectReason, ::testing::Values(
     ReasonCase{"an index past the list", [](vandroid::DeviceConfig&) {}, 3,
-               "no Android device 3: the last listing found 1 usable"},
+               "no Android device 3: the last listing found 1 board"},
     ReasonCase{"a driver without the cache mode it needs",
                [](vandroid::DeviceConfig& c) { c.cacheModes = {"CACHE_WR_THROUGH", "CACHE_WR_BACK"}; }, 0,
                "Android device SERIAL: the device's connection count failed: switching the register cache off "
@@ -159,6 +161,24 @@ INSTANTIATE_TEST_SUITE_P(Cases, ConnectReason, ::testing::Values(
     ReasonCase{"a slave address that is none", [](vandroid::DeviceConfig& c) { c.slaves[0].addressText = "zz"; }, 0,
                "Android device SERIAL: I2C module: Scan slave device failed: 0-0040/slave_addr holds no 7-bit address"}),
     CaseName());
+
+// Unplugged while its shells are set up: the reason says the device went
+// away, not that a command did not answer.
+TEST_F(ADBBoardTest, ADeviceUnpluggedWhileItConnectsWentAway) {
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    ASSERT_EQ(GetBoardCount(), 1);
+    // Every reply comes late (the board's reply deadline is 500 ms): the unplug comes first.
+    Device().Model().SetReplyDelay(1000);
+    std::thread unplug([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        Device().Unplug();
+    });
+    EXPECT_EQ(ConnectBridgeBoard(0), nullptr);
+    unplug.join();
+    const std::string reason = GetLastBridgeError();
+    EXPECT_EQ(reason.rfind("Android device " + Device().Serial() + ": ", 0), 0u) << reason;
+    EXPECT_NE(reason.find("The device went away (its shell ended)"), std::string::npos) << reason;
+}
 
 TEST_F(ADBBoardTest, AConnectThatSucceedsLeavesNoReason) {
     ASSERT_NO_FATAL_FAILURE(Connect());
@@ -213,7 +233,7 @@ TEST_F(ADBBoardTest, TheCacheIsOffWhileTheDeviceIsConnected) {
     Disconnect(second);
     EXPECT_EQ(CacheMode(), "CACHE_WR_THROUGH");
     EXPECT_EQ(Count(), 0);
-    EXPECT_EQ(SharedFiles(), std::vector<std::string>{}) << "the count's files go with its last user";
+    EXPECT_EQ(SharedFiles(), std::vector<std::string>{}) << "the count is no file";
 }
 
 TEST_F(ADBBoardTest, AFailedDiscoveryLeavesTheCounterUnchanged) {

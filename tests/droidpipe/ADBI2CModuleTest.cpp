@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -275,13 +278,18 @@ TEST_F(ADBI2CModuleTest, LateReplyDrainsBeforeTheNextTransfer) {
 
 TEST_F(ADBI2CModuleTest, ADeviceHeldElsewhereMakesATransferWaitThenFail) {
     ASSERT_NO_FATAL_FAILURE(Build());
-    // Another process's lock, as far as flock tells: a lock file opened anew.
-    droidpipe::CDeviceLock other(Serial());
+    // Another lock of the device's identity, as another process would take it.
+    droidpipe::CDeviceLock other(Identity());
     ASSERT_EQ(other.Acquire(0), droidpipe::CDeviceLock::Result::Held);
+    CADBModule::LOCK_WAIT_TIME = 50;
     const size_t before = LinesSent();
     EXPECT_EQ(m_module->I2CGetByteData(0, 0x40, 1), KV_BB_BUS_BUSY);
     EXPECT_EQ(LinesSent(), before) << "nothing reaches the device while another holds it";
-    EXPECT_NE(Log().find("ErrCode: KV_BB_BUS_BUSY: another process held the device"), std::string::npos) << Log();
+    const passwd* user = getpwuid(geteuid());
+    EXPECT_NE(Log().find("ErrCode: KV_BB_BUS_BUSY: process " + std::to_string(getpid()) + " (user " +
+                         (user ? user->pw_name : "") + ") held the device for 50 ms"),
+              std::string::npos)
+        << Log();
     other.Release();
     EXPECT_EQ(m_module->I2CPutByteData(0, 0x40, 1, 0x33), KV_BB_SUCCESS);
     EXPECT_EQ(other.Acquire(0), droidpipe::CDeviceLock::Result::Held) << "let go after the transfer";
@@ -292,7 +300,7 @@ TEST_F(ADBI2CModuleTest, ALateReplyKeepsTheDeviceUntilItHasDrained) {
     Device().Model().SetReplyDelay(400);
     CADBModule::MAX_RETRY_COUNT = 20;
     EXPECT_EQ(m_module->I2CGetByteData(0, 0x40, 7), KV_BB_NO_RESPONSE);
-    droidpipe::CDeviceLock other(Serial());
+    droidpipe::CDeviceLock other(Identity());
     EXPECT_EQ(other.Acquire(0), droidpipe::CDeviceLock::Result::Busy) << "its command may still be at the driver's files";
     Device().Model().SetReplyDelay(0);
     CADBModule::MAX_RETRY_COUNT = 5000;

@@ -17,6 +17,7 @@
 #include "shared/common/TextConvert.h"
 #include "tests/droidpipe/VirtualAndroid.h"
 #include "tests/support/CaseName.h"
+#include "tests/support/FreePort.h"
 #include "tests/support/TempDir.h"
 
 using namespace droidpipe;
@@ -137,19 +138,6 @@ TEST(AdbDescription, FillsTheFormatOrTheUnaskableOne) {
 }
 
 // Several virtual devices on one private adb server.
-// A loopback port nobody listens on.
-int FreePort() {
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof a;
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &size);
-    close(s);
-    return ntohs(a.sin_port);
-}
-
 class DeviceEnumeration : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -171,6 +159,9 @@ protected:
         return device;
     }
     static std::wstring Serial(vandroid::VirtualDevice& device) { return KVToWide(device.Serial()); }
+    static std::wstring SerialNumber(vandroid::VirtualDevice& device) {
+        return KVToWide(device.Model().Property("ro.serialno"));
+    }
 
     std::unique_ptr<vandroid::AdbHost> m_host;
     std::vector<std::unique_ptr<vandroid::VirtualDevice>> m_devices;
@@ -189,12 +180,16 @@ TEST_F(DeviceEnumeration, AskedDeviceIsDescribed) {
     EXPECT_TRUE(info.usable);
     EXPECT_EQ(info.model, L"KV Virtual Phone");
     EXPECT_EQ(info.manufacturer, L"Korvane");
-    EXPECT_EQ(info.serialNumber, L"KVA0000001");
+    EXPECT_EQ(info.serialNumber, SerialNumber(device));
+    EXPECT_EQ(info.identity, SerialNumber(device)) << "its hardware serial";
+    EXPECT_EQ(info.condition, BOARD_USABLE);
     EXPECT_EQ(info.build, L"kvphone-userdebug 10 QP1A.190711.020 eng.virtual test-keys");
     EXPECT_EQ(info.kernel.rfind(L"Linux version 4.14.117-kv", 0), 0u) << KVToNarrow(info.kernel);
     EXPECT_EQ(info.connection, ADB_CONN_NETWORK) << "reached at 127.0.0.1, not at its wlan0 address";
     EXPECT_EQ(info.address, L"192.168.1.23");
-    EXPECT_EQ(info.description, L"Korvane KV Virtual Phone - KVA0000001 \t (Network, 192.168.1.23)");
+    EXPECT_EQ(info.description, L"Korvane KV Virtual Phone - " + SerialNumber(device) + L" \t (Network, 192.168.1.23)");
+    EXPECT_EQ(info.Summary(), L"Korvane KV Virtual Phone - " + SerialNumber(device) + L" (Network, 192.168.1.23)")
+        << "no tab in the record's description";
     EXPECT_EQ(m_list.Record(1), nullptr);
     EXPECT_EQ(m_list.Record(-1), nullptr);
 }
@@ -202,14 +197,17 @@ TEST_F(DeviceEnumeration, AskedDeviceIsDescribed) {
 TEST_F(DeviceEnumeration, AWiFiDeviceByItsWlan0Address) {
     vandroid::DeviceConfig config = vandroid::DeviceConfig::Default();
     config.interfaces["wlan0"] = {vandroid::InterfaceConfig::Address, "127.0.0.1", "255.0.0.0"};
-    Add(config);
+    vandroid::VirtualDevice& device = Add(config);
     ASSERT_EQ(m_list.Rebuild(), 1);
     EXPECT_EQ(m_list.Record(0)->connection, ADB_CONN_WIFI);
     EXPECT_EQ(m_list.Record(0)->address, L"127.0.0.1");
-    EXPECT_EQ(m_list.Record(0)->description, L"Korvane KV Virtual Phone - KVA0000001 \t (WIFI, 127.0.0.1)");
+    EXPECT_EQ(m_list.Record(0)->description,
+              L"Korvane KV Virtual Phone - " + SerialNumber(device) + L" \t (WIFI, 127.0.0.1)");
 }
 
-TEST_F(DeviceEnumeration, UnauthorizedAndUnusableDevicesAreNotCounted) {
+// An unauthorized device keeps its number, with its state; one that
+// answers but has no driver is no board.
+TEST_F(DeviceEnumeration, AnUnauthorizedDeviceIsABoardOneWithoutTheDriverIsNone) {
     vandroid::VirtualDevice& usable = Add();
     vandroid::DeviceConfig locked = vandroid::DeviceConfig::Default();
     locked.auth = "reject";
@@ -217,13 +215,16 @@ TEST_F(DeviceEnumeration, UnauthorizedAndUnusableDevicesAreNotCounted) {
     vandroid::DeviceConfig noDriver = vandroid::DeviceConfig::Default();
     noDriver.hasDriverDir = false;
     Add(noDriver);
-    ASSERT_EQ(m_list.Rebuild(), 1);
+    ASSERT_EQ(m_list.Rebuild(), 2);
     EXPECT_EQ(m_list.Listed().size(), 3u) << "adb lists all three";
-    EXPECT_EQ(m_list.Record(0)->serial, Serial(usable));
-    bool listedUnauthorized = false;
-    for (const SListedDevice& d : m_list.Listed())
-        listedUnauthorized |= d.serial == Serial(unauthorized) && d.state == L"unauthorized";
-    EXPECT_TRUE(listedUnauthorized);
+    // In order of identity: an unauthorized device tells none, and goes by its adb serial ("127.0.0.1:...").
+    const CKVAdbInfo& first = *m_list.Record(0);
+    EXPECT_EQ(first.serial, Serial(unauthorized));
+    EXPECT_EQ(first.condition, BOARD_STATE);
+    EXPECT_EQ(first.ConditionText(), L"unauthorized");
+    EXPECT_EQ(first.Summary(), Serial(unauthorized) + L" - unatutherorized: unauthorized");
+    EXPECT_EQ(m_list.Record(1)->serial, Serial(usable));
+    EXPECT_EQ(m_list.Record(1)->condition, BOARD_USABLE);
 }
 
 TEST_F(DeviceEnumeration, AStateInCapitalsIsADevice) {
@@ -233,13 +234,13 @@ TEST_F(DeviceEnumeration, AStateInCapitalsIsADevice) {
     EXPECT_EQ(info.state, ADB_STATE_DEVICE);
     EXPECT_EQ(info.stateText, L"DEVICE");
     EXPECT_EQ(info.model, L"KV Virtual Phone") << "asked as a device";
-    EXPECT_EQ(info.description, L"Korvane KV Virtual Phone - KVA0000001 \t (Network, 192.168.1.23)");
+    EXPECT_EQ(info.description, L"Korvane KV Virtual Phone - " + SerialNumber(device) + L" \t (Network, 192.168.1.23)");
 }
 
 TEST_F(DeviceEnumeration, AListingStartsTheServerWhenNoneRuns) {
     Add();
     const std::string port = getenv("ANDROID_ADB_SERVER_PORT");
-    const std::string unused = std::to_string(FreePort());
+    const std::string unused = std::to_string(FreeLoopbackPort());
     setenv("ANDROID_ADB_SERVER_PORT", unused.c_str(), 1);
     EXPECT_EQ(m_list.Rebuild(), 0) << "a new server knows no device";
     const vandroid::CommandResult state = vandroid::RunProgram({"adb", "-P", unused, "get-state"}, std::chrono::seconds(10));
@@ -259,6 +260,41 @@ TEST_F(DeviceEnumeration, NoServerAndNoAdbToStartOneCountsNothing) {
     setenv("ANDROID_ADB_SERVER_PORT", port.c_str(), 1);
     EXPECT_EQ(count, 0);
     EXPECT_TRUE(m_list.Listed().empty());
+    ASSERT_EQ(m_list.Problems().size(), 1u) << "a port was named, where no server answers";
+    EXPECT_NE(m_list.Problems()[0].find(L"127.0.0.1:1"), std::wstring::npos) << KVToNarrow(m_list.Problems()[0]);
+}
+
+// No adb program and no server named: a computer without Android tools, nothing to say.
+TEST_F(DeviceEnumeration, NoAdbAtAllIsNoProblem) {
+    TempDir empty;
+    const std::string path = getenv("PATH"), port = getenv("ANDROID_ADB_SERVER_PORT");
+    setenv("PATH", empty.Path().c_str(), 1);
+    setenv("ADB_SERVER_SOCKET", ("tcp:localhost:" + std::to_string(FreeLoopbackPort())).c_str(), 1);
+    unsetenv("ANDROID_ADB_SERVER_PORT");
+    EXPECT_EQ(m_list.Rebuild(), 0);
+    const std::vector<std::wstring> named = m_list.Problems();
+    unsetenv("ADB_SERVER_SOCKET");
+    EXPECT_EQ(m_list.Rebuild(), 0);
+    const std::vector<std::wstring> unnamed = m_list.Problems();
+    setenv("PATH", path.c_str(), 1);
+    setenv("ANDROID_ADB_SERVER_PORT", port.c_str(), 1);
+    EXPECT_EQ(named.size(), 1u) << "ADB_SERVER_SOCKET names a server";
+    EXPECT_TRUE(unnamed.empty());
+}
+
+// ADB_SERVER_SOCKET naming a server on another host (as adb counts
+// 127.0.0.1): none is started for it, and the listing says where it looked.
+TEST_F(DeviceEnumeration, ANamedServerThatDoesNotAnswerIsNamed) {
+    Add();
+    const std::string socket = "tcp:127.0.0.1:" + std::to_string(FreeLoopbackPort());
+    setenv("ADB_SERVER_SOCKET", socket.c_str(), 1);
+    const int count = m_list.Rebuild();
+    unsetenv("ADB_SERVER_SOCKET");
+    EXPECT_EQ(count, 0);
+    ASSERT_EQ(m_list.Problems().size(), 1u);
+    EXPECT_EQ(KVToNarrow(m_list.Problems()[0]), "no adb server: adb server at " + socket.substr(4) +
+                                                    ": Connection refused (ADB_SERVER_SOCKET=" + socket +
+                                                    ": adb starts no server on another host)");
 }
 
 struct HangCase {
@@ -273,13 +309,16 @@ class HangingQuery : public DeviceEnumeration, public ::testing::WithParamInterf
 TEST_P(HangingQuery, LeavesOnlyItsFieldsEmpty) {
     vandroid::DeviceConfig slow = vandroid::DeviceConfig::Default();
     slow.commandDelayMs[GetParam().command] = 3000;
-    Add(slow);
-    ASSERT_EQ(m_list.Rebuild(), 1) << "the shell probe uses none of them";
+    vandroid::VirtualDevice& device = Add(slow);
+    std::string problem;
+    SListingSettings settings;
+    settings.probeTimeoutMs = 2500;  // room for the queries asked again after one that hangs
+    ASSERT_EQ(m_list.Rebuild(ListAdbDevices(problem), settings), 1) << "the shell probe uses none of them";
     const CKVAdbInfo& info = *m_list.Record(0);
     EXPECT_EQ(info.kernel.empty(), !GetParam().kernel);
     EXPECT_EQ(info.model == L"KV Virtual Phone", GetParam().properties);
     EXPECT_EQ(info.manufacturer == L"Korvane", GetParam().properties);
-    EXPECT_EQ(info.serialNumber == L"KVA0000001", GetParam().properties);
+    EXPECT_EQ(info.serialNumber == SerialNumber(device), GetParam().properties);
     EXPECT_EQ(info.address == L"192.168.1.23", GetParam().address);
 }
 

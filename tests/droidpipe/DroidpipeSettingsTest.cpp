@@ -5,6 +5,7 @@
 
 #include "droidpipe/ADBModule.h"
 #include "shared/common/TextConvert.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/TempDir.h"
 
 using droidpipe::CADBModule;
@@ -89,3 +90,44 @@ TEST_F(DroidpipeSettings, ALongCommandIsReadWhole) {
     droidpipe::ReadDroidpipeSettings(m_dir.Write("Droidpipe.ini", "[MAIN]\nChkDirCmd=" + command + "\n"));
     EXPECT_EQ(CADBModule::ADB_CMD[3], KVToWide(command));
 }
+
+// What the device list reads at every listing: the probes' deadline and the pins.
+TEST_F(DroidpipeSettings, TheListingsKeys) {
+    const droidpipe::SListingSettings none = droidpipe::ReadListingSettings(m_dir.File("Droidpipe.ini"));
+    EXPECT_EQ(none.probeTimeoutMs, droidpipe::SListingSettings::DEFAULT_PROBE_TIMEOUT_MS);
+    EXPECT_TRUE(none.pins.empty());
+    EXPECT_TRUE(none.problems.empty());
+    const droidpipe::SListingSettings some = droidpipe::ReadListingSettings(m_dir.Write("Droidpipe.ini",
+        "[MAIN]\nProbeTimeout=250\n[Boards]\nBoard0=R58M12ABCDE\nboard3=192.168.1.7:5555\nBoard5=\n"));
+    EXPECT_EQ(some.probeTimeoutMs, 250u);
+    EXPECT_EQ(some.pins, (std::map<int, std::wstring>{{0, L"R58M12ABCDE"}, {3, L"192.168.1.7:5555"}}));
+    EXPECT_TRUE(some.problems.empty());
+}
+
+struct ListingKeyCase {
+    const char* what;
+    const char* file;
+    const char* problem;  // the one refused key's message
+};
+
+class RefusedListingKey : public DroidpipeSettings, public ::testing::WithParamInterface<ListingKeyCase> {};
+
+TEST_P(RefusedListingKey, IsNamedAndLeftOut) {
+    const droidpipe::SListingSettings settings =
+        droidpipe::ReadListingSettings(m_dir.Write("Droidpipe.ini", GetParam().file));
+    ASSERT_EQ(settings.problems.size(), 1u);
+    EXPECT_EQ(KVToNarrow(settings.problems[0]), GetParam().problem);
+    EXPECT_EQ(settings.probeTimeoutMs, droidpipe::SListingSettings::DEFAULT_PROBE_TIMEOUT_MS);
+    EXPECT_EQ(settings.pins, (std::map<int, std::wstring>{{0, L"KV1"}})) << "the good pin counts";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RefusedListingKey, ::testing::Values(
+    ListingKeyCase{"a board past the last", "[Boards]\nBoard0=KV1\nBoard64=KV2\n",
+                   "[Boards] Board64= is no board: pins are Board0 to Board63=SERIAL"},
+    ListingKeyCase{"no board at all", "[Boards]\nBoard0=KV1\nSerial=KV2\n",
+                   "[Boards] Serial= is no board: pins are Board0 to Board63=SERIAL"},
+    ListingKeyCase{"a board given twice", "[Boards]\nBoard0=KV1\nboard0=KV2\n",
+                   "[Boards] board0= is given twice; the first counts"},
+    ListingKeyCase{"no time", "[MAIN]\nProbeTimeout=0\n[Boards]\nBoard0=KV1\n",
+                   "[MAIN] ProbeTimeout=0 is not a time from 1 to 60000 ms; it stays 1000"}),
+    CaseName());

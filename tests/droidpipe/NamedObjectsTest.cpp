@@ -1,8 +1,11 @@
 // The objects processes share by name (mutex, shared memory, the
-// connection count, the default-serial area), in a folder of the test's
-// own.
+// connection count, the device lock, the default-serial area), in a folder
+// of the test's own (the locks' names carry it).
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +16,7 @@
 #include <functional>
 #include <thread>
 
+#include "droidpipe/AbstractLock.h"
 #include "droidpipe/ConnectionCount.h"
 #include "droidpipe/DefaultSerialArea.h"
 #include "droidpipe/DeviceLock.h"
@@ -170,8 +174,8 @@ TEST_F(NamedObjects, TheShareOfAProcessThatDiedIsDropped) {
 }
 
 TEST_F(NamedObjects, AJoinThatCannotHaveTheMutexFails) {
-    CNamedMutex holder(L"Droidpipe-KV4-Mutex");
-    ASSERT_TRUE(holder.Wait(0));
+    CAbstractLock holder(L"Droidpipe-KV4-Mutex");
+    ASSERT_EQ(holder.TryAcquire(), CAbstractLock::Try::Held);
     std::wstring logged;
     CConnectionCount count(L"KV4");
     int firsts = 0;
@@ -180,24 +184,25 @@ TEST_F(NamedObjects, AJoinThatCannotHaveTheMutexFails) {
     EXPECT_EQ(firsts, 0);
 }
 
+std::string UserName(uid_t uid) {
+    const passwd* entry = getpwuid(uid);
+    return entry ? entry->pw_name : "uid " + std::to_string(uid);
+}
+
 TEST_F(NamedObjects, ADeviceLockHasOneHolderOverAllItsUsers) {
     CDeviceLock first(L"KV5"), second(L"KV5");
     ASSERT_EQ(first.Acquire(0), CDeviceLock::Result::Held);
     EXPECT_EQ(second.Acquire(30), CDeviceLock::Result::Busy);
+    EXPECT_EQ(second.Holder(), "process " + std::to_string(getpid()) + " (user " + UserName(geteuid()) + ")");
     first.Release();
     EXPECT_EQ(second.Acquire(30), CDeviceLock::Result::Held);
     EXPECT_EQ(first.Acquire(0), CDeviceLock::Result::Busy);
+    EXPECT_EQ(FilesLeft(), 0u) << "a lock is no file anybody could take over";
     second.Release();
-    // Every user's processes open the same file, whatever their umask.
-    const mode_t before = umask(077);
-    CDeviceLock other(L"KV6");
-    EXPECT_EQ(other.Acquire(0), CDeviceLock::Result::Held);
-    umask(before);
-    struct stat st {};
-    ASSERT_EQ(stat(other.Path().c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0666u);
 }
 
+// What used to stand in a lock file's place (another user's file of mode
+// 0600, a link, a pipe, a folder) no longer matters: the lock is no file.
 struct PlaceCase {
     const char* what;
     std::function<void(const std::string& path)> put;
@@ -207,18 +212,62 @@ void PrintTo(const PlaceCase& c, std::ostream* os) { *os << c.what; }
 
 class SomethingInTheLocksPlace : public NamedObjects, public ::testing::WithParamInterface<PlaceCase> {};
 
-// The folder is everybody's: what another user put under the lock's name is not opened.
-TEST_P(SomethingInTheLocksPlace, MakesItUnavailable) {
+TEST_P(SomethingInTheLocksPlace, TakesNothingAway) {
+    for (const wchar_t* name : {L"Droidpipe-KV7-Lock", L"Droidpipe-KV7-LockWait", L"Droidpipe-KV7-Mutex",
+                                L"Droidpipe-KV7-Connection-0", L"Droidpipe-KV7"})
+        GetParam().put(SharedObjectPath(name));
     CDeviceLock lock(L"KV7");
-    GetParam().put(lock.Path());
-    EXPECT_EQ(lock.Acquire(30), CDeviceLock::Result::Unavailable);
+    EXPECT_EQ(lock.Acquire(30), CDeviceLock::Result::Held);
+    CConnectionCount count(L"KV7");
+    EXPECT_EQ(count.Join([] { return 0; }, [](const std::wstring&) {}), 1);
+    EXPECT_EQ(CConnectionCount::Peek(L"KV7"), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SomethingInTheLocksPlace, ::testing::Values(
+    PlaceCase{"another user's file of mode 0600",
+              [](const std::string& path) {
+                  const int fd = open(path.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+                  ASSERT_GE(fd, 0);
+                  close(fd);
+                  if (geteuid() == 0) {
+                      ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+                  }
+              }},
     PlaceCase{"a link", [](const std::string& path) { ASSERT_EQ(symlink("/etc/passwd", path.c_str()), 0); }},
     PlaceCase{"a pipe", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0666), 0); }},
-    PlaceCase{"a folder", [](const std::string& path) { ASSERT_EQ(mkdir(path.c_str(), 0777), 0); }}),
+    PlaceCase{"a folder", [](const std::string& path) { ASSERT_EQ(mkdir(path.c_str(), 0000), 0); }}),
     CaseName());
+
+// A lock lasts as long as its holder's process: held by another user's
+// live process, a waiter gives up after its wait and is told who holds
+// it; the moment that process ends the lock is free, with nothing left
+// to clean up.
+TEST_F(NamedObjects, ALockGoesWithItsHoldersProcess) {
+    int ready[2], hold[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(hold), 0);
+    const uid_t other = geteuid() == 0 ? 65534 : geteuid();
+    const pid_t child = fork();
+    if (child == 0) {
+        if (other != geteuid() && (setgid(other) != 0 || setuid(other) != 0)) _exit(2);
+        CDeviceLock held(L"KV8");
+        const char answer = held.Acquire(0) == CDeviceLock::Result::Held ? 'y' : 'n';
+        (void)!write(ready[1], &answer, 1);
+        char any;
+        (void)!read(hold[0], &any, 1);  // until the test ends it
+        _exit(0);
+    }
+    char answer = 0;
+    ASSERT_EQ(read(ready[0], &answer, 1), 1);
+    ASSERT_EQ(answer, 'y');
+    CDeviceLock waiter(L"KV8");
+    EXPECT_EQ(waiter.Acquire(30), CDeviceLock::Result::Busy);
+    EXPECT_EQ(waiter.Holder(), "process " + std::to_string(child) + " (user " + UserName(other) + ")");
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    EXPECT_EQ(waiter.Acquire(0), CDeviceLock::Result::Held) << "the holder is gone, and the lock with it";
+    for (int fd : {ready[0], ready[1], hold[0], hold[1]}) close(fd);
+}
 
 TEST_F(NamedObjects, AUsersObjectCarriesItsIdAndIsNobodyElses) {
     const std::string path = SharedObjectPath(L"Test-Area", ESharedBy::User);

@@ -3,7 +3,9 @@
 // device's connections together through the shared objects.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -12,7 +14,11 @@
 #include <optional>
 #include <utility>
 
+#include "droidpipe/ADBBoard.h"
+#include "droidpipe/ADBI2CModule.h"
+#include "droidpipe/BridgeInfo.h"
 #include "droidpipe/ConnectionCount.h"
+#include "droidpipe/DeviceLock.h"
 #include "droidpipe/DefaultSerialArea.h"
 #include "droidpipe/DroidpipeExports.h"
 #include "droidpipe/SharedObjectFolder.h"
@@ -55,7 +61,7 @@ protected:
         ASSERT_EQ(DisconnectBridgeBoard(m_board), 1);
         m_board = nullptr;
     }
-    int Count() { return CConnectionCount::Peek(Serial()); }
+    int Count() { return CConnectionCount::Peek(Identity()); }
     std::string CacheMode() {
         // The device's shell threads change it under the model's lock.
         std::lock_guard lock(Device().Model().Mutex());
@@ -201,6 +207,68 @@ TEST_F(SharedDevice, TwoProcessesHammeringOneDeviceNeverReadEachOthersBytes) {
     EXPECT_EQ(peer.Answer(), "0 0") << "failures and mismatches of the peer";
 }
 
+// One phone reached under two adb serials (on USB and over `adb tcpip`) is
+// one board, with one lock and one count: a process on each serial,
+// hammering the same registers, never reads the other's bytes.
+TEST_F(SharedDevice, TwoSerialsOfOneDeviceAreOneBoardWithOneLock) {
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    ASSERT_TRUE(Device().AlsoListen()) << Device().Error();
+    ASSERT_TRUE(Host().Connect(Device().SecondSerial())) << Host().Error();
+    PeerProcess peer;
+    ASSERT_NO_FATAL_FAILURE(PeerConnects(peer));
+    const std::string used = peer.Ask("info 0");
+    ASSERT_TRUE(used == Device().Serial() || used == Device().SecondSerial()) << used;
+    // This process goes through the serial the listing did not choose.
+    const std::string other = used == Device().Serial() ? Device().SecondSerial() : Device().Serial();
+    auto direct = std::make_unique<CADBBoard>(NewBridgeInfo(other, 0));
+    ASSERT_EQ(direct->IsADBError(), 0) << direct->Problem();
+    EXPECT_EQ(direct->Identity(), Identity());
+    EXPECT_EQ(Count(), 2) << "both serials count as the one device";
+    EXPECT_EQ(Sent("echo 0 > '0-0040/cache_mode'"), 1) << "its cache switched off once";
+    m_board = direct.get();
+    peer.Send("hammer 128 8 150");
+    int failures = 0;
+    EXPECT_EQ(Hammer(0x00, 64, 60, failures), 0);
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(peer.Answer(), "0 0") << "failures and mismatches of the peer";
+    m_board = nullptr;
+}
+
+// A lock held by another user's live process: the transfer waits, gives
+// up with KV_BB_BUS_BUSY, and the log names the holder.
+TEST_F(SharedDevice, ATransferWaitingForAnotherUsersProcessNamesIt) {
+    if (geteuid() != 0) GTEST_SKIP() << "running a process as another user needs root";
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    ASSERT_NO_FATAL_FAILURE(Connects());
+    CADBModule::LOCK_WAIT_TIME = 50;
+    int ready[2], hold[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(hold), 0);
+    const pid_t holder = fork();
+    if (holder == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+        CDeviceLock lock(Identity());
+        const char answer = lock.Acquire(0) == CDeviceLock::Result::Held ? 'y' : 'n';
+        (void)!write(ready[1], &answer, 1);
+        char any;
+        (void)!read(hold[0], &any, 1);
+        _exit(0);
+    }
+    char answer = 0;
+    ASSERT_EQ(read(ready[0], &answer, 1), 1);
+    ASSERT_EQ(answer, 'y');
+    IKVI2CModule* i2c = m_board->GetI2CModule();
+    EXPECT_EQ(i2c->I2CGetByteData(0, 0x40, 0x10), KV_BB_BUS_BUSY);
+    const std::string log = TempDir::Read(dynamic_cast<CADBI2CModule*>(i2c)->LogPath());
+    EXPECT_NE(log.find("KV_BB_BUS_BUSY: process " + std::to_string(holder) + " (user nobody) held the device for 50 ms"),
+              std::string::npos)
+        << log;
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+    EXPECT_GE(i2c->I2CGetByteData(0, 0x40, 0x10), 0) << "its process gone, so is the lock";
+    for (int fd : {ready[0], ready[1], hold[0], hold[1]}) close(fd);
+}
+
 TEST_F(SharedDevice, SharedObjectsAreMadeOnFirstUseAndGoWithTheLastUser) {
     ASSERT_NO_FATAL_FAILURE(Connect());
     PeerProcess peer;
@@ -263,7 +331,8 @@ TEST_P(ThreadsThatCannotStart, FailTheCallInsteadOfEndingTheProcess) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ThreadsThatCannotStart, ::testing::Values(
-    ThreadCase{"probes of the listing", {{"threads fail", "armed"}, {"count", "0"}}},
+    // An unprobed device is not responding: it keeps its number and cannot be connected.
+    ThreadCase{"probes of the listing", {{"threads fail", "armed"}, {"count", "1"}, {"connect 0", "null"}}},
     ThreadCase{"helpers of the modules", {{"count", "1"}, {"threads fail", "armed"}, {"connect 0", "connected"},
                                           {"hammer 0 2 2", "0 0"}, {"disconnect", "1"}}}),
     CaseName());

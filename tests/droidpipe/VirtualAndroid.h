@@ -47,6 +47,8 @@ protected:
     vandroid::VirtualDevice& Device() { return *m_device; }
     vandroid::AdbHost& Host() { return *m_host; }
     std::wstring Serial() const { return KVToWide(m_device->Serial()); }
+    // The device's identity, which names its lock and connection count: its hardware serial.
+    std::wstring Identity() const { return KVToWide(m_device->Model().Property("ro.serialno")); }
 
     static std::string FileText(const std::string& path) {
         std::ifstream in(path, std::ios::binary);

@@ -83,7 +83,8 @@ TEST_F(DebianPackages, UnpackedTheyRunFromTheirRoot) {
 
     const std::string home = dir.File("home");
     fs::create_directories(home);
-    const Environment env = {{"PATH", root + "/usr/bin:/usr/bin:/bin"}, {"HOME", home}};
+    const Environment env = {
+        {"PATH", root + "/usr/bin:/usr/bin:/bin"}, {"HOME", home}, {"ADB_SERVER_SOCKET", kNoAdbServer}};
     EXPECT_EQ(RunProgram({"omniburn-cli", "products"}, env, home).out,
               ProductsIn(root + "/usr/share/omniburn/workspace/ProductList"));
     // The products name their plug-ins where the package puts them.

@@ -44,21 +44,46 @@ inline std::vector<std::string> DynamicSymbols(const std::string& library) {
     return symbols;
 }
 
-// The symbols of `library` beyond `entryPoints`, the `optional` ones and the
+// A class the library exports on purpose, "namespace::Class".
+struct SExportedClass {
+    std::string space, name;
+    // Its mangled nested name: N9droidpipe9CADBBoard.
+    std::string Nested() const {
+        return "N" + std::to_string(space.size()) + space + std::to_string(name.size()) + name;
+    }
+};
+
+// The symbols of `library` beyond `entryPoints`, the `optional` ones, the
 // interfaces' type information (typeinfo _ZTI, its name _ZTS, the virtual
-// table _ZTV), and the entry points it lacks, each prefixed "missing ".
+// table _ZTV) and the members and type information of `classes`, and the
+// entry points and classes it lacks, each prefixed "missing ".
 inline std::vector<std::string> ExportsBeyondContract(const std::string& library,
                                                        const std::vector<std::string>& entryPoints,
-                                                       const std::vector<std::string>& optional = {}) {
+                                                       const std::vector<std::string>& optional = {},
+                                                       const std::vector<SExportedClass>& classes = {}) {
     std::set<std::string> allowed(entryPoints.begin(), entryPoints.end());
     allowed.insert(optional.begin(), optional.end());
     for (const std::string& name : ContractInterfaces())
         for (const char* kind : {"_ZTI", "_ZTS", "_ZTV"}) allowed.insert(kind + std::to_string(name.size()) + name);
+    for (const SExportedClass& c : classes)
+        for (const char* kind : {"_ZTI", "_ZTS", "_ZTV"}) allowed.insert(kind + c.Nested() + "E");
+    // _ZN, the member's qualifiers (const: K, ...), then the class's names.
+    const auto member = [&](const std::string& symbol) {
+        if (symbol.rfind("_ZN", 0) != 0) return false;
+        const size_t names = symbol.find_first_not_of("rVKRO", 3);
+        for (const SExportedClass& c : classes)
+            if (names != std::string::npos && symbol.compare(names, c.Nested().size() - 1, c.Nested(), 1) == 0)
+                return true;
+        return false;
+    };
     std::vector<std::string> wrong;
     const std::vector<std::string> symbols = DynamicSymbols(library);
     for (const std::string& symbol : symbols)
-        if (!allowed.count(symbol)) wrong.push_back(symbol);
+        if (!allowed.count(symbol) && !member(symbol)) wrong.push_back(symbol);
     for (const std::string& entry : entryPoints)
         if (std::find(symbols.begin(), symbols.end(), entry) == symbols.end()) wrong.push_back("missing " + entry);
+    for (const SExportedClass& c : classes)
+        if (std::find(symbols.begin(), symbols.end(), "_ZTI" + c.Nested() + "E") == symbols.end())
+            wrong.push_back("missing " + c.space + "::" + c.name);
     return wrong;
 }

@@ -179,6 +179,23 @@ INSTANTIATE_TEST_SUITE_P(Cases, InstalledSettings, ::testing::Values(
     SSettingsCase{"XDG_CONFIG_HOME moves the user's folder", kEmptyBench, kRegisterMapBench, "XDG_CONFIG_HOME", "0"},
     SSettingsCase{"the variable before all", kEmptyBench, kRegisterMapBench, "BENCHSIM_CONFIG", "0"}), CaseName());
 
+// The installed boards list puts the real boards first: board 0 of a
+// station with an adapter or a phone is never the simulated bench.
+TEST_F(InstalledTree, RealBoardsComeBeforeTheSimulatedBench) {
+    EXPECT_NE(TempDir::Read(prefix + "/etc/omniburn/Hublane.ini")
+                  .find("BoardLibraries=libI2cdev.so;libDroidpipe.so;libBenchsim.so\n"),
+              std::string::npos);
+    // Neither an adapter nor a phone: the bench's boards from 0, as in the build tree.
+    const RunResult bare = Cli({"boards"});
+    EXPECT_EQ(bare.out.rfind("0\tSimulated Bench | ", 0), 0u) << bare.out << bare.err;
+    // An adapter the settings name is board 0, plugged in or not; the bench follows it.
+    UserSettings("I2cdev.ini", "[Main]\nBoardCount=1\n[Board0]\nAdapter=CP2112 SMBus Bridge\n");
+    const RunResult real = Cli({"boards"});
+    EXPECT_EQ(real.out.rfind("0\tLinux I2C Adapter | i2c adapter 'CP2112 SMBus Bridge' | I2cdev", 0), 0u)
+        << real.out << real.err;
+    EXPECT_NE(real.out.find("\n1\tSimulated Bench | "), std::string::npos) << real.out;
+}
+
 TEST_F(InstalledTree, TheUsersHublaneSettingsChooseTheBoardLibraries) {
     UserSettings("Hublane.ini", "[Main]\nBoardLibraries=\nLog=mine.log\n");
     ASSERT_EQ(Cli({"products"}).status, 0);

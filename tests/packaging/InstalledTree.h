@@ -138,6 +138,9 @@ inline std::string ProductsIn(const std::string& productList) {
     return listing;
 }
 
+// An adb server address where nothing answers (nothing listens on port 1).
+inline constexpr const char* kNoAdbServer = "tcp:127.0.0.1:1";
+
 class InstalledTree : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -150,8 +153,12 @@ protected:
     }
 
     // What a user's shell gives a program: a PATH with the installation's
-    // programs, a home, nothing else.
-    Environment UserEnvironment() const { return {{"PATH", prefix + "/bin:/usr/bin:/bin"}, {"HOME", home}}; }
+    // programs, a home, nothing else; and an adb server address where none
+    // answers, so that Droidpipe, which the installed boards list asks
+    // before the bench, finds no device and starts no server.
+    Environment UserEnvironment() const {
+        return {{"PATH", prefix + "/bin:/usr/bin:/bin"}, {"HOME", home}, {"ADB_SERVER_SOCKET", kNoAdbServer}};
+    }
 
     RunResult Installed(const std::string& program, std::vector<std::string> args, Environment env = {}) const {
         Environment full = UserEnvironment();

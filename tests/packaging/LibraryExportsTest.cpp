@@ -1,6 +1,7 @@
 // Each plug-in and board library exports exactly its contract: the C entry
 // points its host binds by name and the type information of the contract's
-// interfaces, nothing of its own classes nor of the code it is built on.
+// interfaces, nothing of the code it is built on, and of its own classes
+// only Droidpipe's board classes, which callers may link against.
 #include <gtest/gtest.h>
 
 #include "tests/packaging/Exports.h"
@@ -10,17 +11,28 @@ namespace {
 
 const std::vector<std::string> kPluginEntryPoints = {"CreateMemoryProgram", "ReleaseMemProgram"};
 const std::vector<std::string> kNoOptional;
-// shared/KVBoardLibrary.h: seven exports and the optional eighth.
+// shared/KVBoardLibrary.h: seven exports and the optional eighth and ninth.
 const std::vector<std::string> kBoardEntryPoints = {"GetBoardCount", "GetBridgeInfo", "ReleaseBridgeInfo",
                                                     "ConnectBridgeBoard", "DisconnectBridgeBoard",
                                                     "GetBridgeboardDllVer", "GetPrivateSymbol"};
-const std::vector<std::string> kBoardOptional = {"GetLastBridgeError"};
+const std::vector<std::string> kBoardOptional = {"GetLastBridgeError", "GetListingProblems"};
+// Droidpipe's board classes sit on the board frame, whose inline entry
+// points call its guard: a program that links the classes needs it too.
+const std::vector<std::string> kDroidpipeOptional = {"GetLastBridgeError", "GetListingProblems",
+                                                     "_ZN13CKVEntryGuard6FailedEPKc"};
+const std::vector<SExportedClass> kNoClasses;
+const std::vector<SExportedClass> kDroidpipeClasses = {{"droidpipe", "CADBBoard"},
+                                                       {"droidpipe", "CADBModule"},
+                                                       {"droidpipe", "CADBI2CModule"},
+                                                       {"droidpipe", "CADBExtModule"},
+                                                       {"droidpipe", "CRegmapModule"}};
 
 struct SLibraryCase {
     const char* what;
     const char* path;  // in the build tree
     const std::vector<std::string>* entryPoints;
     const std::vector<std::string>* optional;
+    const std::vector<SExportedClass>* classes;
 };
 
 void PrintTo(const SLibraryCase& c, std::ostream* out) { *out << c.what; }
@@ -29,19 +41,24 @@ class LibraryExports : public ::testing::TestWithParam<SLibraryCase> {};
 
 TEST_P(LibraryExports, AreTheContractOnly) {
     const SLibraryCase& c = GetParam();
-    const std::vector<std::string> wrong = ExportsBeyondContract(c.path, *c.entryPoints, *c.optional);
+    const std::vector<std::string> wrong = ExportsBeyondContract(c.path, *c.entryPoints, *c.optional, *c.classes);
     std::string listed;
     for (const std::string& symbol : wrong) listed += "  " + symbol + "\n";
     EXPECT_TRUE(wrong.empty()) << c.path << " exports beyond its contract:\n" << listed;
 }
 
 INSTANTIATE_TEST_SUITE_P(Libraries, LibraryExports, ::testing::Values(
-    SLibraryCase{"Fusemill", OMNIBURN_BIN_DIR "/workspace/libFusemill.so", &kPluginEntryPoints, &kNoOptional},
-    SLibraryCase{"Livemend", OMNIBURN_BIN_DIR "/workspace/libLivemend.so", &kPluginEntryPoints, &kNoOptional},
-    SLibraryCase{"Mtpwright", OMNIBURN_BIN_DIR "/workspace/libMtpwright.so", &kPluginEntryPoints, &kNoOptional},
-    SLibraryCase{"Benchsim", OMNIBURN_BIN_DIR "/libBenchsim.so", &kBoardEntryPoints, &kBoardOptional},
-    SLibraryCase{"Droidpipe", OMNIBURN_BIN_DIR "/libDroidpipe.so", &kBoardEntryPoints, &kBoardOptional},
-    SLibraryCase{"I2cdev", OMNIBURN_BIN_DIR "/libI2cdev.so", &kBoardEntryPoints, &kBoardOptional}), CaseName());
+    SLibraryCase{"Fusemill", OMNIBURN_BIN_DIR "/workspace/libFusemill.so", &kPluginEntryPoints, &kNoOptional,
+                 &kNoClasses},
+    SLibraryCase{"Livemend", OMNIBURN_BIN_DIR "/workspace/libLivemend.so", &kPluginEntryPoints, &kNoOptional,
+                 &kNoClasses},
+    SLibraryCase{"Mtpwright", OMNIBURN_BIN_DIR "/workspace/libMtpwright.so", &kPluginEntryPoints, &kNoOptional,
+                 &kNoClasses},
+    SLibraryCase{"Benchsim", OMNIBURN_BIN_DIR "/libBenchsim.so", &kBoardEntryPoints, &kBoardOptional, &kNoClasses},
+    SLibraryCase{"Droidpipe", OMNIBURN_BIN_DIR "/libDroidpipe.so", &kBoardEntryPoints, &kDroidpipeOptional,
+                 &kDroidpipeClasses},
+    SLibraryCase{"I2cdev", OMNIBURN_BIN_DIR "/libI2cdev.so", &kBoardEntryPoints, &kBoardOptional, &kNoClasses}),
+    CaseName());
 
 // A board library links nothing of ours: Hublane loads it, not the other way round.
 TEST(LibraryLinks, BoardLibrariesNeedNoLibraryOfOurs) {

@@ -38,11 +38,11 @@ void COnlineUpdateChip::PowerChanged(bool on) {
     // change of the supply restarts it in its ordinary mode.
     if (initial && on) return;
     SetUpdateMode(false);
-    if (on) m_readyAt = Clock::now() + std::chrono::milliseconds(m_config.startupMs);
+    if (on) m_readyAt = WireNow() + std::chrono::milliseconds(m_config.startupMs);
 }
 
 bool COnlineUpdateChip::Answers(uint8_t address) const {
-    if (Clock::now() < m_readyAt) return false;
+    if (WireNow() < m_readyAt) return false;
     return address == (InUpdateMode() ? m_config.updateAddress : m_config.ordinaryAddress);
 }
 

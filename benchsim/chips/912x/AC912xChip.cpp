@@ -36,12 +36,12 @@ void CAC912xChip::PowerChanged(bool /*on*/) {
 void CAC912xChip::Busy(uint8_t bits, std::chrono::microseconds time) {
     if (!m_takesTime) return;
     m_busyBits = bits;
-    m_busyUntil = std::chrono::steady_clock::now() + time;
+    m_busyUntil = WireNow() + time;
 }
 
 uint8_t CAC912xChip::BusyBits() const {
     if (m_faults.stuckBusy) return PROGRAM_BUSY | WRITE_BUSY;
-    return std::chrono::steady_clock::now() < m_busyUntil ? m_busyBits : 0;
+    return WireNow() < m_busyUntil ? m_busyBits : 0;
 }
 
 void CAC912xChip::SingleWire(const SSingleWireFrame& frame, const CBenchPins& pins, std::vector<uint8_t>& /*answer*/) {

@@ -22,13 +22,23 @@ IKVBridgeBoard* BridgeConnection::Connect(int index) {
     return m_board;
 }
 
-std::vector<std::string> BridgeConnection::ListBoards() {
+namespace {
+
+std::vector<std::string> Lines(std::string_view text) {
+    std::vector<std::string> lines;
+    for (size_t end; (end = text.find('\n')) != std::string_view::npos; text.remove_prefix(end + 1))
+        lines.emplace_back(text.substr(0, end));
+    return lines;
+}
+
+}  // namespace
+
+BoardListing BridgeConnection::ListBoards() {
     // One listing: each board library lists its boards once.
-    std::vector<std::string> boards;
-    std::string_view lines = GetBridgeDescriptions();
-    for (size_t end; (end = lines.find('\n')) != std::string_view::npos; lines.remove_prefix(end + 1))
-        boards.emplace_back(lines.substr(0, end));
-    return boards;
+    BoardListing listing;
+    listing.lines = Lines(GetBridgeDescriptions());
+    listing.problems = Lines(GetBridgeProblems());
+    return listing;
 }
 
 void BridgeConnection::Disconnect() {

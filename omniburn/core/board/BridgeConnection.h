@@ -7,6 +7,15 @@
 #include "omniburn/core/board/BoardLabel.h"
 #include "shared/KVBridgeBoard.h"
 
+// One listing of the boards every board library offers.
+struct BoardListing {
+    // "board name | device path | library | description", in board-index order.
+    std::vector<std::string> lines;
+    // What a board library could not list or refused of its settings, one
+    // each ("Droidpipe: no adb server: ..."): the list may lack boards.
+    std::vector<std::string> problems;
+};
+
 class BridgeConnection {
 public:
     BridgeConnection() = default;
@@ -33,11 +42,10 @@ public:
     // Why the last Connect opened no board (the board library's reason); "" after one that did.
     const std::string& LastError() const { return m_lastError; }
 
-    // One line per board every board library offers now ("board name |
-    // device path | library"), in board-index order. Asks every library,
+    // The boards every board library offers now. Asks every library,
     // once: it may take a while (Droidpipe probes its devices), so the
     // window calls it off its own thread.
-    static std::vector<std::string> ListBoards();
+    static BoardListing ListBoards();
 
 private:
     IKVBridgeBoard* m_board = nullptr;

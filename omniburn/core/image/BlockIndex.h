@@ -2,6 +2,8 @@
 // The clash rule of adding a block, without comparing it with every earlier
 // block: the address ranges (which never overlap) kept ordered by start, and
 // a hash of the non-empty names. Also answers which block holds an address.
+// It indexes an array of records that it does not own: the program file's
+// block records, or the bare spans of a file described without its bytes.
 
 #include <cstdint>
 #include <map>
@@ -12,12 +14,19 @@
 
 #include "shared/KVMemProgram.h"
 
-class BlockIndex {
+// A block's addresses without its name or bytes.
+struct KVBlockSpan {
+    uint32_t start;
+    uint32_t length;
+};
+
+template <typename Record>
+class BlockIndexOf {
 public:
     // An index of the records in `blocks`, the file's block array, by their number.
-    explicit BlockIndex(const std::vector<__SKVProgramBlock>& blocks) : m_blocks(blocks), m_others(&m_nodes) {}
-    BlockIndex(const BlockIndex&) = delete;
-    BlockIndex& operator=(const BlockIndex&) = delete;
+    explicit BlockIndexOf(const std::vector<Record>& blocks) : m_blocks(blocks), m_others(&m_nodes) {}
+    BlockIndexOf(const BlockIndexOf&) = delete;
+    BlockIndexOf& operator=(const BlockIndexOf&) = delete;
 
     // 0 when a block may be added; otherwise the earliest block that clashes
     // decides: -54 when its name is the same non-empty name, -55 when it
@@ -45,14 +54,14 @@ private:
     // The blocks that begin past every earlier one, in order: position k of
     // m_ascendingCount is block number Ascending(k).
     uint32_t Ascending(uint32_t k) const;
-    const __SKVProgramBlock& AscendingBlock(uint32_t k) const { return m_blocks[Ascending(k)]; }
+    const Record& AscendingBlock(uint32_t k) const { return m_blocks[Ascending(k)]; }
     // The first position whose block begins at or after (or, for Past, after) address.
     uint32_t AscendingFrom(uint32_t address) const;
     uint32_t AscendingPast(uint32_t address) const;
     bool AscendingMeets(uint32_t start, uint64_t end, uint32_t before) const;
     bool OthersMeet(uint32_t start, uint64_t end, uint32_t before) const;
 
-    const std::vector<__SKVProgramBlock>& m_blocks;
+    const std::vector<Record>& m_blocks;
     // Files come in address order, so most blocks begin past every earlier
     // one: those cost a run, not a record of their own; the rest go to an
     // ordered map, whose nodes come from one growing buffer (none is removed).
@@ -64,3 +73,6 @@ private:
     uint64_t m_end = 0;  // the highest end of any range
     std::unordered_map<std::string, uint32_t> m_names;
 };
+
+using BlockIndex = BlockIndexOf<__SKVProgramBlock>;
+using SpanIndex = BlockIndexOf<KVBlockSpan>;

@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <new>
 #include <utility>
@@ -43,7 +44,49 @@ ByteArena::Chunk ByteArena::NewChunk(size_t n) {
     return Chunk(bytes, Release{mapped});
 }
 
+bool ByteArena::BeginSequence(size_t most) {
+    if (most <= kLargestShared) return false;
+    const size_t mapped = RoundUp(most, kPage);
+    void* area = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (area == MAP_FAILED) return false;
+    try {
+        m_chunks.push_back(Chunk(static_cast<uint8_t*>(area), Release{mapped}));
+    } catch (...) {
+        munmap(area, mapped);
+        return false;
+    }
+    madvise(area, mapped, MADV_HUGEPAGE);
+    m_sequence = m_chunks.size() - 1;
+    m_next = static_cast<uint8_t*>(area);
+    m_left = mapped;
+    return true;
+}
+
+void ByteArena::EndSequence() {
+    if (m_sequence == kNone) return;
+    Chunk& chunk = m_chunks[m_sequence];
+    const uintptr_t start = uintptr_t(chunk.get());
+    // At least a page stays: a chunk that was mapped is unmapped.
+    const uintptr_t used = std::max(RoundUp(uintptr_t(m_next) - start, kPage), kPage);
+    size_t& mapped = chunk.get_deleter().mapped;
+    if (used < mapped) {
+        munmap(reinterpret_cast<void*>(start + used), mapped - used);
+        mapped = used;
+    }
+    m_sequence = kNone;
+    // The next allocation starts a chunk of its own.
+    m_next = nullptr;
+    m_left = 0;
+}
+
 uint8_t* ByteArena::Allocate(size_t n) {
+    if (m_sequence != kNone && n <= m_left) {
+        uint8_t* bytes = m_next;
+        m_next += n;
+        m_left -= n;
+        return bytes;
+    }
+    if (m_sequence != kNone) EndSequence();
     if (n > kLargestShared) {
         m_chunks.push_back(NewChunk(n));
         return m_chunks.back().get();

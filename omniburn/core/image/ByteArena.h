@@ -16,6 +16,16 @@ public:
     // std::bad_alloc when memory runs out.
     uint8_t* Allocate(size_t n);
 
+    // From now on allocations, whatever their size, come one after another
+    // from one area of up to `most` bytes, so that bytes allocated in turn
+    // are adjacent in memory (an image loaded record by record is then in
+    // one piece); past it they go on as before. The area takes address
+    // space, not memory: only the pages used are. False, changing nothing,
+    // when it cannot be had.
+    bool BeginSequence(size_t most);
+    // Gives back the part of the area the sequence did not use.
+    void EndSequence();
+
 private:
     struct Release {
         size_t mapped = 0;  // bytes mapped from the kernel; 0 for new[]
@@ -28,4 +38,6 @@ private:
     uint8_t* m_next = nullptr;
     size_t m_left = 0;
     size_t m_nextChunkSize = 4096;
+    static constexpr size_t kNone = SIZE_MAX;
+    size_t m_sequence = kNone;  // the chunk of the sequence under way
 };

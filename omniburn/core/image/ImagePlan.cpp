@@ -12,16 +12,22 @@ struct Region {
     std::string name;
 };
 
+// Whether `write` goes on with `next`: both unnamed, next where write ends, the same regions.
+bool GoesOn(const PlannedWrite& write, const PlannedWrite& next) {
+    return write.name.empty() && next.name.empty() && uint64_t{write.start} + write.length == next.start &&
+           uint64_t{write.length} + next.length <= UINT32_MAX && write.regions == next.regions;
+}
+
 }  // namespace
 
-ImagePlan KVPlanImage(const std::vector<const __SKVProgramBlock*>& blocks, const __SKVMemoryMapEntry* map) {
+ImagePlan KVPlanImage(const __SKVProgramBlock* blocks, size_t count, const __SKVMemoryMapEntry* map) {
     std::vector<Region> regions;
     for (const __SKVMemoryMapEntry* e = map; e && (e->name[0] || e->start || e->length); ++e)
         if (e->length)
             regions.push_back({e->start, uint64_t{e->start} + e->length, std::string(e->name, strnlen(e->name, sizeof e->name))});
     ImagePlan plan;
-    for (size_t b = 0; b < blocks.size(); ++b) {
-        const __SKVProgramBlock* block = blocks[b];
+    for (size_t b = 0; b < count; ++b) {
+        const __SKVProgramBlock* block = &blocks[b];
         PlannedWrite write;
         write.block = static_cast<int>(b);
         write.name.assign(block->name, strnlen(block->name, sizeof block->name));
@@ -49,7 +55,12 @@ ImagePlan KVPlanImage(const std::vector<const __SKVProgramBlock*>& blocks, const
                 write.regions.push_back(holder->name);
             at = holder->end;
         }
-        plan.writes.push_back(std::move(write));
+        if (!plan.writes.empty() && GoesOn(plan.writes.back(), write)) {
+            plan.writes.back().length += write.length;
+            ++plan.writes.back().blocks;
+        } else {
+            plan.writes.push_back(std::move(write));
+        }
     }
     return plan;
 }
@@ -64,6 +75,9 @@ std::string KVAddressRangeText(uint32_t start, uint32_t length) {
 std::string KVPlannedWriteText(const PlannedWrite& write) {
     std::string regions;
     for (const std::string& r : write.regions) regions += (regions.empty() ? "" : ", ") + r;
-    return "would write block " + std::to_string(write.block) + " \"" + write.name + "\" " +
-           KVAddressRangeText(write.start, write.length) + " into " + (regions.empty() ? "no region" : regions);
+    const std::string which = write.blocks == 1 ? "block " + std::to_string(write.block) + " \"" + write.name + "\""
+                                                : "blocks " + std::to_string(write.block) + "-" +
+                                                      std::to_string(write.block + write.blocks - 1);
+    return "would write " + which + " " + KVAddressRangeText(write.start, write.length) + " into " +
+           (regions.empty() ? "no region" : regions);
 }

@@ -1,6 +1,7 @@
 #include "omniburn/core/image/ImageWriters.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -22,6 +23,13 @@ struct HexPairs {
 constexpr HexPairs kPairs;
 
 }  // namespace
+
+std::string FlatImageWriter::TooLong(uint64_t end) {
+    char text[96];
+    std::snprintf(text, sizeof text, "a .bin file holds at most 4 GiB - 1 bytes; this image ends at 0x%llX",
+                  static_cast<unsigned long long>(end));
+    return text;
+}
 
 bool FlatImageWriter::Put(uint64_t start, const uint8_t* bytes, size_t n) {
     for (uint64_t left = start > m_end ? start - m_end : 0; left > 0;) {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "shared/common/AtomicFile.h"
 
@@ -11,6 +12,12 @@
 // addresses between them hold the fill byte.
 class FlatImageWriter {
 public:
+    // The longest image a .bin file holds, as its loader reads it back: one
+    // block, whose length has 32 bits.
+    static constexpr uint64_t kLongest = UINT32_MAX;
+    // "a .bin file holds at most 4 GiB - 1 bytes; this image ends at 0x100000000".
+    static std::string TooLong(uint64_t end);
+
     FlatImageWriter(KVAtomicFile& out, uint8_t fill) : m_out(out), m_fill(fill) {}
 
     // The n bytes at `start`, which is End() or past it; false when a write fails.

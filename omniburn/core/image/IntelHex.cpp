@@ -1,4 +1,5 @@
-// Intel HEX into a program file: every data record a block of its own.
+// Intel HEX into a program file: every data record a block of its own, the
+// records' bytes one after another in memory.
 #include "omniburn/core/image/IntelHex.h"
 
 #include <algorithm>
@@ -47,7 +48,12 @@ int KVLoadHex(ProgramFile** out, const char* path, HexBlockLimit& limit, uint8_t
     limit.exceeded = false;
     return programfile::Load(out, path, KV_PF_LOAD_FAILED, [&limit](InputFile& in, ProgramFile* file) {
         BlockSink sink(file, limit);
+        // The records' bytes one after another, as the image they make (a
+        // record's bytes are at most half its characters).
+        ByteArena& bytes = file->host->bytes;
+        const bool sequence = in.Size() > 0 && bytes.BeginSequence(size_t(in.Size() / 2));
         const int result = KVReadIntelHex(in, sink);
+        if (sequence) bytes.EndSequence();
         return result == 0 && limit.exceeded ? int(KV_PF_LOAD_FAILED) : result;
     }, fileDigest);
 }

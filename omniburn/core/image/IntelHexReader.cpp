@@ -8,6 +8,7 @@
 #include <string>
 
 #include "omniburn/core/image/ProgramFileProblem.h"
+#include "shared/KVProgramFile.h"
 #include "shared/KVResult.h"
 
 namespace {
@@ -137,7 +138,11 @@ public:
             const uint8_t n = uint8_t(count);
             const uint8_t* bytes = line.Data(n);
             if (!bytes) return Short();
-            const int result = m_sink.Data(uint32_t(m_upper) << 16 | uint16_t(address), bytes, n);
+            const uint32_t start = uint32_t(m_upper) << 16 | uint16_t(address);
+            // A record's bytes follow on past its 64 KiB page, but not past the 32-bit address space.
+            if (uint64_t(start) + n > KV_PF_ADDRESS_SPACE)
+                return Fail(KV_PF_INVALID_FILE, LineText(m_line) + ": the record's bytes run past address 0xFFFFFFFF");
+            const int result = m_sink.Data(start, bytes, n);
             if (result == KV_PF_ADDR_OVERLAP)
                 return Fail(result, LineText(m_line) + ": the record's addresses overlap an earlier record");
             if (result < 0) return Fail(result, LineText(m_line) + ": the record cannot be added");

@@ -3,8 +3,9 @@
 // CR LF; a line holds at most the 521 characters of a record of 255 bytes;
 // every pair after the colon counts in the checksum; type 00 is data, 04
 // sets the upper 16 address bits, 01 ends the file and must come, any other
-// type is refused. Fields convert as strtol(field, nullptr, 16) does in the
-// C locale, so malformed fields read as what strtol would make of them.
+// type is refused, and so is a record whose bytes run past 0xFFFFFFFF.
+// Fields convert as strtol(field, nullptr, 16) does in the C locale, so
+// malformed fields read as what strtol would make of them.
 
 #include <cstddef>
 #include <cstdint>
@@ -30,7 +31,8 @@ constexpr size_t KV_HEX_MAX_LINE = 1 + 2 * (4 + 255 + 1);
 
 // 0 after the end record; otherwise the code that stopped the read (with
 // KVProgramFileProblem naming the line when the code is negative): -57 for
-// a line without ':', a bad checksum, a line too long or a file without its
-// end record, -58 for a record type other than 00, 01 and 04, -51 for a
-// field that starts past the end of its line or a read error.
+// a line without ':', a bad checksum, a line too long, a record past
+// 0xFFFFFFFF or a file without its end record, -58 for a record type other
+// than 00, 01 and 04, -51 for a field that starts past the end of its line
+// or a read error.
 int KVReadIntelHex(InputFile& in, HexRecordSink& sink);

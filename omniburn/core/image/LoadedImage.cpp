@@ -24,8 +24,6 @@ int LoadedImage::Load(const std::wstring& path, int product, bool takeIdInfo, st
     m_file = file;
     m_sha256 = digest;
     if (takeIdInfo) PF_GetIdInfo(m_file, m_idInfo);
-    const int count = PF_GetBlockCount(m_file);
-    for (int i = 0; i < count; ++i) m_blocks.push_back(PF_GetBlock(m_file, i));
     m_path = path;
     m_product = product;
     return 0;
@@ -33,7 +31,6 @@ int LoadedImage::Load(const std::wstring& path, int product, bool takeIdInfo, st
 
 void LoadedImage::Forget() {
     m_path.clear();
-    m_blocks.clear();
     m_product = -1;
     m_sha256.clear();
     if (m_file) PF_Close(m_file);

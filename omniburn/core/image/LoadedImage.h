@@ -6,10 +6,11 @@
 // file through File() (IKVMemProgramManager::GetProgramFile).
 
 #include <cstdint>
+#include <span>
 #include <string>
-#include <vector>
 
 #include "omniburn/core/image/ProgramFile.h"
+#include "shared/KVProgramFile.h"
 
 class LoadedImage {
 public:
@@ -36,7 +37,12 @@ public:
     const std::string& Sha256() const { return m_sha256; }
     // The file's ID (256 characters) and its compare mask (256 bytes).
     const uint8_t* IdInfo() const { return m_idInfo; }
-    const std::vector<const __SKVProgramBlock*>& Blocks() const { return m_blocks; }
+    // The file's own block records (none without a file): a HEX file's
+    // million blocks are not listed a second time.
+    std::span<const __SKVProgramBlock> Blocks() const {
+        return m_file ? std::span<const __SKVProgramBlock>(m_file->blocks, m_file->blockCount)
+                      : std::span<const __SKVProgramBlock>();
+    }
     // The product selected when it was loaded; -1 for none.
     int Product() const { return m_product; }
     void SetProduct(int product) { m_product = product; }
@@ -49,5 +55,4 @@ private:
     int m_product = -1;
     std::string m_sha256;
     uint8_t m_idInfo[512] = {};
-    std::vector<const __SKVProgramBlock*> m_blocks;
 };

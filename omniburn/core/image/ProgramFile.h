@@ -13,13 +13,15 @@
 // regular file (a missing or unreadable .qmf reads as nothing and gives
 // -57). KVProgramFileProblem (ProgramFileProblem.h) says why a load failed.
 // The .qmf load checks magic (-57), format (-58), each block as PF_AddBlock
-// does, then the digest (-57). A null out-parameter gives -61.
+// does (-57 for one past 0xFFFFFFFF), then the digest (-57). A null
+// out-parameter gives -61.
 int PF_LoadQmf(ProgramFile** file, const char* path);
 // The whole file as one block without a name at address 0.
 int PF_LoadBin(ProgramFile** file, const char* path);
 // One block per data record; lines end at LF, CR or CR LF. -57 for a line
 // without ':', with a bad checksum or longer than the 521 characters of a
-// 255-byte record, and for a file that ends without its end record; -58
+// 255-byte record, for a record whose bytes run past 0xFFFFFFFF, and for a
+// file that ends without its end record; -58
 // for a record type other than 00, 01 and 04; -51 for a field that starts
 // past the end of its line.
 int PF_LoadHex(ProgramFile** file, const char* path);
@@ -29,9 +31,10 @@ int PF_LoadHex(ProgramFile** file, const char* path);
 int PF_SaveQmf(ProgramFile* file, const char* path);
 int PF_Close(ProgramFile* file);
 
-// Copies the name and the bytes. -53 for a name longer than 30 characters;
-// otherwise the earliest block that clashes decides: -54 for the same
-// non-empty name, -55 for a shared address.
+// Copies the name and the bytes. -53 for a name longer than 30 characters,
+// -61 for a block whose last byte lies past 0xFFFFFFFF; otherwise the
+// earliest block that clashes decides: -54 for the same non-empty name, -55
+// for a shared address.
 int PF_AddBlock(ProgramFile* file, const char* name, uint32_t start, uint32_t length, const uint8_t* bytes);
 
 // Copies the file ID (256 bytes) and then the ID mask (256 bytes) into idInfo.

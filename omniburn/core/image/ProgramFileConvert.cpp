@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "omniburn/core/image/HexSpans.h"
 #include "omniburn/core/image/ImageWriters.h"
 #include "omniburn/core/image/IntelHex.h"
 #include "omniburn/core/image/IntelHexReader.h"
@@ -34,6 +35,23 @@ std::string StartNote(uint64_t lowest, uint8_t fill) {
     return text;
 }
 
+// The source to read and the target to write, for a conversion that streams;
+// false, with the outcome, when either cannot be opened.
+bool OpenBoth(const std::string& source, const std::string& target, InputFile& in, KVAtomicFile& out,
+              ConvertOutcome& outcome) {
+    if (!programfile::OpenInput(in, source.c_str())) {
+        outcome.result = KV_PF_LOAD_FAILED;
+        return false;
+    }
+    errno = 0;
+    if (!out.Open(target)) {
+        outcome.loaded = true;
+        outcome.result = KVWriteFailure(out);
+        return false;
+    }
+    return true;
+}
+
 // HEX records in address order, straight into the image.
 class StreamSink : public HexRecordSink {
 public:
@@ -44,6 +62,10 @@ public:
     int Data(uint32_t start, const uint8_t* bytes, size_t count) override {
         if (count == 0) return 0;
         if (start < m_image.End()) return kOutOfOrder;
+        if (uint64_t(start) + count > FlatImageWriter::kLongest) {
+            m_tooLong = uint64_t(start) + count;
+            return KV_PF_SAVE_FAILED;
+        }
         if (m_lowest > start) m_lowest = start;
         if (!m_image.Put(start, bytes, count)) {
             m_writeFailed = true;
@@ -53,11 +75,14 @@ public:
     }
 
     bool WriteFailed() const { return m_writeFailed; }
+    // The end of the record that made the image too long for a .bin file; 0 when none did.
+    uint64_t TooLong() const { return m_tooLong; }
     uint64_t Lowest() const { return m_lowest; }
 
 private:
     FlatImageWriter& m_image;
     bool m_writeFailed = false;
+    uint64_t m_tooLong = 0;
     uint64_t m_lowest = UINT64_MAX;
 };
 
@@ -65,27 +90,52 @@ private:
 bool StreamHexToBin(const std::string& source, const std::string& target, const ConvertOptions& options,
                     ConvertOutcome& outcome) {
     InputFile in;
-    if (!programfile::OpenInput(in, source.c_str())) {
-        outcome.result = KV_PF_LOAD_FAILED;
-        return true;
-    }
-    errno = 0;
     KVAtomicFile out;
-    if (!out.Open(target)) {
-        outcome.loaded = true;
-        outcome.result = KVWriteFailure(out);
-        return true;
-    }
+    if (!OpenBoth(source, target, in, out, outcome)) return true;
     FlatImageWriter image(out, options.fill);
     StreamSink sink(image);
     const int result = KVReadIntelHex(in, sink);
     if (result == StreamSink::kOutOfOrder) return false;
-    outcome.loaded = result == 0 || sink.WriteFailed();
+    outcome.loaded = result == 0 || sink.WriteFailed() || sink.TooLong();
     outcome.result = sink.WriteFailed() ? KVWriteFailure(out) : result;
+    if (sink.TooLong()) KVSetProgramFileProblem(FlatImageWriter::TooLong(sink.TooLong()));
     if (result == 0 && !out.Commit()) outcome.result = KVWriteFailure(out);
     if (outcome.result == 0 && sink.Lowest() != UINT64_MAX && sink.Lowest() > 0)
         outcome.notes.push_back(StartNote(sink.Lowest(), options.fill));
     return true;
+}
+
+// HEX records straight into HEX records, in file order as the model would
+// hold them as blocks.
+class HexForward : public HexRecordSink {
+public:
+    explicit HexForward(HexRecordWriter& hex) : m_hex(hex) {}
+    int Data(uint32_t start, const uint8_t* bytes, size_t count) override {
+        if (m_hex.Block(start, bytes, uint32_t(count))) return 0;
+        m_failed = true;
+        return KV_PF_SAVE_FAILED;
+    }
+    bool Failed() const { return m_failed; }
+
+private:
+    HexRecordWriter& m_hex;
+    bool m_failed = false;
+};
+
+// The file KVSaveHex writes of the loaded file, without holding the image:
+// the load's checks on the records' addresses, their bytes written as they come.
+void StreamHexToHex(const std::string& source, const std::string& target, const ConvertOptions& options,
+                    ConvertOutcome& outcome) {
+    InputFile in;
+    KVAtomicFile out;
+    if (!OpenBoth(source, target, in, out, outcome)) return;
+    HexRecordWriter hex(out, options.recordSize);
+    HexForward forward(hex);
+    HexSpanSink checked(&forward);
+    const int result = KVReadIntelHex(in, checked);
+    outcome.loaded = result == 0 || forward.Failed();
+    outcome.result = forward.Failed() ? KVWriteFailure(out) : result;
+    if (result == 0 && !(hex.Finish() && out.Commit())) outcome.result = KVWriteFailure(out);
 }
 
 // What a .bin or .hex target leaves out of the source.
@@ -125,6 +175,10 @@ ConvertOutcome KVConvertProgramFile(const std::string& source, const std::string
     if (from == ProgramFileFormat::Hex && to == ProgramFileFormat::Bin &&
         StreamHexToBin(source, target, options, outcome))
         return outcome;
+    if (from == ProgramFileFormat::Hex && to == ProgramFileFormat::Hex) {
+        StreamHexToHex(source, target, options, outcome);
+        return outcome;
+    }
 
     ProgramFile* raw = nullptr;
     if (from == ProgramFileFormat::Hex && to == ProgramFileFormat::Qmf) {

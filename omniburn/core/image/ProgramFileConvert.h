@@ -2,8 +2,10 @@
 // Converting a ROM file into another format, chosen by the target's
 // extension: .qmf, .bin (the image flattened from address 0) or .hex.
 // HEX to .bin streams record by record when the records come in address
-// order, so that the image is never held in memory; HEX to .qmf is refused
-// as soon as the file brings more blocks than a .qmf file can hold.
+// order, and HEX to HEX always (only the records' addresses are kept, for
+// the load's checks), so that the image is never held in memory; HEX to
+// .qmf is refused as soon as the file brings more blocks than a .qmf file
+// can hold.
 
 #include <cstdint>
 #include <string>

@@ -21,6 +21,14 @@ int KVSaveBin(ProgramFile* file, const char* path, uint8_t fill) {
         std::iota(order.begin(), order.end(), 0u);
         std::stable_sort(order.begin(), order.end(),
                          [file](uint32_t a, uint32_t b) { return file->blocks[a].start < file->blocks[b].start; });
+        // Refused before a byte is written: its loader could not read it back.
+        uint64_t end = 0;
+        for (uint32_t i : order)
+            if (file->blocks[i].length > 0) end = std::max(end, uint64_t(file->blocks[i].start) + file->blocks[i].length);
+        if (end > FlatImageWriter::kLongest) {
+            KVSetProgramFileProblem(FlatImageWriter::TooLong(end));
+            return KV_PF_SAVE_FAILED;
+        }
         errno = 0;
         KVAtomicFile out;
         if (!out.Open(path)) return KVWriteFailure(out);

@@ -31,6 +31,8 @@ uint8_t* Allocate(ProgramFile* file, size_t n) { return file->host->bytes.Alloca
 
 int CheckNewBlock(const ProgramFile* file, const char* name, uint32_t start, uint32_t length) {
     if (name && strnlen(name, KV_PF_MAX_NAME_LENGTH + 1) > KV_PF_MAX_NAME_LENGTH) return KV_PF_BLOCK_NAME_TOO_LONG;
+    // Addresses have 32 bits: a block past the last one would wrap onto address 0.
+    if (uint64_t(start) + length > KV_PF_ADDRESS_SPACE) return KV_PF_BAD_PARAMETER;
     return file->host->index.Check(name, start, length);
 }
 

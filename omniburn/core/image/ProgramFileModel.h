@@ -35,7 +35,8 @@ using Owned = std::unique_ptr<ProgramFile, Destroyer>;
 // Bytes that belong to the file and are freed with it. Throws std::bad_alloc.
 uint8_t* Allocate(ProgramFile* file, size_t n);
 
-// 0, or why the block may not be added: -53 (name), -54, -55 (see BlockIndex).
+// 0, or why the block may not be added: -53 (name), -61 for one whose last
+// byte lies past 0xFFFFFFFF, -54, -55 (see BlockIndex).
 int CheckNewBlock(const ProgramFile* file, const char* name, uint32_t start, uint32_t length);
 // Appends a block that passed CheckNewBlock; `bytes` come from Allocate.
 // Throws std::bad_alloc and then leaves the file as it was.

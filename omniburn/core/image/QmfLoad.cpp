@@ -1,6 +1,7 @@
 // Loading a .qmf file in one pass: every byte is fed to the digest as it is
 // read (InputFile's, which the file's own digest is a prefix of).
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -62,6 +63,13 @@ int LoadBlocks(QmfReader& reader, ProgramFile* file) {
         std::memcpy(name, record, qmf::kNameSize);
         const uint32_t start = qmf::Get32(record + qmf::kNameSize);
         const uint32_t length = qmf::Get32(record + qmf::kNameSize + 4);
+        if (uint64_t(start) + length > KV_PF_ADDRESS_SPACE) {
+            char what[128];
+            std::snprintf(what, sizeof what, "block %u at 0x%08X of %u bytes runs past address 0xFFFFFFFF", i, start,
+                          length);
+            KVSetProgramFileProblem(what);
+            return KV_PF_INVALID_FILE;
+        }
         uint8_t* bytes = nullptr;
         if (int result = reader.Reserve(file, length, &bytes)) return result;
         if (int result = reader.Take(bytes, length)) return result;

@@ -14,9 +14,12 @@ struct ReadRegion {
     std::vector<uint8_t> bytes;
 };
 
-// One block of the program file as a dry run found it: where it would go.
+// One block of the program file as a dry run found it, where it would go;
+// or several unnamed blocks that follow one another in number and address
+// and go to the same regions (the records of a HEX file).
 struct PlannedWrite {
-    int block = 0;
+    int block = 0;   // the first
+    int blocks = 1;  // how many
     std::string name;
     uint32_t start = 0;
     uint32_t length = 0;

@@ -1,4 +1,6 @@
 // The dry run of Program: every check Program makes before its first write.
+#include <cstring>
+
 #include "omniburn/core/ProgrammingView.h"
 #include "omniburn/core/catalogue/ProductCatalogue.h"
 #include "omniburn/core/image/ImagePlan.h"
@@ -19,7 +21,7 @@ OperatorStatus OperationRunner::RunDryRun() {
     const PluginLoader& plugin = m_catalogue.Plugin();
     m_progress.Set(1, 0, 1);
     const __SKVMemoryMapEntry* map = plugin.Program()->GetMemoryMap();
-    const ImagePlan plan = KVPlanImage(m_image.Blocks(), map);
+    const ImagePlan plan = KVPlanImage(m_image.Blocks().data(), m_image.Blocks().size(), map);
     m_recorder.Outcome().plan = plan.writes;
     int result = 0;
     if (!map) {
@@ -27,11 +29,12 @@ OperatorStatus OperationRunner::RunDryRun() {
                            MessageIcon::Warning);
     } else if (!plan.Fits()) {
         // The host's own finding: shown after the status line, as a plug-in's failure text is.
-        const PlannedWrite& block = plan.writes[plan.outsideBlock];
+        const __SKVProgramBlock& block = m_image.Blocks()[plan.outsideBlock];
         m_lastResult = KV_PF_OUT_OF_MEM_RANGE;
         OperatorStatus status{KVFill(L"Dry run failed (%s)", {KVToWide(KVResultName(KV_PF_OUT_OF_MEM_RANGE))}),
                               KV_STATUS_RED, L"Dry Run"};
-        status.explanation = L"Block " + std::to_wstring(block.block) + L" \"" + KVToWide(block.name) + L"\" " +
+        status.explanation = L"Block " + std::to_wstring(plan.outsideBlock) + L" \"" +
+                             KVToWide(std::string(block.name, strnlen(block.name, sizeof block.name))) + L"\" " +
                              Range(block.start, block.length) + L" does not fit the chip: " +
                              Range(plan.outsideStart, plan.outsideLength) + L" is in no region of its memory map.";
         status.icon = MessageIcon::Error;

@@ -100,15 +100,15 @@ OperatorStatus OperationRunner::RunProgramOrVerify(bool verify) {
         m_progress.Forget();
         m_view.SetProgress(KV_PROGRESS_UNKNOWN);
         uint64_t total = 0;
-        for (const __SKVProgramBlock* block : m_image.Blocks()) total += block->length;
+        for (const __SKVProgramBlock& block : m_image.Blocks()) total += block.length;
         m_progress.SetTotal(total);
         result = 0;
-        for (const __SKVProgramBlock* block : m_image.Blocks()) {
-            m_progress.SetWeight(block->length);
-            result = verify ? module->VerifyBlock(block->start, block->length, block->data)
-                            : module->ProgramBlock(block->start, block->length, block->data);
+        for (const __SKVProgramBlock& block : m_image.Blocks()) {
+            m_progress.SetWeight(block.length);
+            result = verify ? module->VerifyBlock(block.start, block.length, block.data)
+                            : module->ProgramBlock(block.start, block.length, block.data);
             if (result != 0) break;
-            m_progress.AddDone(block->length);
+            m_progress.AddDone(block.length);
         }
     }
     m_lastResult = result;

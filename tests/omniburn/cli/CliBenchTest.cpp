@@ -20,6 +20,7 @@ TEST_F(CliBench, BoardsListsEveryBoard) {
     EXPECT_NE(first.find(dir.File("Board0.device")), std::string::npos) << first;
     EXPECT_EQ(second.rfind("1\t", 0), 0u) << second;
     EXPECT_NE(second.find(dir.File("Board1.device")), std::string::npos) << second;
+    EXPECT_EQ(first.substr(first.size() - 12), " | SIMULATED") << "the word ends a simulated board's line";
 }
 
 // Product names are file names, chip IDs and messages come from plug-ins
@@ -207,7 +208,7 @@ TEST_F(CliBench, OneStepCommandsAndWhatAProductDoesNotOffer) {
     Product("Erases", "Erase=-76\nErrorMessage=cells stuck\\nat row 3\\n\n");
     r = Cli({"erase", "-p", "Erases"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "Erase failed (KV_MP_ERASE_FAILED)\n");
+    EXPECT_EQ(r.out, "Erase failed (KV_MP_ERASE_FAILED): cells stuck\n");
     EXPECT_EQ(r.err, "message: cells stuck\nmessage: at row 3\n") << "a break at the end starts no line";
 }
 

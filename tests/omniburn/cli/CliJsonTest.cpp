@@ -60,6 +60,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, CliJsonCommands, ::testing::Values(
         ASSERT_EQ(o["boards"].size(), 2u);
         EXPECT_EQ(o["boards"][1]["index"], 1);
         EXPECT_NE(o["boards"][0]["description"].get<std::string>().find("Simulated Bench"), std::string::npos);
+        EXPECT_EQ(o["boards"][0]["simulated"], true) << "the bench's boards are simulations";
+        EXPECT_NE(o["boards"][1]["device"].get<std::string>().find("Board1.device"), std::string::npos);
+        EXPECT_EQ(o["problems"], json::array());
     }},
     JsonCase{"detect", {"detect"}, 0, [](const json& o) {
         EXPECT_EQ(o["status"], "Detect ID successfully");
@@ -90,8 +93,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, CliJsonCommands, ::testing::Values(
     JsonCase{"program --dry-run", {"program", "-p", "Bench", "-f", "@image.qmf", "--dry-run"}, 0, [](const json& o) {
         EXPECT_EQ(o["status"], "Dry run successfully");
         EXPECT_EQ(o["dry_run"], true);
-        ASSERT_EQ(o["plan"].size(), 2u);
-        EXPECT_EQ(o["plan"][1], json({{"block", 1}, {"name", ""}, {"start", 16}, {"length", 16},
+        ASSERT_EQ(o["plan"].size(), 1u) << "two unnamed blocks one after the other are one write";
+        EXPECT_EQ(o["plan"][0], json({{"block", 0}, {"blocks", 2}, {"name", ""}, {"start", 0}, {"length", 32},
                                       {"regions", {"Code"}}}));
     }},
     JsonCase{"verify failing", {"verify", "-p", "Bench", "-f", "@image.qmf"}, 1, [](const json& o) {

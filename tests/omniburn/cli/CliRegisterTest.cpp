@@ -189,7 +189,9 @@ TEST_F(CliDroidpipe, BoardsAsksTheDeviceOncePerListing) {
 TEST_F(CliDroidpipe, BoardsListsTheDeviceBySerial) {
     const CliResult r = Cli({"boards"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "0\tVirtual ADB Tunnel | " + m_device.Serial() + " | Droidpipe | Korvane Virtual ADB Tunnel\n");
+    EXPECT_EQ(r.out, "0\tVirtual ADB Tunnel | " + m_device.Serial() + " | Droidpipe | Korvane Virtual ADB Tunnel, " +
+                         "Korvane KV Virtual Phone - " + m_device.Model().Property("ro.serialno") +
+                         " (Network, 192.168.1.23)\n");
 }
 
 TEST_F(CliDroidpipe, RegistersOfTheDevicesChip) {

@@ -28,6 +28,16 @@ TEST_P(BinImages, LoadAsOneBlockAtZero) {
 
 INSTANTIATE_TEST_SUITE_P(BinFormat, BinImages, ::testing::Values(0, 1, 70001, 3 << 20));
 
+// A file's size is no promise: /proc files say 0 and have content.
+TEST(BinFormat, AFileIsReadToItsEndWhateverItsSizeSays) {
+    const std::string path = "/proc/self/cmdline";
+    ASSERT_EQ(std::filesystem::file_size(path), 0u);
+    Loaded loaded = Load(PF_LoadBin, path);
+    ASSERT_EQ(loaded.result, 0);
+    EXPECT_EQ(BlocksOf(loaded.file.get()), (std::vector<BlockImage>{{"", 0, TempDir::Read(path)}}));
+    EXPECT_FALSE(TempDir::Read(path).empty());
+}
+
 TEST(BinFormat, UnreadablePathsFailToLoad) {
     TempDir dir;
     EXPECT_EQ(Load(PF_LoadBin, dir.File("absent.bin")).result, KV_PF_LOAD_FAILED);

@@ -30,15 +30,13 @@ TEST_P(ImagePlanCases, NamesTheRegionsAndTheFirstStretchOutside) {
     // The 912x's map: two touching pairs of regions, and a gap after them.
     const __SKVMemoryMapEntry map[] = {{"Code0", 0, 8064}, {"Trim0", 8064, 128}, {"Code1", 8192, 8064},
                                        {"Trim1", 16256, 128}, {"Far", 0x10000, 16}, {"", 0, 0}};
-    std::vector<__SKVProgramBlock> storage(c.blocks.size());
-    std::vector<const __SKVProgramBlock*> blocks;
+    std::vector<__SKVProgramBlock> blocks(c.blocks.size());
     for (size_t i = 0; i < c.blocks.size(); ++i) {
-        std::snprintf(storage[i].name, sizeof storage[i].name, "b%zu", i);
-        storage[i].start = c.blocks[i].start;
-        storage[i].length = c.blocks[i].length;
-        blocks.push_back(&storage[i]);
+        std::snprintf(blocks[i].name, sizeof blocks[i].name, "b%zu", i);
+        blocks[i].start = c.blocks[i].start;
+        blocks[i].length = c.blocks[i].length;
     }
-    const ImagePlan plan = KVPlanImage(blocks, c.withMap ? map : nullptr);
+    const ImagePlan plan = KVPlanImage(blocks.data(), blocks.size(), c.withMap ? map : nullptr);
     ASSERT_EQ(plan.writes.size(), c.blocks.size());
     for (size_t i = 0; i < plan.writes.size(); ++i) {
         EXPECT_EQ(plan.writes[i].block, static_cast<int>(i));
@@ -65,5 +63,47 @@ INSTANTIATE_TEST_SUITE_P(Cases, ImagePlanCases, ::testing::Values(
     PlanCase{"an empty block fits", {{0x20000, 0}}, true, {{}}, -1, 0, 0},
     PlanCase{"at the top of the address space", {{0xFFFFFFF0u, 16}}, true, {{}}, 0, 0xFFFFFFF0u, 16},
     PlanCase{"no map holds nothing", {{0, 4}}, false, {{}}, 0, 0, 4}), CaseName());
+
+// Unnamed blocks that follow one another in address and regions are one write.
+struct RunCase {
+    const char* what;
+    std::vector<std::pair<const char*, Block>> blocks;  // name and place
+    std::vector<std::string> writes;
+};
+void PrintTo(const RunCase& c, std::ostream* out) { *out << c.what; }
+
+class ImagePlanRuns : public ::testing::TestWithParam<RunCase> {};
+
+TEST_P(ImagePlanRuns, MergeWhatGoesOn) {
+    const __SKVMemoryMapEntry map[] = {{"Code0", 0, 8064}, {"Trim0", 8064, 128}, {"", 0, 0}};
+    std::vector<__SKVProgramBlock> blocks(GetParam().blocks.size());
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        std::snprintf(blocks[i].name, sizeof blocks[i].name, "%s", GetParam().blocks[i].first);
+        blocks[i].start = GetParam().blocks[i].second.start;
+        blocks[i].length = GetParam().blocks[i].second.length;
+    }
+    std::vector<std::string> writes;
+    for (const PlannedWrite& write : KVPlanImage(blocks.data(), blocks.size(), map).writes)
+        writes.push_back(KVPlannedWriteText(write));
+    EXPECT_EQ(writes, GetParam().writes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ImagePlanRuns, ::testing::Values(
+    RunCase{"records of one region", {{"", {0, 16}}, {"", {16, 16}}, {"", {32, 16}}},
+            {"would write blocks 0-2 0x00000000-0x0000002F (48 bytes) into Code0"}},
+    RunCase{"one record alone", {{"", {0, 16}}}, {"would write block 0 \"\" 0x00000000-0x0000000F (16 bytes) into Code0"}},
+    RunCase{"a gap", {{"", {0, 16}}, {"", {17, 16}}},
+            {"would write block 0 \"\" 0x00000000-0x0000000F (16 bytes) into Code0",
+             "would write block 1 \"\" 0x00000011-0x00000020 (16 bytes) into Code0"}},
+    RunCase{"into the next region", {{"", {8048, 16}}, {"", {8064, 16}}},
+            {"would write block 0 \"\" 0x00001F70-0x00001F7F (16 bytes) into Code0",
+             "would write block 1 \"\" 0x00001F80-0x00001F8F (16 bytes) into Trim0"}},
+    RunCase{"named blocks stay apart", {{"boot", {0, 16}}, {"", {16, 16}}, {"", {32, 16}}},
+            {"would write block 0 \"boot\" 0x00000000-0x0000000F (16 bytes) into Code0",
+             "would write blocks 1-2 0x00000010-0x0000002F (32 bytes) into Code0"}},
+    RunCase{"out of order", {{"", {16, 16}}, {"", {0, 16}}},
+            {"would write block 0 \"\" 0x00000010-0x0000001F (16 bytes) into Code0",
+             "would write block 1 \"\" 0x00000000-0x0000000F (16 bytes) into Code0"}}),
+    CaseName());
 
 }  // namespace

@@ -2,6 +2,7 @@
 // objcopy and srec_cat loading to exactly their source bytes.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <sstream>
@@ -55,6 +56,16 @@ INSTANTIATE_TEST_SUITE_P(
                 {{"", 0, "AB"}, {"", 2, "CD"}}},
         HexCase{"record without bytes", ":00100000F0\n:0110000041AE\n" + kEnd, 0,
                 {{"", 0x1000, ""}, {"", 0x1000, "A"}}},
+        HexCase{"a record that ends at the last address",
+                Record(4, 0, "\xFF\xFF") + Record(0, 0xFFFC, "ABCD") + Record(4, 0, std::string(2, '\0')) +
+                    Record(0, 0, "E") + kEnd,
+                0, {{"", 0xFFFFFFFC, "ABCD"}, {"", 0, "E"}}},
+        HexCase{"a record past the last address", Record(4, 0, "\xFF\xFF") + Record(0, 0xFFFE, "ABCD") + kEnd,
+                KV_PF_INVALID_FILE, {}},
+        HexCase{"a record past the last address before one at 0",
+                Record(4, 0, "\xFF\xFF") + Record(0, 0xFFFE, "ABCD") + Record(4, 0, std::string(2, '\0')) +
+                    Record(0, 0, "E") + kEnd,
+                KV_PF_INVALID_FILE, {}},
         HexCase{"type 05 before the end", Record(5, 0, std::string(4, '\0')) + kEnd, KV_PF_FILE_FORMAT_NOT_SUPPORT, {}},
         HexCase{"type 02", Record(2, 0, "\x10\x00") + kEnd, KV_PF_FILE_FORMAT_NOT_SUPPORT, {}},
         HexCase{"type 03", Record(3, 0, std::string(4, '\0')) + kEnd, KV_PF_FILE_FORMAT_NOT_SUPPORT, {}},
@@ -195,7 +206,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "line 2: record type 02 is not supported (only 00, 01 and 04)"},
         ProblemCase{"short line", ":0500000041BA\n" + kEnd, "line 1: the record's fields run past the end of the line"},
         ProblemCase{"overlap", ":0100000041BE\n:0100000041BE\n" + kEnd,
-                    "line 2: the record's addresses overlap an earlier record"}),
+                    "line 2: the record's addresses overlap an earlier record"},
+        ProblemCase{"past the last address", Record(4, 0, "\xFF\xFF") + Record(0, 0xFFFF, "AB") + kEnd,
+                    "line 2: the record's bytes run past address 0xFFFFFFFF"}),
     CaseName());
 
 // A load that succeeds leaves no problem of an earlier one behind.
@@ -205,6 +218,25 @@ TEST(IntelHex, ASuccessfulLoadHasNoProblem) {
     ASSERT_FALSE(KVProgramFileProblem().empty());
     ASSERT_EQ(LoadHex(dir.Write("good.hex", kEnd)).result, 0);
     EXPECT_EQ(KVProgramFileProblem(), "");
+}
+
+// The records' bytes lie one after another in memory, as the image they
+// make: a plug-in takes a run of records as one piece of memory, without a copy.
+TEST(IntelHex, RecordsBytesLieOneAfterAnotherInMemory) {
+    std::mt19937 random(7);
+    const std::string image = RandomBytes(random, 1 << 20);
+    TempDir dir;
+    const std::string bin = dir.Write("image.bin", image), hex = dir.File("image.hex");
+    RunTool("srec_cat '" + bin + "' -binary -o '" + hex + "' -intel -output_block_size=16");
+    Loaded loaded = LoadHex(hex);
+    ASSERT_EQ(loaded.result, 0);
+    ProgramFile* file = loaded.file.get();
+    ASSERT_EQ(PF_GetBlockCount(file), 65536);
+    for (int i = 1; i < PF_GetBlockCount(file); ++i) {
+        const __SKVProgramBlock* before = PF_GetBlock(file, i - 1);
+        ASSERT_EQ(PF_GetBlock(file, i)->data, before->data + before->length) << "block " << i;
+    }
+    EXPECT_EQ(std::memcmp(PF_GetBlock(file, 0)->data, image.data(), image.size()), 0);
 }
 
 TEST(IntelHex, UnreadablePathsFailToLoad) {

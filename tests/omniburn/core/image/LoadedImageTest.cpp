@@ -37,8 +37,8 @@ TEST_F(LoadedImageTest, KeepsTheFileItsDigestIdBlocksAndProduct) {
     EXPECT_EQ(image.IdInfo()[256], 1) << "the mask follows the ID";
     EXPECT_EQ(image.IdInfo()[258], 0);
     ASSERT_EQ(image.Blocks().size(), 2u);
-    EXPECT_EQ(image.Blocks()[1]->start, 0x100u);
-    EXPECT_EQ(image.Blocks()[1]->length, 4u);
+    EXPECT_EQ(image.Blocks()[1].start, 0x100u);
+    EXPECT_EQ(image.Blocks()[1].length, 4u);
     EXPECT_EQ(image.Sha256().size(), 64u);
     EXPECT_FALSE(image.Modified());
 

@@ -239,6 +239,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, ConvertFailures, ::testing::Values(
                 KV_PF_SAVE_FAILED, "{dir}/no/such/image.bin: No such file or directory"},
     FailureCase{"onto a file with another hard link", "image.bin", "abc", "linked.hex", true, KV_PF_SAVE_FAILED,
                 "{dir}/linked.hex has 2 hard links; saving would break them: save under another name"},
+    // Its loader could not read such a .bin back: one block, whose length has 32 bits.
+    FailureCase{"streamed to a .bin that would end past 4 GiB - 1", "top.hex",
+                HexRecord(4, 0, "\xFF\xFF") + "\n" + HexRecord(0, 0xFFF0, std::string(16, 'x')) + "\n:00000001FF\n",
+                "old.bin", true, KV_PF_SAVE_FAILED,
+                "a .bin file holds at most 4 GiB - 1 bytes; this image ends at 0x100000000"},
+    FailureCase{"loaded to a .bin that would end past 4 GiB - 1", "top.hex",
+                HexRecord(0, 0x10, "a") + "\n" + HexRecord(0, 0, "b") + "\n" + HexRecord(4, 0, "\xFF\xFF") + "\n" +
+                    HexRecord(0, 0xFFF0, std::string(16, 'x')) + "\n:00000001FF\n",
+                "old.bin", true, KV_PF_SAVE_FAILED,
+                "a .bin file holds at most 4 GiB - 1 bytes; this image ends at 0x100000000"},
     FailureCase{"an unknown target format", "image.bin", "abc", "image.srec", true, KV_PF_BAD_PARAMETER, ""}),
     CaseName());
 

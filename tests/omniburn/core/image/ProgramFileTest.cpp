@@ -90,7 +90,9 @@ INSTANTIATE_TEST_SUITE_P(
         AddCase{"earlier overlap beats a later name", {{"a", 0x0, 0x10}, {"b", 0x100, 0x10}}, {"b", 0x5, 1},
                 KV_PF_ADDR_OVERLAP},
         AddCase{"top of the address space", {{"", 0xFFFFFFF0, 0x10}}, {"", 0xFFFFFFEF, 1}, 0},
-        AddCase{"last address taken", {{"", 0xFFFFFFF0, 0x10}}, {"", 0xFFFFFFFF, 1}, KV_PF_ADDR_OVERLAP}),
+        AddCase{"last address taken", {{"", 0xFFFFFFF0, 0x10}}, {"", 0xFFFFFFFF, 1}, KV_PF_ADDR_OVERLAP},
+        AddCase{"past the last address", {}, {"", 0xFFFFFFFE, 4}, KV_PF_BAD_PARAMETER},
+        AddCase{"past the last address onto a block at 0", {{"", 0, 0x10}}, {"", 0xFFFFFFFF, 2}, KV_PF_BAD_PARAMETER}),
     CaseName());
 
 // Random blocks anywhere, or mostly each past the one before (as files

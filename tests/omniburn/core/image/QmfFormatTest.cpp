@@ -11,6 +11,7 @@
 #include <random>
 
 #include "shared/KVProgramFile.h"
+#include "omniburn/core/image/ProgramFileProblem.h"
 #include "tests/omniburn/core/image/RomFileSupport.h"
 #include "tests/support/CaseName.h"
 
@@ -142,6 +143,12 @@ INSTANTIATE_TEST_SUITE_P(
                    KV_PF_BLOCK_HAS_EXIST},
         HeaderCase{"overlapping blocks", [](std::string& b) { b.replace(kSecondRecord + 32, 4, Le32(0x10F)); },
                    KV_PF_ADDR_OVERLAP},
+        HeaderCase{"a block that ends at the last address",
+                   [](std::string& b) { b.replace(kSecondRecord + 32, 4, Le32(0xFFFFFFF8)); }, 0},
+        HeaderCase{"a block past the last address",
+                   [](std::string& b) { b.replace(kSecondRecord + 32, 4, Le32(0xFFFFFFF9)); }, KV_PF_INVALID_FILE},
+        HeaderCase{"a block past the last address that would wrap onto none",
+                   [](std::string& b) { b.replace(kSecondRecord + 32, 4, Le32(0xFFFFFFFF)); }, KV_PF_INVALID_FILE},
         HeaderCase{"length past the end", [](std::string& b) { b.replace(kSecondRecord + 36, 4, Le32(0xFFFFFFF0)); },
                    KV_PF_INVALID_FILE},
         HeaderCase{"trailing length past the end", [](std::string& b) { b.replace(524, 4, Le32(0x7FFFFFFF)); },
@@ -149,6 +156,14 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderCase{"one block more than there is", [](std::string& b) { b.replace(518, 2, Le16(3)); },
                    KV_PF_INVALID_FILE}),
     CaseName());
+
+TEST(QmfFormat, ABlockPastTheAddressSpaceIsRefusedWithItsReason) {
+    QmfImage image;
+    image.blocks = {{"", 0x100, "ab"}, {"", 0xFFFFFFFE, "abcd"}};
+    TempDir dir;
+    EXPECT_EQ(LoadQmf(dir.Write("wraps.qmf", WithDigest(QmfBody(image)))).result, KV_PF_INVALID_FILE);
+    EXPECT_EQ(KVProgramFileProblem(), "block 1 at 0xFFFFFFFE of 4 bytes runs past address 0xFFFFFFFF");
+}
 
 TEST(QmfFormat, MissingAndEmptyFilesAreInvalid) {
     TempDir dir;
