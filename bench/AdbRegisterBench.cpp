@@ -3,8 +3,11 @@
 // small client of the adb server's socket written here (TCP_NODELAY, and
 // TCP_QUICKACK after every read, so that it never waits on the server's
 // Nagle algorithm), typing the same read command line into a root shell in
-// the driver's folder and waiting for the same prompt. Both run in turns in
-// one run; every value read, by either, is compared with what the chip holds.
+// the driver's folder and waiting for the same prompt. Then whole process
+// against whole process: `omniburn-cli reg-read` on the device as Hublane's
+// board (Droidpipe alone in Hublane.ini) against `adb shell` typing the
+// same read as root. Both run in turns in one run; every value read, by
+// either, is compared with what the chip holds.
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -31,8 +34,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr unsigned char SLAVE = 0x40;
-constexpr int ROUNDS = 9, READS = 150;
-constexpr double GOAL_RATIO = 0.8, GOAL_RATE = 300;
+constexpr int ROUNDS = 9, READS = 150, PROCESS_ROUNDS = 11, PROCESSES = 10;
+constexpr double GOAL_RATIO = 0.8, GOAL_RATE = 300, GOAL_PROCESS = 1.5;
 
 // The reference: one shell on the server's socket, shell protocol v2.
 class RawShell {
@@ -184,6 +187,43 @@ int main() {
                 b.median, b.min, b.max, ROUNDS);
     std::printf("ratio: %.2f; goal: at least %.2f and %.0f reads per second: %s\n", ratio, GOAL_RATIO, GOAL_RATE,
                 met ? "met" : "NOT met");
+
+    // One read per process: omniburn-cli connects the board (device list,
+    // three shells, discovery, the connection count) and lets it go again.
+    const std::string hublane = host.Home() + "/Hublane.ini";
+    if (std::FILE* file = std::fopen(hublane.c_str(), "w")) {
+        std::fprintf(file, "[Main]\nBoardLibraries=%s/libDroidpipe.so\nLog=hublane.log\n", OMNIBURN_BIN_DIR);
+        std::fclose(file);
+    }
+    setenv("HUBLANE_CONFIG", hublane.c_str(), 1);
+    const auto process = [&](bool omniburn, unsigned reg) {
+        char text[8];
+        std::snprintf(text, sizeof text, "0x%02x", reg);
+        const std::vector<std::string> argv =
+            omniburn ? std::vector<std::string>{OMNIBURN_BIN_DIR "/omniburn-cli", "reg-read", "0x40", text}
+                     : std::vector<std::string>{"adb", "-s", device.Serial(), "shell",
+                                                "su -c \"cd /sys/kernel/debug/kv-regmap && " + ReadLine(reg) + "\""};
+        const vandroid::CommandResult r = vandroid::RunProgram(argv, std::chrono::seconds(10));
+        const size_t at = r.output.find("0x");
+        if (r.status != 0 || at == std::string::npos ||
+            std::strtoul(r.output.substr(at + 2, 2).c_str(), nullptr, 16) != chip[reg])
+            ++wrong;
+    };
+    process(true, 0);
+    process(false, 0);
+    std::vector<double> cliTimes, adbTimes;
+    for (int round = 0; round < PROCESS_ROUNDS; ++round) {
+        for (const bool mine : {round % 2 == 0, round % 2 != 0}) {
+            const auto start = Clock::now();
+            for (int i = 0; i < PROCESSES; ++i) process(mine, static_cast<unsigned>(round * PROCESSES + i) % 256);
+            (mine ? cliTimes : adbTimes).push_back(std::chrono::duration<double>(Clock::now() - start).count() / PROCESSES);
+        }
+    }
+    const Figures c = FiguresOf(cliTimes), d = FiguresOf(adbTimes);
+    PrintFigures("omniburn-cli reg-read, one read each", c, PROCESS_ROUNDS);
+    PrintFigures("adb shell su -c the same read", d, PROCESS_ROUNDS);
+    std::printf("ratio: %.2f; goal: at most %.1f: %s\n", c.median / d.median, GOAL_PROCESS,
+                c.median / d.median <= GOAL_PROCESS ? "met" : "NOT met");
     if (wrong) std::printf("%d reads returned a value other than the chip's\n", wrong);
     return wrong ? 1 : 0;
 }

@@ -4,8 +4,10 @@
 //   loop of the same combined transfer (ioctl(I2C_RDWR), a register byte
 //   then a one-byte read) on the same bus: library against the bare call;
 // - `omniburn-cli reg-read` against `i2cget -y`, one read per process, both
-//   with the fixture preloaded: whole process against whole process.
-// Every value read is checked against what was written first.
+//   with the fixture preloaded: whole process against whole process;
+// - `omniburn-cli boards` against `i2cdetect -l`, the same adapter listed.
+// Every value read is checked against what was written first, every
+// listing for the adapter's node and name.
 #include <fcntl.h>
 #include <linux/i2c-dev.h>
 #include <linux/i2c.h>
@@ -38,13 +40,13 @@ double Time(int count, int& wrong, const std::function<int(int)>& read) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// Seconds per read, shown in `unit` ("ns" or "ms").
+// Seconds per read or run, shown in `unit` ("ns" or "ms").
 void Report(const char* what, const Figures& ours, const char* ourName, const Figures& theirs, const char* theirName,
             double goal, const char* unit) {
     const double scale = std::string(unit) == "ns" ? 1e9 : 1e3;
     std::printf("%s\n", what);
     for (const auto& [name, f] : {std::pair{ourName, ours}, std::pair{theirName, theirs}})
-        std::printf("  %-34s %8.1f %s per read (min %.1f, max %.1f)\n", name, f.median * scale, unit, f.min * scale,
+        std::printf("  %-34s %8.1f %s each (min %.1f, max %.1f)\n", name, f.median * scale, unit, f.min * scale,
                     f.max * scale);
     const double ratio = ours.median / theirs.median;
     std::printf("  ratio %.3f, goal at most %.2f: %s\n", ratio, goal, ratio <= goal ? "met" : "not met");
@@ -111,12 +113,28 @@ int main() {
         if (!(r % 2)) toolTimes.push_back(Time(processes, wrong, [&](int i) { return process(false, i); }) / processes);
     }
 
+    // The listing: each side's output names the adapter (then the value Time expects).
+    const auto listing = [&](bool omniburn, int i) {
+        const CliResult r = omniburn ? bench.Cli({"boards"}) : bench.Program("/usr/sbin/i2cdetect", {"-l"});
+        const bool named = r.out.find("CP2112 SMBus Bridge") != std::string::npos &&
+                           r.out.find(omniburn ? "/dev/i2c-1" : "i2c-1\t") != std::string::npos;
+        return r.status == 0 && named ? Expected(static_cast<unsigned>(i) & 0xFF) : -1;
+    };
+    std::vector<double> boardsTimes, detectTimes;
+    for (int r = 0; r < processRounds; ++r) {
+        if (r % 2) detectTimes.push_back(Time(processes, wrong, [&](int i) { return listing(false, i); }) / processes);
+        boardsTimes.push_back(Time(processes, wrong, [&](int i) { return listing(true, i); }) / processes);
+        if (!(r % 2)) detectTimes.push_back(Time(processes, wrong, [&](int i) { return listing(false, i); }) / processes);
+    }
+
     std::printf("register reads on i2c-dev (the kernel-node fixture, a regmap256 chip), medians of %d and %d rounds\n",
                 rounds, processRounds);
     Report("library against the bare call, per transfer:", FiguresOf(ourTimes), "IKVI2CModule::I2CGetByteData",
            FiguresOf(bareTimes), "ioctl(I2C_RDWR) loop", 1.10, "ns");
     Report("whole process against whole process, one read each:", FiguresOf(cliTimes), "omniburn-cli reg-read",
-           FiguresOf(toolTimes), "i2cget -y", 3.00, "ms");
+           FiguresOf(toolTimes), "i2cget -y", 1.50, "ms");
+    Report("whole process against whole process, the adapter listed:", FiguresOf(boardsTimes), "omniburn-cli boards",
+           FiguresOf(detectTimes), "i2cdetect -l", 3.00, "ms");
     if (wrong) std::printf("%d reads gave a wrong value\n", wrong);
     return wrong ? 1 : 0;
 }

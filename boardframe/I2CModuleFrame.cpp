@@ -2,9 +2,11 @@
 
 namespace {
 
-// The record of a shorthand: `registerBytes` 1 or 0, `length` 1 or 2.
+// The record of a shorthand: `registerBytes` 1 or 0, `length` 1 or 2. Only
+// the first `length` data bytes count, so the other 254 are left as they
+// are: this is every register access of a plug-in.
 __I2CTRANSACTION Shorthand(unsigned char slave, uint8_t registerBytes, unsigned char reg, uint16_t length) {
-    __I2CTRANSACTION t{};
+    __I2CTRANSACTION t;
     t.slaveAddr = slave;
     t.regAddrLen = registerBytes;
     t.regAddr = reg;

@@ -35,6 +35,14 @@ CADBBoard::CADBBoard(BRIDGEDEVICEINFO* info) : CKVBoardFrame(info) {
 
 CADBBoard::~CADBBoard() {
     LeaveConnectionCount();
+    // Each module leaves its own shell (the root shell, then adb's): the
+    // three at once take about as long as one, as at construction. One
+    // whose thread cannot start leaves after the others.
+    {
+        CGuardedThread regmap([&] { m_regmap.reset(); });
+        CGuardedThread ext([&] { m_ext.reset(); });
+        CGuardedThread i2c([&] { m_i2c.reset(); });
+    }
     m_regmap.reset();
     m_ext.reset();
     m_i2c.reset();

@@ -27,7 +27,7 @@ public:
     // and joins the connection count. Any failure leaves the modules failed.
     explicit CADBBoard(BRIDGEDEVICEINFO* info);
     // Leaves the connection count, then the regmap, device-control and I2C
-    // modules leave their shells; the record is freed.
+    // modules leave their shells, at the same time; the record is freed.
     ~CADBBoard() override;
     CADBBoard(const CADBBoard&) = delete;
     CADBBoard& operator=(const CADBBoard&) = delete;

@@ -96,14 +96,20 @@ bool ProgrammingHost::EditFile() {
     const PluginLoader& plugin = m_catalogue.Plugin();
     IKVMemFileEditorModule* editor = plugin.FileEditorModule();
     ProgramFile* file = m_image.File();
+    // A plug-in that edits by itself has only its word for what it did.
+    bool wrote = true;
     int result = KVEditImage(*editor, file, [&] {
-        return m_tap.RunFileEditor({&m_runner, m_catalogue.ProductIniPath(), file, editor});
+        return m_tap.RunFileEditor({&m_runner, m_catalogue.ProductIniPath(), file, editor, &wrote});
     });
     // The plug-in threw somewhere on the way: the edit did not succeed, whatever was answered.
     if (plugin.Caught()) result = KV_MP_UNKNOWN_ERROR;
     m_runner.SetLastResult(result);
-    m_status.Report(KVStatusOf(L"File Editor", result, L"Edit file successfully", L"Edit file failed (%s)",
-                               plugin.Program()));
+    // An editor closed without writing (Escape, or no change) did no edit to report as one.
+    if (result == 0 && !wrote)
+        m_status.Report(OperatorStatus{L"Edit file: nothing was written", KV_STATUS_BLACK, L"File Editor"});
+    else
+        m_status.Report(KVStatusOf(L"File Editor", result, L"Edit file successfully", L"Edit file failed (%s)",
+                                   plugin.Program()));
     if (m_image.Modified())
         m_tap.ShowMessage(L"Program file has been modified, please save file", MessageIcon::Information);
     return true;

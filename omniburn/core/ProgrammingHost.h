@@ -77,9 +77,11 @@ public:
     // valid until the next connect), but nothing that talks to the chip is
     // offered and the chip ID is cleared until a board is set again.
     void BoardRemoved() { m_runner.BoardRemoved(); }
-    // The connected board's index and description line, for the records.
-    void SetBoardIdentity(int index, const std::string& description) {
-        m_recorder.SetBoardIdentity(index, description);
+    // The connected board's index, description line, serial and whether it
+    // is simulated (-1: not known), for the records.
+    void SetBoardIdentity(int index, const std::string& description, const std::string& serial = "",
+                          int simulated = -1) {
+        m_recorder.SetBoardIdentity(index, description, serial, simulated);
     }
 
     // Selects product `index` of Products() and loads its plug-in (-1: no product).
@@ -127,6 +129,8 @@ public:
 
     // Who runs the host, for its records: "window" or "cli".
     void SetFrontEnd(const std::string& name) { m_recorder.SetFrontEnd(name); }
+    // The lot, work order and operator every record carries from now on.
+    void SetRecordTags(const RecordTags& tags) { m_recorder.SetTags(tags); }
     // The records file of the workspace (set by Initialize).
     const std::string& RecordsFile() const { return m_recorder.RecordsFile(); }
 

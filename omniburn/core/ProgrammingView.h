@@ -29,6 +29,9 @@ struct FileEditorRequest {
     std::wstring productIniPath;
     ProgramFile* file;
     IKVMemFileEditorModule* module;
+    // Where the editor says whether it wrote anything (into the image, or a
+    // file it saved); a view that cannot tell leaves it as it is.
+    bool* wrote = nullptr;
 };
 
 class IProgrammingView {

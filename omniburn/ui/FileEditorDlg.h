@@ -31,6 +31,8 @@ public:
 
     // The code of the last Load or Save; 0 when there was none.
     int EditorResult() const { return m_session.Result(); }
+    // It wrote something: into the program file on close, or a saved file.
+    bool Wrote() const { return m_session.Wrote(); }
 
     CKVEditorTabControl* TabControl() const { return m_tab; }
     QPushButton* LoadButton() const { return m_load; }

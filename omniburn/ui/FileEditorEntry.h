@@ -8,4 +8,5 @@
 #include "omniburn/core/ProgrammingView.h"
 
 // Runs the built-in file editor modally on `request`; its result code.
+// `request.wrote`, when given, says whether it wrote anything.
 int KVRunBuiltInFileEditor(QWidget* parent, const FileEditorRequest& request);

@@ -1,11 +1,14 @@
 #include "omniburn/ui/OmniburnDlg.h"
 
 #include <QActionGroup>
+#include <QTabBar>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "omniburn/ui/AboutDlg.h"
 #include "omniburn/ui/LogPane.h"
@@ -25,6 +28,11 @@ constexpr int BANNER_WIDTH = 1000;
 constexpr int BANNER_HEIGHT = 70;
 constexpr int LAMP_PANE_WIDTH = 15;
 constexpr int CONNECTION_PANE_WIDTH = 80;
+// The log dock's height at the first start, and the least it keeps on a small screen.
+constexpr int LOG_LINES_HEIGHT = 200;
+constexpr int LOG_LEAST_HEIGHT = 110;
+// Frames and spacing of the tabs and the dock beyond their parts' own heights.
+constexpr int CHROME_MARGINS = 24;
 
 QColor StatusColour(uint32_t colour) {
     return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
@@ -57,6 +65,11 @@ COmniburnDlg::COmniburnDlg(const std::wstring& workspaceFolder, const std::wstri
     m_serverPane = new CKVRecordsServerPane(m_mainPage->Host().RecordsFile(), m_mainPage->Host().WorkspaceFolder());
     statusBar()->addPermanentWidget(m_serverPane);
     m_tabs->setCurrentIndex(0);
+    // At first as tall as the whole Main tab and a few lines of log need;
+    // a screen too small for that takes the height off the log first, then
+    // scrolls the tab (showEvent).
+    resize(width(), std::max(height(), Chrome() + m_mainPage->ContentHeight() +
+                                           (CKVStationSettings::LogPaneShown() ? LOG_LINES_HEIGHT : 0)));
 
     StartDeviceNotifications();
     Connect();
@@ -116,6 +129,8 @@ void COmniburnDlg::BuildViewMenu() {
     QAction* log = m_logDock->toggleViewAction();
     log->setText(QStringLiteral("&Log Pane"));
     m_viewMenu->addAction(log);
+    m_resetCountersAction = m_viewMenu->addAction(QStringLiteral("Reset &Counters..."), this,
+                                                  [this] { m_mainPage->ResetCounters(); });
     SetStationMode(CKVStationSettings::StationMode(), false);
 }
 
@@ -150,6 +165,13 @@ void COmniburnDlg::BuildStatusBar() {
     m_connectionPane->setFixedWidth(CONNECTION_PANE_WIDTH);
     m_boardPane = new QLabel(bar);
     m_boardPane->setTextFormat(Qt::PlainText);
+    // Beside the board, while it is a simulation: nothing it programs is real.
+    m_simulatedPane = new QLabel(QStringLiteral("SIMULATED"), bar);
+    m_simulatedPane->setObjectName(QStringLiteral("simulatedPane"));
+    m_simulatedPane->setStyleSheet(
+        QStringLiteral("QLabel { color: white; background: #B26A00; font-weight: bold; padding: 0px 6px; }"));
+    m_simulatedPane->setToolTip(QStringLiteral("The board is simulated: no real chip is programmed"));
+    m_simulatedPane->hide();
     m_resultPane = new QLabel(bar);
     m_resultPane->setTextFormat(Qt::PlainText);
     m_resultPane->setContentsMargins(2, 0, 0, 0);
@@ -158,6 +180,7 @@ void COmniburnDlg::BuildStatusBar() {
     m_resultPane->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     bar->addWidget(m_lamp);
     bar->addWidget(m_connectionPane);
+    bar->addWidget(m_simulatedPane);
     bar->addWidget(m_boardPane);
     bar->addWidget(m_resultPane, 1);
     ShowConnection();
@@ -216,7 +239,7 @@ void COmniburnDlg::FillBoardMenu(const BoardListing& listing) {
         // The chip and a short name lead; the whole description, paths and all, is the tooltip.
         const BoardLabel label = KVBoardLabelOfListing(boards[i]);
         // A '&' of a board's own name is shown, not taken for a mnemonic.
-        const QString text = QString::fromStdString(label.Text()).replace(QLatin1Char('&'), QStringLiteral("&&"));
+        const QString text = QString::fromStdString(label.MarkedText()).replace(QLatin1Char('&'), QStringLiteral("&&"));
         QAction* action = m_boardMenu->addAction(QStringLiteral("&%1: %2").arg(index).arg(text),
                                                  this, [this, index] { ConnectBoard(index); });
         action->setToolTip(QString::fromStdString(label.full));
@@ -245,7 +268,8 @@ bool COmniburnDlg::Connect() {
     m_chipId.clear();
     m_removed = false;
     host.SetBridgeBoard(board);
-    host.SetBoardIdentity(m_boardIndex, m_connection.Description());
+    host.SetBoardIdentity(m_boardIndex, m_connection.Description(), m_connection.Label().path,
+                          board ? (m_connection.Label().simulated ? 1 : 0) : -1);
     ShowConnection();
     // A new connection: no result, and no word of an earlier one, stands.
     m_mainPage->ShowReady();
@@ -306,8 +330,9 @@ void COmniburnDlg::ShowBoard() {
     m_boardPane->setText(text);
     m_boardPane->setToolTip(m_connected ? QString::fromStdString(label.full) : QString());
     m_boardPane->setVisible(!text.isEmpty());
+    m_simulatedPane->setVisible(m_connected && label.simulated);
     m_mainPage->ShowBoard(m_connected ? QString::fromStdString(label.Text()) : QString(),
-                          m_connected ? QString::fromStdString(label.full) : QString(), false);
+                          m_connected ? QString::fromStdString(label.full) : QString(), m_connected && label.simulated);
 }
 
 QString COmniburnDlg::BoardText() const {
@@ -392,9 +417,19 @@ void COmniburnDlg::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
+int COmniburnDlg::Chrome() const {
+    return menuBar()->sizeHint().height() + width() * BANNER_HEIGHT / BANNER_WIDTH +
+           m_tabs->tabBar()->sizeHint().height() + statusBar()->sizeHint().height() + CHROME_MARGINS;
+}
+
 void COmniburnDlg::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     KVFitToScreen(this);
+    if (m_fitted || m_logDock->isHidden()) return;
+    m_fitted = true;
+    // The Main tab whole first; the log takes what is left, a few lines at least.
+    const int left = height() - Chrome() - m_mainPage->ContentHeight();
+    resizeDocks({m_logDock}, {std::max(left, LOG_LEAST_HEIGHT)}, Qt::Vertical);
 }
 
 void COmniburnDlg::resizeEvent(QResizeEvent* event) {

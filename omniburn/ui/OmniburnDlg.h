@@ -83,6 +83,8 @@ public:
     CStaticImageCtrl* Lamp() const { return m_lamp; }
     QLabel* ConnectionPane() const { return m_connectionPane; }
     QLabel* BoardPane() const { return m_boardPane; }
+    // "SIMULATED", shown while the connected board is a simulation.
+    QLabel* SimulatedPane() const { return m_simulatedPane; }
     QLabel* ResultPane() const { return m_resultPane; }
     CKVRecordsServerPane* ServerPane() const { return m_serverPane; }
     QAction* ConnectAction() const { return m_connectAction; }
@@ -93,6 +95,7 @@ public:
     QAction* PropertiesAction() const { return m_propertiesAction; }
     QAction* StationModeAction() const { return m_stationModeAction; }
     QAction* FailureBoxesAction() const { return m_failureBoxesAction; }
+    QAction* ResetCountersAction() const { return m_resetCountersAction; }
     QDockWidget* LogDock() const { return m_logDock; }
     QAction* AboutAction() const { return m_aboutAction; }
     bool IsConnected() const { return m_connected; }
@@ -110,6 +113,8 @@ private:
     void BuildMenus();
     void BuildViewMenu();
     void BuildLogDock();
+    // The height of everything but the Main tab's page and the log.
+    int Chrome() const;
     void BuildStatusBar();
     void StartDeviceNotifications();
     void ShowConnection();
@@ -129,6 +134,7 @@ private:
     CStaticImageCtrl* m_lamp = nullptr;
     QLabel* m_connectionPane = nullptr;
     QLabel* m_boardPane = nullptr;
+    QLabel* m_simulatedPane = nullptr;
     QString m_chipId;
     QLabel* m_resultPane = nullptr;
     CKVRecordsServerPane* m_serverPane = nullptr;
@@ -142,8 +148,10 @@ private:
     QAction* m_propertiesAction = nullptr;
     QAction* m_stationModeAction = nullptr;
     QAction* m_failureBoxesAction = nullptr;
+    QAction* m_resetCountersAction = nullptr;
     QDockWidget* m_logDock = nullptr;
-    bool m_removed = false;  // the last board went away (rather than failing to connect)
+    bool m_removed = false;
+    bool m_fitted = false;  // the log dock has its first height  // the last board went away (rather than failing to connect)
     QAction* m_aboutAction = nullptr;
     CKVDeviceWatcher* m_watcher = nullptr;
     QString m_devicePath;

@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "omniburn/core/recorder/StationCounts.h"
+#include "omniburn/records/StationIdentity.h"
 #include "omniburn/core/status/PlainWords.h"
 #include "omniburn/ui/FileChooser.h"
 #include "omniburn/ui/FileEditorEntry.h"
@@ -84,7 +86,6 @@ COmniburnMainDlg::COmniburnMainDlg(COmniburnDlg& mainWindow, const std::wstring&
     setWindowTitle(QStringLiteral("Main"));
     m_host->SetFrontEnd("window");
     m_counters->setTextFormat(Qt::PlainText);
-    ShowCounters();
     for (QLineEdit* edit : {m_id, m_programFile}) {
         // Read-only fields look like the window behind them, as the operator expects,
         // and take no tab stop; a click still selects their text for copying.
@@ -105,10 +106,10 @@ COmniburnMainDlg::COmniburnMainDlg(COmniburnDlg& mainWindow, const std::wstring&
     m_operator->setText(CKVStationSettings::Operator());
     m_lot->setText(CKVStationSettings::Lot());
     m_workOrder->setText(CKVStationSettings::WorkOrder());
-    connect(m_operator, &QLineEdit::editingFinished, this, [this] { CKVStationSettings::SetOperator(m_operator->text()); });
-    connect(m_lot, &QLineEdit::editingFinished, this, [this] { CKVStationSettings::SetLot(m_lot->text()); });
-    connect(m_workOrder, &QLineEdit::editingFinished, this,
-            [this] { CKVStationSettings::SetWorkOrder(m_workOrder->text()); });
+    // Every keystroke counts: a record written before the field is left carries it too.
+    for (QLineEdit* field : {m_operator, m_lot, m_workOrder})
+        connect(field, &QLineEdit::textChanged, this, [this] { TagRecords(); });
+    connect(m_lot, &QLineEdit::editingFinished, this, [this] { ShowCounters(); });
     m_progress->setRange(0, 100);
     m_progress->setValue(0);
     for (QPushButton* b : {m_readId, m_blankCheck, m_erase, m_program, m_verify, m_read, m_dump, m_sequenceButton})
@@ -280,6 +281,17 @@ void COmniburnMainDlg::BuildShortcuts() {
 void COmniburnMainDlg::Initialize(const std::wstring& workspaceFolder) {
     m_host->Initialize(workspaceFolder);
     m_log->SetFolder(KVQt(m_host->WorkspaceFolder()));
+    TagRecords();
+    ShowCounters();
+}
+
+void COmniburnMainDlg::TagRecords() {
+    CKVStationSettings::SetOperator(m_operator->text());
+    CKVStationSettings::SetLot(m_lot->text());
+    CKVStationSettings::SetWorkOrder(m_workOrder->text());
+    const QString given = m_operator->text().trimmed();
+    m_host->SetRecordTags({m_lot->text().trimmed().toStdString(), m_workOrder->text().trimmed().toStdString(),
+                           given.isEmpty() ? KVOsUserName() : given.toStdString()});
 }
 
 void COmniburnMainDlg::Close() {
@@ -310,9 +322,13 @@ void COmniburnMainDlg::OnLoad() {
     Command(QStringLiteral("Load"), [this] {
         std::wstring path;
         // A cancelled chooser closes the loaded image all the same.
-        if (KVChooseFileToOpen(&m_mainWindow, QStringLiteral("Load"), FallbackFolder(), KVLoadFileFilters(), path))
-            return m_host->Load(path).has_value();
-        return m_host->CloseFile();
+        if (!KVChooseFileToOpen(&m_mainWindow, QStringLiteral("Load"), FallbackFolder(), KVLoadFileFilters(), path))
+            return m_host->CloseFile();
+        // A failure names the file it is about, in its box and the log.
+        m_loadPath = KVQt(path);
+        const bool loaded = m_host->Load(path).has_value();
+        m_loadPath.clear();
+        return loaded;
     });
 }
 
@@ -340,6 +356,10 @@ void COmniburnMainDlg::OnProperties() {
     dialog.exec();
 }
 
+QString COmniburnMainDlg::NamingTheFile() const {
+    return m_loadPath.isEmpty() ? QString() : QStringLiteral(": ") + m_loadPath;
+}
+
 QString COmniburnMainDlg::FallbackFolder() const { return KVQt(m_host->WorkspaceFolder()); }
 
 void COmniburnMainDlg::Log(const QString& operation, const QString& text, LogOutcome outcome) {
@@ -360,7 +380,8 @@ void COmniburnMainDlg::ShowStatus(const std::wstring& text, uint32_t colour) {
         // The line an operation ends with goes to the log with its plain words, once it has ended.
         const JobState job = m_host->Job();
         if (text.empty() || (m_jobOpen && job.Finished() && job.result == text)) return;
-        Log(m_command, KVQt(text), colour == KV_STATUS_RED ? LogOutcome::Failed : LogOutcome::Info);
+        const bool failed = colour == KV_STATUS_RED;
+        Log(m_command, KVQt(text) + (failed ? NamingTheFile() : QString()), failed ? LogOutcome::Failed : LogOutcome::Info);
     });
 }
 
@@ -379,7 +400,7 @@ void COmniburnMainDlg::ShowFailure(const std::wstring& operation, const std::wst
         if (!BoxOpens(MessageIcon::Error)) return;
         QString text = KVQt(explanation);
         if (!m_failureWords.isEmpty()) text += QStringLiteral("\r\n\r\n") + Sentence(m_failureWords);
-        KVShowFailure(&m_mainWindow, KVQt(operation), KVQt(failure), text);
+        KVShowFailure(&m_mainWindow, KVQt(operation), KVQt(failure) + NamingTheFile(), text);
     });
 }
 
@@ -577,7 +598,7 @@ void COmniburnMainDlg::EndSequence() {
 void COmniburnMainDlg::ShowProducts(const std::vector<std::wstring>& names) {
     KVCallOnThreadOf(this, [&] {
         QStringList items;
-        for (const std::wstring& name : names) items << KVQt(name);
+        for (const std::wstring& name : names) items << KVQtShown(name);
         m_product->clear();
         m_product->addItems(items);
         m_product->setCurrentIndex(-1);
@@ -603,7 +624,7 @@ void COmniburnMainDlg::ShowChipId(const std::wstring& id) {
 
 void COmniburnMainDlg::ShowProgramFilePath(const std::wstring& path) {
     KVCallOnThreadOf(this, [&] {
-        m_programFile->setText(KVQt(path));
+        m_programFile->setText(KVQtShown(path));
         ShowImage();
         const QString shown = KVQt(path) + QLatin1Char('\n') + QString::fromStdString(m_host->ProgramFileSha256());
         if (shown == m_shownPath) return;
@@ -635,6 +656,11 @@ void COmniburnMainDlg::ShowBoard(const QString& text, const QString& tooltip, bo
     m_simulated->setVisible(!text.isEmpty() && simulated);
 }
 
+int COmniburnMainDlg::ContentHeight() const {
+    const auto* scroll = findChild<QScrollArea*>(QStringLiteral("mainScroll"));
+    return scroll && scroll->widget() ? scroll->widget()->sizeHint().height() : sizeHint().height();
+}
+
 void COmniburnMainDlg::ShowReady() {
     m_result->ShowReady();
     ResetBar();
@@ -656,16 +682,38 @@ int COmniburnMainDlg::RunFileEditor(const FileEditorRequest& request) {
 }
 
 void COmniburnMainDlg::ShowCounters() {
-    m_counters->setText(QStringLiteral("Programmed since start: %1 passed, %2 failed").arg(m_passed).arg(m_failed));
+    // From the records file: what this station programmed, whoever ran it, also before a restart.
+    const int64_t since = CKVStationSettings::CountSince();
+    const std::string lot = m_lot->text().trimmed().toStdString();
+    const StationCounts counts = KVReadStationCounts(m_host->RecordsFile(), since, lot);
+    QPalette palette = m_counters->palette();
+    palette.setColor(QPalette::WindowText, counts.error.empty() ? this->palette().color(QPalette::WindowText) : Qt::red);
+    m_counters->setPalette(palette);
+    if (!counts.error.empty()) {
+        m_counters->setText(QStringLiteral("Counts: ") + QString::fromStdString(counts.error));
+        return;
+    }
+    QString text = QStringLiteral("Programmed since ") +
+                   QDateTime::fromMSecsSinceEpoch(since).toString(QStringLiteral("yyyy-MM-dd HH:mm")) +
+                   QStringLiteral(": ") + QString::fromStdString(KVCountsText(counts.since));
+    if (!lot.empty())
+        text += QStringLiteral("   \u00B7   Lot ") + QString::fromStdString(lot) + QStringLiteral(": ") +
+                QString::fromStdString(KVCountsText(counts.lot));
+    m_counters->setText(text);
+}
+
+void COmniburnMainDlg::ResetCounters() {
+    if (!KVAskYesNo(&m_mainWindow, QStringLiteral("Count this station's programmed chips again from now on?\n"
+                                                  "The records stay as they are; the lot's count goes on.")))
+        return;
+    CKVStationSettings::SetCountSince(QDateTime::currentMSecsSinceEpoch());
+    ShowCounters();
+    Log(QStringLiteral("Counters"), QStringLiteral("Counted again from now on"), LogOutcome::Info);
 }
 
 void COmniburnMainDlg::OperationEnded(const OperationOutcome& outcome) {
     KVCallOnThreadOf(this, [&] {
         m_jobOpen = false;
-        if (outcome.operation == "Program") {
-            ++(outcome.result == 0 ? m_passed : m_failed);
-            ShowCounters();
-        }
         FailureFacts facts;
         facts.operation = outcome.operation;
         facts.result = outcome.result;
@@ -689,6 +737,7 @@ void COmniburnMainDlg::OperationEnded(const OperationOutcome& outcome) {
             std::fprintf(stderr, "Omniburn: %s\n", trouble.c_str());
         }
         m_mainWindow.RecordsChanged();
+        if (outcome.operation == "Program") ShowCounters();
         if (m_sequence.running) {
             if (outcome.result != 0) {
                 m_sequence.failed = true;

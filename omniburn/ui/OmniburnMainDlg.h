@@ -69,6 +69,8 @@ public:
     bool StationMode() const { return m_stationMode; }
     void SetFailureBoxes(bool on) { m_failureBoxes = on; }
 
+    // The height the page needs to show all of it without scrolling.
+    int ContentHeight() const;
     // No result stands any more (a new connection or board): "Ready".
     void ShowReady();
     // Offers the commands anew after the connection changed.
@@ -108,8 +110,11 @@ public:
     QLineEdit* WorkOrderEdit() const { return m_workOrder; }
     // Whether the bar shows work going on without knowing how far.
     bool ProgressUnknown() const { return m_progress->maximum() == 0; }
-    // "Programmed since start: N passed, M failed": the Program operations of this window.
+    // "Programmed since 2025-03-04 12:30: 12 passed, 1 failed, yield 92.3 %  ·  Lot L42: ...":
+    // the station's Program operations since its last reset and of the lot, from its records.
     QLabel* CountersLabel() const { return m_counters; }
+    // View > Reset Counters...: after a confirmation, the first count starts again from now.
+    void ResetCounters();
 
     // IProgrammingView
     void ShowStatus(const std::wstring& text, uint32_t colour) override;
@@ -148,7 +153,11 @@ private:
     void BuildShortcuts();
     void Tick();
     QString FallbackFolder() const;
+    // ": /path/of/the/file" while a Load runs, for its failure; empty otherwise.
+    QString NamingTheFile() const;
     void ShowCounters();
+    // The station's fields as the host's records carry them (an empty operator: the login name).
+    void TagRecords();
     void ShowImage();
     // Whether a box of this kind opens now; a box that does not is in the log alone.
     bool BoxOpens(MessageIcon icon) const;
@@ -185,8 +194,6 @@ private:
     QTimer m_tick;
     QLabel* m_counters;
     QPointer<CKVLogPane> m_log;
-    int m_passed = 0;
-    int m_failed = 0;
     std::unique_ptr<ProgrammingHost> m_host;
     bool m_closed = false;
 
@@ -199,6 +206,7 @@ private:
     bool m_successReport = false;  // the box that may come now reports a success
     QString m_failureWords;      // the plain words of the failure whose box may come now
     QString m_shownPath;         // the image on show
+    QString m_loadPath;          // the file a Load is loading now
     int m_shownProduct = -1;
     Sequence m_sequence;
     ControlState m_controls;  // as the host offers them

@@ -3,6 +3,8 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -69,6 +71,17 @@ CKVRecordsDlg::CKVRecordsDlg(std::string recordsFile, const std::vector<std::wst
     column->addWidget(m_table, 1);
     column->addWidget(m_summary);
 
+    // The newest row stays in view while the table is at its end, also when
+    // the window is fitted to its screen or resized after the rows came in;
+    // an operator who scrolled back to read is left there until the next refresh.
+    QScrollBar* bar = m_table->verticalScrollBar();
+    connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int maximum) {
+        if (m_followEnd) bar->setValue(maximum);
+    });
+    connect(bar, &QScrollBar::actionTriggered, this, [this, bar] {
+        // After the action has moved the bar.
+        QTimer::singleShot(0, this, [this, bar] { m_followEnd = bar->value() >= bar->maximum(); });
+    });
     connect(m_refresh, &QPushButton::clicked, this, [this] { Refresh(); });
     connect(m_since, &QLineEdit::returnPressed, this, [this] { Refresh(); });
     connect(m_until, &QLineEdit::returnPressed, this, [this] { Refresh(); });
@@ -129,6 +142,7 @@ void CKVRecordsDlg::Refresh() {
     // Long texts (board lines, paths, messages) stay readable in their tooltips.
     for (int c = 0; c < m_model->columnCount(); ++c)
         m_table->setColumnWidth(c, std::min(m_table->columnWidth(c), MOST_COLUMN_WIDTH));
+    m_followEnd = true;
     m_table->scrollToBottom();
     m_summary->setPalette(palette());
     QString text = count == 1 ? QStringLiteral("1 record") : QStringLiteral("%1 records").arg(count);

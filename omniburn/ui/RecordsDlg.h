@@ -46,4 +46,5 @@ private:
     QTableView* m_table;
     QLabel* m_summary;
     CKVRecordsModel* m_model;
+    bool m_followEnd = true;  // the newest row is kept in view
 };

@@ -1,7 +1,6 @@
 #include "omniburn/core/catalogue/ProductCatalogue.h"
 
 #include "omniburn/core/catalogue/Workspace.h"
-#include "omniburn/core/image/FileEditorConfig.h"
 #include "shared/common/PrivateProfile.h"
 #include "shared/common/TextConvert.h"
 
@@ -39,7 +38,6 @@ bool ProductCatalogue::LoadPlugin(int index, IKVMemProgramManager* manager, bool
     const bool known = index >= 0 && index < static_cast<int>(m_products.size());
     m_productIniPath = KVProductIniPath(m_productListFolder, known ? m_products[index] : L"");
     m_libraryPath = LibraryPathOf(m_productIniPath);
-    m_editorPages = KVReadFileEditorConfig(m_productIniPath, m_workspaceFolder).pages.size();
     if (!m_plugin.Load(KVToNarrow(m_libraryPath), manager, KVToNarrow(m_productIniPath), takePages)) {
         m_showPages(nullptr, 0);
         return false;

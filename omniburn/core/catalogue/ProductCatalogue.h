@@ -7,7 +7,6 @@
 // (as none) before the plug-in destroys them, so that nothing shows a page
 // that is gone. Used on the front end's thread only.
 
-#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -53,8 +52,6 @@ public:
     const std::wstring& ProductIniPath() const { return m_productIniPath; }
     // The library the last plug-in load tried.
     const std::wstring& LibraryPath() const { return m_libraryPath; }
-    // File-editor pages the product of the last load configures.
-    size_t EditorPages() const { return m_editorPages; }
     PluginLoader& Plugin() { return m_plugin; }
     const PluginLoader& Plugin() const { return m_plugin; }
 
@@ -71,6 +68,5 @@ private:
     int m_selected = -1;
     std::wstring m_productIniPath;
     std::wstring m_libraryPath;
-    size_t m_editorPages = 0;
     PluginLoader m_plugin;
 };

@@ -91,6 +91,8 @@ void FileEditorSession::WriteBack() {
             if (g < page.filled.size() && page.filled[g] == now) continue;
             if (PF_Write(m_file, group.address, group.size, now.data()) != 0)
                 lost += PageName(p) + L", address " + Hex(group.address) + L"\r\n";
+            else
+                m_wrote = true;
             if (g < page.filled.size()) page.filled[g] = std::move(now);
         }
     }
@@ -218,4 +220,5 @@ void FileEditorSession::Save() {
         }
     }
     if (m_result != 0) m_prompts.ShowMessage(L"Save failed", MessageIcon::Warning);
+    else m_wrote = true;
 }

@@ -32,6 +32,8 @@ public:
 
     // The code of the last Load or Save (0 before either).
     int Result() const { return m_result; }
+    // Something was written: changed bytes into the program file, or a Save's file.
+    bool Wrote() const { return m_wrote; }
 
 private:
     struct Page {
@@ -54,4 +56,5 @@ private:
     std::vector<Page> m_pages;
     std::vector<STFileRegInfo> m_records;
     int m_result = 0;
+    bool m_wrote = false;
 };

@@ -20,6 +20,13 @@
 
 class IKVMemProgram;
 
+// What a line tags every record of a station with; empty: not given.
+struct RecordTags {
+    std::string lot;
+    std::string workOrder;
+    std::string operatorName;  // who runs the station
+};
+
 // What a record tells besides the outcome itself: the host as it stands
 // when the operation ends.
 struct RecordFacts {
@@ -38,11 +45,18 @@ public:
 
     // Who runs the host, for its records: "window" or "cli".
     void SetFrontEnd(const std::string& name) { m_frontEnd = name; }
-    // The connected board's index and description line.
-    void SetBoardIdentity(int index, const std::string& description) {
+    // The connected board's index, description line, serial (its device
+    // path) and whether it is simulated (-1: not known).
+    void SetBoardIdentity(int index, const std::string& description, const std::string& serial = "",
+                          int simulated = -1) {
         m_boardIndex = index;
         m_boardDescription = description;
+        m_boardSerial = serial;
+        m_boardSimulated = simulated;
     }
+    // The lot, work order and operator of the records from now on.
+    void SetTags(const RecordTags& tags) { m_tags = tags; }
+    const RecordTags& Tags() const { return m_tags; }
     // The file the records go to; opened at the first record.
     void UseRecordsFile(const std::string& path);
     const std::string& RecordsFile() const { return m_recordsFile; }
@@ -77,9 +91,12 @@ private:
     std::string m_frontEnd;
     int m_boardIndex = -1;
     std::string m_boardDescription;
+    std::string m_boardSerial;
+    int m_boardSimulated = -1;
     std::string m_station;
     std::string m_osUser;
     std::string m_recordsFile;
+    RecordTags m_tags;
     RecordKeeper m_records;
     OperationOutcome m_outcome;
     std::string m_startedUid;  // the running row of the operation in progress; empty when none

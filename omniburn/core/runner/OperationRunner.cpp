@@ -35,7 +35,6 @@ ControlState OperationRunner::ComputeControls(bool jobRunning) const {
     inputs.programModule = plugin.ProgramModule() != nullptr;
     inputs.readModule = plugin.ReadModule() != nullptr;
     inputs.fileEditorModule = plugin.FileEditorModule() != nullptr;
-    inputs.editorPages = m_catalogue.EditorPages();
     inputs.fileLoaded = m_image.Loaded();
     inputs.boardRemoved = m_boardRemoved;
     inputs.jobRunning = jobRunning;

@@ -9,8 +9,8 @@ ControlState KVControlsFor(const ControlInputs& in) {
         return state;
     }
     // Editing the file needs no board; everything else talks to the chip.
-    state.fileEditor = (in.capabilities & KV_MP_CAP_FILE_EDITOR) && in.fileEditorModule && in.fileLoaded &&
-                       in.editorPages > 0;
+    // A plug-in may edit by itself, with no page the product configures.
+    state.fileEditor = (in.capabilities & KV_MP_CAP_FILE_EDITOR) && in.fileEditorModule && in.fileLoaded;
     if (in.boardRemoved) return state;
     state.readId = in.pluginLoaded;
     state.blankCheck = (in.capabilities & KV_MP_CAP_BLANK_CHECK) && in.programModule;

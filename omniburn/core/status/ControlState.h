@@ -2,7 +2,6 @@
 // Which commands of the programming page the front end offers right now.
 // The host computes it; a view only renders it (enabled or greyed).
 
-#include <cstddef>
 #include <cstdint>
 
 struct ControlState {
@@ -31,7 +30,6 @@ struct ControlInputs {
     bool programModule = false;
     bool readModule = false;
     bool fileEditorModule = false;
-    size_t editorPages = 0;  // file-editor pages the product configures
     bool fileLoaded = false;
     bool boardRemoved = false;
     bool jobRunning = false;

@@ -160,10 +160,10 @@ TEST_P(HostEditFile, ReportsTheFirstFailure) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HostEditFile, ::testing::Values(
-    EditCase{"BeginEdit fails", "BeginEdit=-72\n", 0, "Edit file failed (KV_MP_PROGRAM_FAILED)", 0},
+    EditCase{"BeginEdit fails", "BeginEdit=-72\n", 0, "Edit file failed (KV_MP_PROGRAM_FAILED): editor says no", 0},
     EditCase{"the editor fails, EndEdit still runs", "", KV_PF_OUT_OF_MEM_RANGE,
-             "Edit file failed (KV_PF_OUT_OF_MEM_RANGE)", 1},
-    EditCase{"EndEdit fails", "EndEdit=-72\n", 0, "Edit file failed (KV_MP_PROGRAM_FAILED)", 1}), CaseName());
+             "Edit file failed (KV_PF_OUT_OF_MEM_RANGE): editor says no", 1},
+    EditCase{"EndEdit fails", "EndEdit=-72\n", 0, "Edit file failed (KV_MP_PROGRAM_FAILED): editor says no", 1}), CaseName());
 
 struct KeptEditCase {
     const char* what;
@@ -273,13 +273,32 @@ TEST_F(HostTest, AnImageLoadedBeforeAnyProductBelongsToTheFirstChosen) {
     EXPECT_EQ(view.FilePath(), "");
 }
 
-TEST_F(HostTest, NoPagesNoFileEditor) {
-    Product("P", "Capabilities=0x10\n");
-    StartWith("P");
+TEST_F(HostTest, WithoutPagesTheFileEditorIsOfferedAndSaysWhetherItWrote) {
+    // A plug-in that edits by itself needs no page.
+    Product("Self", "Capabilities=0x10\nEdit=0\n");
+    Product("Pageless", "Capabilities=0x10\n");
+    StartWith("Self");
     Load(Bin("image.bin", 4));
-    EXPECT_FALSE(host->Controls().fileEditor);
-    EXPECT_FALSE(host->EditFile()) << "an editor without pages would show nothing and say it succeeded";
-    EXPECT_EQ(CountCalls("P", "BeginEdit"), 0);
+    ASSERT_TRUE(host->Controls().fileEditor);
+    view.Clear();
+    ASSERT_TRUE(host->EditFile());
+    EXPECT_EQ(view.Events(), (std::vector<std::string>{"status Edit file successfully"}));
+    EXPECT_EQ(CountCalls("Self", "Edit file=yes"), 1);
+
+    // The built-in editor with no page writes only what its Save writes.
+    Select("Pageless");
+    Load(Bin("image.bin", 4));
+    for (const bool wrote : {false, true}) {
+        view.editor = [wrote](const FileEditorRequest& request) {
+            EXPECT_NE(request.wrote, nullptr);
+            if (request.wrote) *request.wrote = wrote;
+            return 0;
+        };
+        view.Clear();
+        ASSERT_TRUE(host->EditFile());
+        EXPECT_EQ(view.Events(), (std::vector<std::string>{
+                                     "editor", wrote ? "status Edit file successfully" : "status Edit file: nothing was written"}));
+    }
 }
 
 TEST_F(HostTest, AnUnchangedFileIsNotOfferedForSaving) {

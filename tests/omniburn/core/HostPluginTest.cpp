@@ -157,8 +157,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, HostControls, ::testing::Values(
     ControlCase{"all capabilities with file", "Capabilities=0x3F\n" + kEditorPage, true,
                 Enabled({&S::readId, &S::blankCheck, &S::erase, &S::program, &S::verify, &S::read, &S::dump,
                          &S::fileEditor})},
-    ControlCase{"the file editor needs pages to show", "Capabilities=0x3F\n", true,
-                Enabled({&S::readId, &S::blankCheck, &S::erase, &S::program, &S::verify, &S::read, &S::dump})},
+    ControlCase{"the file editor needs no page: the plug-in may edit by itself", "Capabilities=0x3F\n", true,
+                Enabled({&S::readId, &S::blankCheck, &S::erase, &S::program, &S::verify, &S::read, &S::dump,
+                         &S::fileEditor})},
     ControlCase{"the OTP plug-in's 0x55", "Capabilities=0x55\n" + kEditorPage, true,
                 Enabled({&S::readId, &S::blankCheck, &S::program, &S::verify, &S::fileEditor})},
     ControlCase{"no modules at all", "Capabilities=0x3F\nProgramModule=0\nReadModule=0\nFileEditorModule=0\n"

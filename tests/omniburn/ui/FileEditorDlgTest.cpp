@@ -67,6 +67,7 @@ TEST_F(FileEditorTest, ClosingWritesTheChangedGroupAndMarksTheFile) {
     EXPECT_EQ(FileBytes(0x40, 2), kRegulation[1]);
     EXPECT_EQ(FileBytes(0x80, 3), kProtection[0]);
     EXPECT_TRUE(PF_IsModified(file));
+    EXPECT_TRUE(editor->Wrote());
 }
 
 TEST_F(FileEditorTest, ClosingWithoutChangesLeavesTheMarkAsItWas) {
@@ -80,6 +81,7 @@ TEST_F(FileEditorTest, ClosingWithoutChangesLeavesTheMarkAsItWas) {
         Open();
         editor->close();
         EXPECT_EQ(PF_IsModified(file), marked);
+        EXPECT_FALSE(editor->Wrote());
         editor.reset();
         plugin.Unload();
     }
@@ -92,6 +94,7 @@ TEST_F(FileEditorTest, EscapeWritesNothingBack) {
     EXPECT_FALSE(editor->isVisible());
     EXPECT_EQ(FileBytes(0x80, 3), kProtection[0]);
     EXPECT_FALSE(PF_IsModified(file));
+    EXPECT_FALSE(editor->Wrote());
 }
 
 TEST_F(FileEditorTest, AChangeShownOnTwoPagesIsNotUndoneByTheOther) {
@@ -124,6 +127,7 @@ TEST_F(FileEditorTest, WithoutPagesSaveWritesTheHeaderAndItsCrc) {
     Save(path);
     const std::string content = TempDir::Read(path);
     ASSERT_EQ(content.size(), 24u);
+    EXPECT_TRUE(editor->Wrote()) << "a saved file is written too";
     EXPECT_EQ(Bytes(content.begin(), content.end()), EditorDataImage().Sealed());
     EXPECT_THAT(PluginCalls("SaveFile"), ElementsAre("SaveFile " + path));
     EXPECT_EQ(editor->EditorResult(), 0);

@@ -4,7 +4,17 @@
 #include <algorithm>
 #include <array>
 
+#include <QFile>
+#include <QLineEdit>
+#include <QTabBar>
+#include <QTimer>
+
+#include "omniburn/ui/EditorTabControl.h"
 #include "omniburn/ui/FileChooser.h"
+#include "omniburn/ui/FileEditorDlg.h"
+#include "omniburn/ui/MessageBox.h"
+#include "omniburn/ui/QtText.h"
+#include "shared/common/TextConvert.h"
 #include "omniburn/ui/ReadAllDlg.h"
 #include "tests/omniburn/ui/UiFixture.h"
 #include "tests/support/CaseName.h"
@@ -71,7 +81,7 @@ const ControlCase kControlCases[] = {
      {1, 0, 0, 0, 0, 0, 0, 0}},
     {"file editor with a file", "Capabilities=0x10\n[File Editor]\nPageProfile=editor.ini\n", true,
      {1, 0, 0, 0, 0, 0, 0, 1}},
-    {"file editor needs pages", "Capabilities=0x10\n", true, {1, 0, 0, 0, 0, 0, 0, 0}},
+    {"file editor without pages", "Capabilities=0x10\n", true, {1, 0, 0, 0, 0, 0, 0, 1}},
     {"every bit without modules", "Capabilities=0x3F\nProgramModule=0\nReadModule=2\nFileEditorModule=0\n", true,
      {1, 0, 0, 0, 0, 0, 0, 0}},
     {"everything", "Capabilities=0x7F\n[File Editor]\nPageProfile=editor.ini\n", true, {1, 1, 1, 1, 1, 1, 1, 1}},
@@ -164,11 +174,11 @@ TEST_F(WindowTest, AFailedJobSaysSoInTheStatusAndTheResultBeforeItsBox) {
     });
     Click(Page().BlankCheckButton());
     WaitIdle();
-    EXPECT_EQ(statusUnderTheBox, "Blank check failed (KV_BB_TIMEOUT)");
-    EXPECT_EQ(resultUnderTheBox, "FAIL | Blank Check: Blank check failed (KV_BB_TIMEOUT)");
+    EXPECT_EQ(statusUnderTheBox, "Blank check failed (KV_BB_TIMEOUT): no answer from the chip");
+    EXPECT_EQ(resultUnderTheBox, "FAIL | Blank Check: Blank check failed (KV_BB_TIMEOUT): no answer from the chip");
     EXPECT_EQ(box, "Omniburn - Blank Check / Blank check failed (KV_BB_TIMEOUT) / no answer from the chip");
     EXPECT_EQ(icon, QMessageBox::Critical);
-    EXPECT_EQ(Status(), "Blank check failed (KV_BB_TIMEOUT)");
+    EXPECT_EQ(Status(), "Blank check failed (KV_BB_TIMEOUT): no answer from the chip");
     EXPECT_EQ(StatusColour(), QColor(Qt::red));
     EXPECT_EQ(Page().ResultArea()->VerdictColour(), QColor(0xC6, 0x28, 0x28));
 }
@@ -186,7 +196,8 @@ TEST_F(WindowTest, APlugInThatThrowsFromProgramLeavesTheWindowRunning) {
     });
     Click(Page().ProgramButton());
     WaitIdle();
-    EXPECT_EQ(Status(), "Program failed (KV_MP_UNKNOWN_ERROR)");
+    EXPECT_EQ(Status(), "Program failed (KV_MP_UNKNOWN_ERROR): Program stopped: the plug-in's ProgramFile failed with "
+                        "an exception (the test plug-in's ProgramFile throws)");
     EXPECT_EQ(StatusColour(), QColor(Qt::red));
     EXPECT_EQ(message, "Program stopped: the plug-in's ProgramFile failed with an exception "
                        "(the test plug-in's ProgramFile throws)");
@@ -274,7 +285,19 @@ TEST_F(WindowTest, AutoDetectWithTwoMatchesNamesBothAndSelectsNone) {
     EXPECT_EQ(Status(), "");
 }
 
-TEST_F(WindowTest, TheFileEditorCommandOpensTheBuiltInEditor) {
+struct EditCase {
+    const char* what;
+    bool change;     // the operator types into the page's field
+    bool escape;     // and leaves with Escape rather than the close box
+    const char* status;
+};
+
+void PrintTo(const EditCase& c, std::ostream* out) { *out << c.what; }
+
+class BuiltInEdit : public WindowTest, public ::testing::WithParamInterface<EditCase> {};
+
+TEST_P(BuiltInEdit, IsReportedAsAnEditOnlyWhenItWroteSomething) {
+    const EditCase& c = GetParam();
     Product("Chip", "Capabilities=0x10\n" + kEditorPage);
     Open();
     Choose("Chip");
@@ -282,22 +305,80 @@ TEST_F(WindowTest, TheFileEditorCommandOpensTheBuiltInEditor) {
     std::string opened;
     modals.Expect([&](QWidget* dialog) {
         opened = dialog->windowTitle().toStdString();
-        dialog->close();
+        if (c.change) {
+            auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("TRIM"));
+            ASSERT_NE(field, nullptr);
+            field->setFocus();
+            field->selectAll();
+            QTest::keyClicks(field, "0x5A");
+        }
+        if (c.escape)
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        else
+            dialog->close();
     });
+    if (c.change && !c.escape) {
+        modals.ExpectMessage();  // the image is modified: save it
+        modals.ExpectCancel();
+    }
     window->FileEditorAction()->trigger();
     EXPECT_EQ(opened, "File Editor");
-    EXPECT_EQ(Status(), "Edit file successfully");
+    EXPECT_EQ(Status(), c.status);
+    EXPECT_EQ(StatusColour(), QColor(Qt::black));
     EXPECT_EQ(CountCalls("Chip", "EndEdit"), 1);
+    EXPECT_EQ(modals.Pending(), 0u);
 }
 
-TEST_F(WindowTest, APlugInThatEditsItselfNeedsNoBuiltInEditor) {
-    Product("Chip", "Capabilities=0x10\nEdit=0\n" + kEditorPage);
+INSTANTIATE_TEST_SUITE_P(Cases, BuiltInEdit, ::testing::Values(
+    EditCase{"closed after a change", true, false, "Edit file successfully"},
+    EditCase{"closed without a change", false, false, "Edit file: nothing was written"},
+    EditCase{"left with Escape after a change", true, true, "Edit file: nothing was written"}),
+    CaseName());
+
+// File Editor is offered on the capability, the module and a loaded image:
+// a plug-in that edits by itself needs no page, and so does the built-in
+// editor's Save of its own file.
+TEST_F(WindowTest, FileEditorNeedsTheCapabilityTheModuleAndAnImageNotPages) {
+    Product("Self", "Capabilities=0x10\nEdit=0\n");
+    Product("Pageless", "Capabilities=0x10\n");
+    Product("NoModule", "Capabilities=0x10\nFileEditorModule=0\n");
+    Product("NoBit", "Capabilities=0x0F\n");
     Open();
-    Choose("Chip");
-    Load(dir.Write("image.bin", std::string(16, '\x01')));
+    const std::string image = dir.Write("image.bin", std::string(16, '\x01'));
+    for (const char* product : {"NoModule", "NoBit"}) {
+        Choose(product);
+        Load(image);
+        EXPECT_FALSE(window->FileEditorAction()->isEnabled()) << product;
+    }
+
+    Choose("Self");
+    EXPECT_FALSE(window->FileEditorAction()->isEnabled()) << "no image yet";
+    Load(image);
+    ASSERT_TRUE(window->FileEditorAction()->isEnabled());
     window->FileEditorAction()->trigger();
     EXPECT_EQ(Status(), "Edit file successfully");
-    EXPECT_EQ(StatusColour(), QColor(Qt::black));
+    EXPECT_EQ(CountCalls("Self", "Edit file=yes"), 1);
+
+    Choose("Pageless");
+    Load(image);
+    ASSERT_TRUE(window->FileEditorAction()->isEnabled());
+    const std::string saved = dir.File("settings.bin");
+    int tabs = -1;
+    modals.Expect([&](QWidget* dialog) {
+        auto* editor = dynamic_cast<CKVMemFileEditorDlg*>(dialog);
+        ASSERT_NE(editor, nullptr);
+        tabs = editor->TabControl()->Bar()->count();
+        // Save's chooser is the next dialog the driver answers, once this handler is done.
+        QTimer::singleShot(0, editor, [editor] {
+            editor->SaveButton()->click();
+            editor->close();
+        });
+    });
+    modals.ExpectFile(saved);
+    window->FileEditorAction()->trigger();
+    EXPECT_EQ(tabs, 0);
+    EXPECT_EQ(TempDir::Read(saved).size(), 24u) << "the header and its CRC";
+    EXPECT_EQ(Status(), "Edit file successfully");
 }
 
 struct FilterCase {
@@ -319,5 +400,65 @@ INSTANTIATE_TEST_SUITE_P(
                                  {{L"Binary(.bin)", L"*.bin"}, {L"All Files(*.*)", L"*.*"}},
                                  "Binary(.bin) (*.bin);;All Files(*.*) (*)"}),
     CaseName());
+
+// A name Qt shows with U+FFFD still names its file: the chooser's answer
+// goes back to the bytes of the entries it stands for.
+TEST(Chooser, AnswersWithTheBytesOfTheNameChosen) {
+    TempDir dir;
+    const std::string folder = dir.File("f\xe9");
+    std::filesystem::create_directory(folder);
+    const std::string file = dir.Write("f\xe9/bad\xff\xfe.qmf", "x");
+    dir.Write("f\xe9/a\xff", "");
+    dir.Write("f\xe9/a\xfe", "");
+    const auto chosen = [](const std::string& path) { return KVToNarrow(KVChosenPath(QFile::decodeName(path.c_str()))); };
+    EXPECT_EQ(chosen(file), file);
+    EXPECT_EQ(chosen(folder + "/new.qmf"), folder + "/new.qmf") << "a new name stays as typed";
+    EXPECT_EQ(chosen(folder + "/a\xff"), folder + "/a\xef\xbf\xbd") << "two entries Qt shows alike: neither is taken";
+    EXPECT_EQ(chosen(dir.File("plain.qmf")), dir.File("plain.qmf"));
+    // What a widget shows of such a name, and what it gives back.
+    EXPECT_EQ(KVQtShown(KVToWide(file)).toStdString(), dir.File("f\\xe9/bad\\xff\\xfe.qmf"));
+    EXPECT_EQ(KVToNarrow(KVWide(KVQt(KVToWide(file)))), file);
+}
+
+}  // namespace
+
+namespace {
+
+// A box with a short text is as wide as its title bar needs ("Detect ID
+// failed" under "Omniburn - Auto Detect" was cut to "Om…urn").
+TEST_F(UiTest, ABoxIsNeverNarrowerThanItsTitle) {
+    std::vector<std::string> cut;
+    for (int i = 0; i < 2; ++i)
+        modals.Expect([&](QWidget* box) {
+            const int title = QFontMetrics(box->font()).horizontalAdvance(box->windowTitle());
+            if (box->width() < KVMessageBoxTitleRoom(*box) || box->width() < title + 100)
+                cut.push_back(box->windowTitle().toStdString() + ": " + std::to_string(box->width()));
+            static_cast<QDialog*>(box)->accept();
+        });
+    KVShowMessage(nullptr, QStringLiteral("No"), MessageIcon::Warning);
+    KVShowFailure(nullptr, QStringLiteral("Auto Detect"), QStringLiteral("Detect ID failed"), QStringLiteral("Detect ID failed"));
+    EXPECT_EQ(modals.Pending(), 0u);
+    EXPECT_THAT(cut, ::testing::IsEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WindowTest, ALoadThatFailsNamesTheFileInItsBoxAndTheLog) {
+    Product("Chip");
+    Open();
+    Choose("Chip");
+    const std::string bad = dir.Write("images/bad.qmf", "QMX");
+    modals.ExpectFile(bad);
+    modals.ExpectMessage();
+    Click(Page().LoadButton());
+    EXPECT_EQ(Status(), "Load file failed (KV_PF_INVALID_FILE)");
+    EXPECT_THAT(modals.Headings(), ::testing::ElementsAre("Load file failed (KV_PF_INVALID_FILE): " + bad));
+    EXPECT_THAT(modals.Messages(), ::testing::ElementsAre("Load file failed\nthe file is shorter than a .qmf header (528 bytes)"));
+    std::vector<std::string> log;
+    for (const LogEntry& e : Page().LogPane()->Model()->Log().Entries()) log.push_back(e.operation + " | " + e.text);
+    EXPECT_THAT(log, ::testing::Contains("Load | Load file failed (KV_PF_INVALID_FILE): " + bad));
+}
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include "omniburn/ui/RecordsDlg.h"
 #include "omniburn/ui/RecordsModel.h"
 #include "tests/omniburn/ui/UiFixture.h"
+#include "omniburn/records/RecordTime.h"
+#include "omniburn/records/RecordsStore.h"
 #include "tests/support/RecordsDatabase.h"
 
 namespace {
@@ -50,7 +52,7 @@ protected:
 
 TEST_F(WindowRecords, EveryOperationIsRecordedAndProgramsAreCounted) {
     Open();
-    EXPECT_EQ(Page().CountersLabel()->text(), "Programmed since start: 0 passed, 0 failed");
+    EXPECT_THAT(Page().CountersLabel()->text().toStdString(), ::testing::EndsWith(": none yet"));
     Choose("Chip");
     Load(image);
     Program();
@@ -60,8 +62,9 @@ TEST_F(WindowRecords, EveryOperationIsRecordedAndProgramsAreCounted) {
     Load(image);
     modals.ExpectMessage();
     Program();
-    EXPECT_EQ(Status(), "Program failed (KV_MP_PROGRAM_FAILED)");
-    EXPECT_EQ(Page().CountersLabel()->text(), "Programmed since start: 1 passed, 1 failed")
+    EXPECT_EQ(Status(), "Program failed (KV_MP_PROGRAM_FAILED): cell stuck");
+    EXPECT_THAT(Page().CountersLabel()->text().toStdString(),
+                ::testing::EndsWith(": 1 passed, 1 failed, yield 50.0 %"))
         << "Read ID is no Program";
 
     const auto rows = Rows();
@@ -97,7 +100,10 @@ TEST_F(WindowRecords, ARecordThatIsNotWrittenIsSaidOnTheStatusLineInRed) {
                             ": file is not a database (the file is damaged; it is left as it is) (kept in " +
                             RecordsFile() + ".spool until the file takes it)");
     EXPECT_EQ(StatusColour(), QColor(Qt::red));
-    EXPECT_EQ(Page().CountersLabel()->text(), "Programmed since start: 1 passed, 0 failed") << "the chip passed";
+    // The counts are the records file's: a file that cannot be read says so instead of counting.
+    EXPECT_THAT(Page().CountersLabel()->text().toStdString(),
+                ::testing::StartsWith("Counts: records file " + RecordsFile() + ": file is not a database"));
+    EXPECT_EQ(Page().CountersLabel()->palette().color(QPalette::WindowText), QColor(Qt::red));
     EXPECT_THAT(Trace(), ::testing::Contains(::testing::StartsWith("I2CW bus=0 slave=0x50")));
 }
 
@@ -120,7 +126,7 @@ TEST_F(WindowRecords, TheRecordsWindowShowsTheFileWithItsFilters) {
     const QAbstractItemModel& model = *records.Table()->model();
     EXPECT_EQ(model.headerData(4, Qt::Horizontal).toString(), "Status");
     EXPECT_EQ(model.headerData(6, Qt::Horizontal).toString(), "Lot");
-    EXPECT_EQ(model.data(model.index(1, 4)).toString(), "Program failed (KV_MP_PROGRAM_FAILED)");
+    EXPECT_EQ(model.data(model.index(1, 4)).toString(), "Program failed (KV_MP_PROGRAM_FAILED): cell stuck");
     EXPECT_EQ(model.data(model.index(0, 5)).toString(), "Chip");
 
     records.FailedCheck()->setChecked(true);
@@ -142,6 +148,48 @@ TEST_F(WindowRecords, TheRecordsWindowShowsTheFileWithItsFilters) {
     EXPECT_TRUE(records.Summary()->text().startsWith("Until: 'someday' is not a time"))
         << records.Summary()->text().toStdString();
     EXPECT_EQ(records.Summary()->palette().color(QPalette::WindowText), QColor(Qt::red));
+}
+
+// At scale 2 the records window is fitted to a small screen after its
+// rows are in: the newest row must still be in view, and stay there as new
+// records come.
+class RecordsOnASmallScreen : public WindowTest {
+protected:
+    RecordsOnASmallScreen() : WindowTest({1600, 1000, 2}) {}
+    void Store(int count) {
+        RecordsStore store;
+        ASSERT_TRUE(store.Open(workspace + "/records.sqlite"));
+        for (int i = 0; i < count; ++i) {
+            ProductionRecord record;
+            record.time = KVUtcTimeText(KVUtcNowMs() - (count - i) * 1000);
+            record.station = "bench";
+            record.frontEnd = "cli";
+            record.operation = "Read ID";
+            record.resultName = "KV_MP_SUCCESS";
+            record.status = "Read ID successfully " + std::to_string(i);
+            ASSERT_TRUE(store.Insert(record)) << store.Error();
+        }
+    }
+    int Shown() { return window->RecordsWindow()->Model().rowCount(); }
+    bool NewestInView() {
+        QTableView* table = window->RecordsWindow()->Table();
+        const QModelIndex newest = table->model()->index(table->model()->rowCount() - 1, 0);
+        const QRect row = table->visualRect(newest);
+        return table->viewport()->rect().contains(row.center());
+    }
+};
+
+TEST_F(RecordsOnASmallScreen, TheNewestRecordIsInView) {
+    Product("Chip", kChip);
+    Store(80);
+    Open();
+    window->OpenRecords();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window->RecordsWindow()));
+    EXPECT_TRUE(WaitFor([&] { return NewestInView(); }, 2000)) << "the newest of 80 rows is shown";
+    Choose("Chip");
+    Click(Page().ReadIdButton());
+    ASSERT_EQ(Shown(), 81);
+    EXPECT_TRUE(WaitFor([&] { return NewestInView(); }, 2000)) << "and the record of the operation just run";
 }
 
 }  // namespace

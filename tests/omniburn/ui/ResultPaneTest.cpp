@@ -62,7 +62,7 @@ TEST_F(ResultPane, PassAndFailAreThreeTimesTheBodyTextOnTheirColourWithTheirIcon
     Load(image);
     modals.ExpectMessage();
     Program();
-    EXPECT_EQ(Result(), "FAIL | Program: Program failed (KV_MP_PROGRAM_FAILED)");
+    EXPECT_EQ(Result(), "FAIL | Program: Program failed (KV_MP_PROGRAM_FAILED): cell stuck");
     EXPECT_EQ(Pane().VerdictColour(), QColor(0xC6, 0x28, 0x28));
     EXPECT_TRUE(Pane().Icon()->isVisible());
 }

@@ -17,6 +17,7 @@ namespace {
 struct ScreenCase {
     const char* what;
     TestScreen screen;
+    bool wholePage;  // the Main tab has room for all of it, the result pane too, without scrolling
 };
 
 void PrintTo(const ScreenCase& c, std::ostream* out) { *out << c.what; }
@@ -41,6 +42,11 @@ TEST_P(ScreenFit, TheWindowAndTheFileEditorFitTheScreen) {
     EXPECT_TRUE(Available().contains(window->frameGeometry())) << "window " << window->frameGeometry().width() << "x"
                                                                << window->frameGeometry().height();
     EXPECT_TRUE(window->rect().contains(InWindow(Page().DumpButton()))) << "the last button is in reach";
+    if (GetParam().wholePage) {
+        const CKVJobResultArea* pane = Page().ResultArea();
+        EXPECT_EQ(pane->visibleRegion().boundingRect(), pane->rect()) << "the result pane is in view, whole";
+        EXPECT_TRUE(window->LogDock()->isVisible()) << "and a few lines of the log";
+    }
 
     Choose("AC912x OTP");
     Load(workspace + "/samples/AC912x.qmf");
@@ -69,8 +75,8 @@ TEST_P(ScreenFit, TheWindowAndTheFileEditorFitTheScreen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, ScreenFit,
-                         ::testing::Values(ScreenCase{"2x on a 1000-pixel screen", {1600, 1000, 2}},
-                                           ScreenCase{"1x on a 768-pixel screen", {1366, 768, 1}}),
+                         ::testing::Values(ScreenCase{"2x on a 1000-pixel screen", {1600, 1000, 2}, false},
+                                           ScreenCase{"1x on a 768-pixel screen", {1366, 768, 1}, true}),
                          CaseName());
 
 }  // namespace

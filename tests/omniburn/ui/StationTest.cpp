@@ -6,10 +6,12 @@
 #include <QClipboard>
 #include <QCryptographicHash>
 #include <QItemSelectionModel>
+#include <QMessageBox>
 #include <QRegularExpression>
 #include <QTableView>
 
 #include "omniburn/ui/LogPane.h"
+#include "omniburn/records/StationIdentity.h"
 #include "omniburn/ui/StationSettings.h"
 #include "tests/omniburn/ui/UiFixture.h"
 #include "tests/support/CaseName.h"
@@ -79,11 +81,12 @@ TEST_F(Station, EveryStatusLineAndMessageIsALogLineWithItsTimeBoardOperationAndC
     const std::string board = kBoard;
     EXPECT_THAT(LogLines(), ::testing::IsSupersetOf({
                                 "" + board + " | Connect | Connected: Simulated Bench | " + DeviceFile() +
-                                    " | Benchsim | Korvane Simulated Bench, chip regmap256 (256-byte register map)",
+                                    " | Benchsim | Korvane Simulated Bench, chip regmap256 (256-byte register map) | "
+                                    "SIMULATED",
                                 board + " | Load | Load file successfully",
                                 board + " | Program | Program successfully",
                                 board + " | Program | wrote 64 bytes",
-                                board + " | Program | Program failed (KV_MP_PROGRAM_FAILED)",
+                                board + " | Program | Program failed (KV_MP_PROGRAM_FAILED): cell stuck",
                                 board + " | Program | cell stuck",
                                 board + " | Program | at 0x10",
                             }));
@@ -265,7 +268,7 @@ TEST_F(Station, TheMainTabNamesTheImageBySizeAndDigestAndTheBoard) {
     Open();
     EXPECT_EQ(Page().ImageIdentity()->text(), "No image loaded");
     EXPECT_EQ(Page().BoardIdentity()->text(), kBoard);
-    EXPECT_FALSE(Page().SimulatedMark()->isVisible());
+    EXPECT_TRUE(Page().SimulatedMark()->isVisible()) << "the bench's board is a simulation";
     Choose("Chip");
     Load(path);
     EXPECT_EQ(Page().ImageIdentity()->text(),
@@ -277,6 +280,50 @@ TEST_F(Station, TheMainTabNamesTheImageBySizeAndDigestAndTheBoard) {
     Unplug();
     ASSERT_TRUE(WaitFor([&] { return !window->IsConnected(); }));
     EXPECT_EQ(Page().BoardIdentity()->text(), "No board connected");
+    EXPECT_FALSE(Page().SimulatedMark()->isVisible());
+    EXPECT_FALSE(window->SimulatedPane()->isVisible());
+}
+
+TEST_F(Station, EveryRecordCarriesTheStationsFieldsAndItsCountsComeFromTheRecords) {
+    Product("Chip", kChip);
+    Product("Stuck", kChip + "ProgramBlock=-72\n");
+    Open();
+    EXPECT_EQ(Page().OperatorEdit()->text().toStdString(), KVOsUserName()) << "the login name until another is given";
+    EXPECT_THAT(Page().CountersLabel()->text().toStdString(), ::testing::EndsWith(": none yet"));
+    Page().OperatorEdit()->setText("Ana");
+    Page().LotEdit()->setText("L42");
+    Page().WorkOrderEdit()->setText("WO-7");
+    Choose("Chip");
+    Load(image);
+    Program();
+    Choose("Stuck");
+    Load(image);
+    Program();
+    RecordsDatabase db(Host().RecordsFile());
+    for (const auto& row : db.Rows("SELECT lot, work_order, operator FROM records WHERE operation = 'Program'"))
+        EXPECT_EQ(row.at("lot") + " " + row.at("work_order") + " " + row.at("operator"), "L42 WO-7 Ana");
+    const std::string counts = ": 1 passed, 1 failed, yield 50.0 %   \u00B7   Lot L42: 1 passed, 1 failed, yield 50.0 %";
+    EXPECT_THAT(Page().CountersLabel()->text().toStdString(), ::testing::EndsWith(counts));
+    EXPECT_THAT(Page().CountersLabel()->text().toStdString(), ::testing::StartsWith("Programmed since "));
+
+    // A restart keeps the fields and the counts: both are the station's, not the window's.
+    window.reset();
+    Open();
+    EXPECT_EQ(Page().LotEdit()->text(), "L42");
+    EXPECT_EQ(Page().OperatorEdit()->text(), "Ana");
+    EXPECT_THAT(Page().CountersLabel()->text().toStdString(), ::testing::EndsWith(counts));
+
+    // The first count starts again only when the operator confirms it; the lot's goes on.
+    for (const bool confirm : {false, true}) {
+        modals.Expect([confirm](QWidget* box) {
+            auto* question = static_cast<QMessageBox*>(box);
+            question->button(confirm ? QMessageBox::Yes : QMessageBox::No)->click();
+        });
+        window->ResetCountersAction()->trigger();
+    }
+    EXPECT_EQ(modals.Pending(), 0u);
+    EXPECT_THAT(Page().CountersLabel()->text().toStdString(),
+                ::testing::EndsWith(": none yet   \u00B7   Lot L42: 1 passed, 1 failed, yield 50.0 %"));
 }
 
 }  // namespace

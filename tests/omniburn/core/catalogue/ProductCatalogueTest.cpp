@@ -52,13 +52,12 @@ TEST_F(ProductCatalogueTest, ListsTheProductsAndSelectsWithinThem) {
 }
 
 TEST_F(ProductCatalogueTest, LoadsAProductsPluginWithItsPagesAndLetsThePagesGoFirst) {
-    Product("P", "Pages=2\n" + kEditorPage);
+    Product("P", "Pages=2\n");
     Open();
     ASSERT_TRUE(catalogue.LoadPlugin(IndexOf("P"), &manager, true));
     EXPECT_TRUE(catalogue.Plugin().IsLoaded());
     EXPECT_EQ(catalogue.ProductIniPath(), KVToWide(workspace + "/ProductList/P.ini"));
     EXPECT_EQ(catalogue.LibraryPath(), KVToWide(workspace + "/libTestPlugin.so"));
-    EXPECT_EQ(catalogue.EditorPages(), 1u);
     EXPECT_EQ(CountCalls("P", "Create"), 1);
     catalogue.UnloadPlugin();
     EXPECT_FALSE(catalogue.Plugin().IsLoaded());

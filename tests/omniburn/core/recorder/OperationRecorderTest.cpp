@@ -43,6 +43,7 @@ TEST_F(OperationRecorderTest, RecordsTheOutcomeWithTheFactsOfTheHost) {
     recorder.UseRecordsFile(recordsFile);
     recorder.SetFrontEnd("cli");
     recorder.SetBoardIdentity(2, "Simulated Bench | /dev/b2 | Benchsim");
+    recorder.SetTags({"L42", "WO-7", "Ana"});
     recorder.Begin("Program").chipId = "AC9121";
     const std::string image = dir.Write("image.bin", "abcd");
     const std::filesystem::path started = std::filesystem::current_path();
@@ -76,6 +77,9 @@ TEST_F(OperationRecorderTest, RecordsTheOutcomeWithTheFactsOfTheHost) {
     EXPECT_EQ(r.at("file_sha256"), "00ff");
     EXPECT_EQ(r.at("front_end"), "cli");
     EXPECT_EQ(r.at("station"), KVStationName());
+    EXPECT_EQ(r.at("lot"), "L42");
+    EXPECT_EQ(r.at("work_order"), "WO-7");
+    EXPECT_EQ(r.at("operator"), "Ana");
 }
 
 TEST_F(OperationRecorderTest, WithoutPluginBoardOrFileTheirColumnsStayEmpty) {

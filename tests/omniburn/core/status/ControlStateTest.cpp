@@ -20,7 +20,6 @@ ControlInputs Everything() {
     in.pluginLoaded = true;
     in.capabilities = 0x3F;
     in.programModule = in.readModule = in.fileEditorModule = true;
-    in.editorPages = 1;
     in.fileLoaded = true;
     return in;
 }
@@ -56,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Controls, ::testing::Values(
                 {1, 1, 1, 1, 1, 0, 0, 1, 1, 1, 1}},
     ControlCase{"capabilities bit by bit", With([](ControlInputs& in) { in.capabilities = KV_MP_CAP_ERASE | KV_MP_CAP_DUMP; }),
                 {1, 0, 1, 0, 0, 0, 1, 0, 1, 1, 1}},
-    ControlCase{"an editor without pages", With([](ControlInputs& in) { in.editorPages = 0; }),
+    ControlCase{"no file-editor module", With([](ControlInputs& in) { in.fileEditorModule = false; }),
                 {1, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1}},
     ControlCase{"a removed board leaves the editor only", With([](ControlInputs& in) { in.boardRemoved = true; }),
                 {0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1}},
