@@ -461,10 +461,10 @@ bool RecordsStore::Interrupt(const std::string& uid, const std::string& status, 
     Statement statement;
     int code = sqlite3_prepare_v2(
         m_db,
-        (std::string("UPDATE records SET state = 'interrupted', status = ?, messages = json_insert(CASE WHEN "
+        (std::string("UPDATE records SET status = ?, messages = json_insert(CASE WHEN "
                      "json_valid(messages) AND json_type(messages) = 'array' THEN messages ELSE '[]' END, '$[#]', ?), "
-                     "seq = ") +
-         kNextSeq + " WHERE uid = ? AND state = 'running'")
+                     "seq = CASE WHEN state = 'running' THEN ") +
+         kNextSeq + " ELSE seq END, state = 'interrupted' WHERE uid = ? AND state <> 'done'")
             .c_str(),
         -1, &statement.handle, nullptr);
     if (code != SQLITE_OK) return FailWithDatabase(code);
@@ -473,6 +473,12 @@ bool RecordsStore::Interrupt(const std::string& uid, const std::string& status, 
     BindAlways(statement.handle, 3, uid);
     code = sqlite3_step(statement.handle);
     return code == SQLITE_DONE ? Succeeded() : FailWithDatabase(code);
+}
+
+bool RecordsStore::Forget(const std::string& uid) {
+    return ExecBound("DELETE FROM records WHERE uid = ? AND state = 'running'",
+                     [&](sqlite3_stmt* s) { BindAlways(s, 1, uid); }) &&
+           Succeeded();
 }
 
 bool RecordsStore::Find(const std::string& uid, ProductionRecord& record, bool& found) {
@@ -657,7 +663,7 @@ bool RecordsStore::ReadUploadMark(const std::string& server, UploadMark& mark) {
     return code == SQLITE_DONE || FailWithDatabase(code);
 }
 
-bool RecordsStore::UpsertMark(const char* sql, const std::function<void(sqlite3_stmt*)>& bind) {
+bool RecordsStore::ExecBound(const char* sql, const std::function<void(sqlite3_stmt*)>& bind) {
     if (!m_db) return Fail(RecordsFailure::Unavailable, "not open");
     Statement statement;
     int code = sqlite3_prepare_v2(m_db, sql, -1, &statement.handle, nullptr);
@@ -669,7 +675,7 @@ bool RecordsStore::UpsertMark(const char* sql, const std::function<void(sqlite3_
 
 bool RecordsStore::MarkUploaded(const std::string& server, const std::string& instance, int64_t lastId,
                                 const std::string& tried) {
-    return UpsertMark(
+    return ExecBound(
         "INSERT INTO uploads (server, instance, last_id, tried, error) VALUES (?, ?, ?, ?, NULL) "
         "ON CONFLICT (server) DO UPDATE SET "
         " last_id = CASE WHEN uploads.instance IS excluded.instance THEN max(uploads.last_id, excluded.last_id)"
@@ -699,7 +705,7 @@ bool RecordsStore::AdoptUploadMark(const std::string& server, const std::string&
     if (code != SQLITE_ROW) return FailWithDatabase(code);
     if (sqlite3_column_type(statement.handle, 0) == SQLITE_NULL) return true;
     const int64_t lastId = sqlite3_column_int64(statement.handle, 0);
-    if (!UpsertMark("INSERT INTO uploads (server, instance, last_id) VALUES (?, ?, ?) "
+    if (!ExecBound("INSERT INTO uploads (server, instance, last_id) VALUES (?, ?, ?) "
                     "ON CONFLICT (server) DO UPDATE SET instance = excluded.instance, last_id = excluded.last_id",
                     [&](sqlite3_stmt* s) {
                         BindAlways(s, 1, server);
@@ -712,7 +718,7 @@ bool RecordsStore::AdoptUploadMark(const std::string& server, const std::string&
 }
 
 bool RecordsStore::NoteUploadFailure(const std::string& server, const std::string& tried, const std::string& error) {
-    return UpsertMark(
+    return ExecBound(
         "INSERT INTO uploads (server, tried, error) VALUES (?, ?, ?) "
         "ON CONFLICT (server) DO UPDATE SET tried = excluded.tried, error = excluded.error",
         [&](sqlite3_stmt* s) {

@@ -93,9 +93,13 @@ public:
     // The running rows of this station whose process is gone become
     // "interrupted"; `marked` says how many.
     bool MarkInterrupted(int& marked);
-    // The row `uid`, while it runs, becomes "interrupted" with this status
-    // and the message added (a gang's member it had to stop).
+    // The row `uid`, while it runs (or once it was found interrupted),
+    // becomes "interrupted" with this status and the message added: a gang's
+    // member it had to stop, or that a signal ended. A row that is done stays.
     bool Interrupt(const std::string& uid, const std::string& status, const std::string& message);
+    // The running row `uid` goes: its operation never started. Rows that
+    // ended are never removed.
+    bool Forget(const std::string& uid);
     // The record of `uid`; `found` false when the file has none.
     bool Find(const std::string& uid, ProductionRecord& record, bool& found);
 
@@ -157,7 +161,8 @@ private:
     // Runs a SELECT of every field, bound by `bind`, row by row.
     bool Rows(const std::string& sql, const std::function<void(sqlite3_stmt*)>& bind,
               const std::function<void(const ProductionRecord&)>& row);
-    bool UpsertMark(const char* sql, const std::function<void(sqlite3_stmt*)>& bind);
+    // One statement, bound by `bind`, run to its end.
+    bool ExecBound(const char* sql, const std::function<void(sqlite3_stmt*)>& bind);
     bool CountRows(const RecordFilter& filter, bool grouped, const std::function<void(sqlite3_stmt*)>& row);
 
     std::string m_path;

@@ -27,11 +27,36 @@ void OperationRecorder::UseRecordsFile(const std::string& path) {
     m_recordsFile = path;
 }
 
-OperationOutcome& OperationRecorder::Begin(const std::string& operation) {
+OperationOutcome& OperationRecorder::Begin(const std::string& operation, const RecordFacts& facts) {
     m_outcome = OperationOutcome{};
     m_outcome.operation = operation;
     m_outcome.startedMs = KVUtcNowMs();
+    m_outcome.product = facts.product;
+    // What it would come to should its process end now: a failure, until it ends.
+    m_outcome.result = KV_MP_UNKNOWN_ERROR;
+    m_outcome.resultName = KVResultName(KV_MP_UNKNOWN_ERROR);
+    m_outcome.status = operation + " running";
+    TakeFile(facts);
+    m_running = RecordOf(facts);
+    m_records.Begin(m_running);
+    m_outcome.recordUid = m_running.uid;
     return m_outcome;
+}
+
+void OperationRecorder::TakeFile(const RecordFacts& facts) {
+    m_outcome.filePath.clear();
+    m_outcome.fileSha256.clear();
+    if (facts.filePath.empty()) return;
+    // Absolute, so that the record names the file wherever the tool was started.
+    std::error_code error;
+    const std::filesystem::path path = std::filesystem::absolute(facts.filePath, error);
+    m_outcome.filePath = error ? facts.filePath : path.lexically_normal().string();
+    m_outcome.fileSha256 = facts.fileSha256;
+}
+
+void OperationRecorder::Cancel() {
+    m_records.Discard(m_running);
+    m_outcome.recordUid.clear();
 }
 
 const OperationOutcome& OperationRecorder::Finish(int result, const std::string& status,
@@ -43,18 +68,12 @@ const OperationOutcome& OperationRecorder::Finish(int result, const std::string&
     m_outcome.messages = std::move(messages);
     m_outcome.durationMs = durationMs;
     m_outcome.product = facts.product;
-    if (!facts.filePath.empty()) {
-        // Absolute, so that the record names the file wherever the tool was started.
-        std::error_code error;
-        const std::filesystem::path path = std::filesystem::absolute(facts.filePath, error);
-        m_outcome.filePath = error ? facts.filePath : path.lexically_normal().string();
-        m_outcome.fileSha256 = facts.fileSha256;
-    }
+    TakeFile(facts);
     Write(facts);
     return m_outcome;
 }
 
-void OperationRecorder::Write(const RecordFacts& facts) {
+ProductionRecord OperationRecorder::RecordOf(const RecordFacts& facts) const {
     ProductionRecord record;
     record.time = KVUtcTimeText(m_outcome.startedMs);
     record.station = m_station;
@@ -79,7 +98,16 @@ void OperationRecorder::Write(const RecordFacts& facts) {
     record.lot = m_tags.lot;
     record.workOrder = m_tags.workOrder;
     record.operatorName = m_tags.operatorName;
-    const RecordWrite write = m_records.Write(record);
+    return record;
+}
+
+void OperationRecorder::Write(const RecordFacts& facts) {
+    ProductionRecord record = RecordOf(facts);
+    // The same row as Begin's, by its uid and process.
+    record.uid = m_running.uid;
+    record.pid = m_running.pid;
+    record.processStart = m_running.processStart;
+    const RecordWrite write = m_records.Finish(record);
     m_outcome.recordUid = record.uid;
     if (write.fate != RecordFate::Written) {
         m_outcome.recordError = write.reason;

@@ -1,13 +1,17 @@
 #pragma once
 // The record keeper of chip operations: the outcome of the operation in
 // progress (or the last one), and its production record in the workspace's
-// records file. A record that cannot be written never stops an operation:
-// the outcome says why (recordError) and the next record tries the file
-// again, so that an operator who mends it loses nothing more.
+// records file. Record before burn: Begin commits the operation's row as
+// "running" before anything reaches the chip, Finish completes the same
+// row, so that a process that dies in between leaves a row the next opener
+// of the file marks "interrupted". A record the file cannot take waits in
+// its spool; one that neither takes never stops an operation: the outcome
+// says why (recordError, recordDeferred) and the next record tries the
+// file again, so that an operator who mends it loses nothing more.
 //
 // One operation at a time: Begin, then Outcome() for the operation's own
-// findings (chip ID, regions read, the plan of a dry run), then Finish.
-// Called from the thread that runs the operation.
+// findings (chip ID, regions read, the plan of a dry run), then Finish (or
+// Cancel). Called from the thread that runs the operation.
 
 #include <cstdint>
 #include <string>
@@ -56,8 +60,13 @@ public:
     const std::string& RecordsFile() const { return m_recordsFile; }
     void Close() { m_records.Store().Close(); }
 
-    // A new operation, started now: a fresh outcome named `operation`.
-    OperationOutcome& Begin(const std::string& operation);
+    // A new operation, started now: a fresh outcome named `operation`, and
+    // its running row with the facts as they stand, committed (or spooled)
+    // before the call returns.
+    OperationOutcome& Begin(const std::string& operation, const RecordFacts& facts);
+    // The operation ended before anything reached the chip (it could not
+    // start): its running row goes again, and nothing is recorded.
+    void Cancel();
     // The operation in progress, or the last one.
     OperationOutcome& Outcome() { return m_outcome; }
     const OperationOutcome& Outcome() const { return m_outcome; }
@@ -67,6 +76,10 @@ public:
                                    int64_t durationMs, const RecordFacts& facts);
 
 private:
+    // The image the facts name, into the outcome.
+    void TakeFile(const RecordFacts& facts);
+    // The record of the operation as it stands, with the facts.
+    ProductionRecord RecordOf(const RecordFacts& facts) const;
     void Write(const RecordFacts& facts);
 
     std::string m_frontEnd;
@@ -78,4 +91,5 @@ private:
     RecordTags m_tags;
     RecordKeeper m_records;
     OperationOutcome m_outcome;
+    ProductionRecord m_running;  // the row Begin wrote: its uid and process
 };

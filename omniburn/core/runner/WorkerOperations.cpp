@@ -56,22 +56,27 @@ bool OperationRunner::StartJob(const char* operation, const wchar_t* failureForm
 }
 
 bool OperationRunner::BlankCheck() {
-    if (m_jobRunning || !ComputeControls(false).blankCheck) return false;
+    if (m_jobRunning) return false;
+    if (!ComputeControls(false).blankCheck)
+        return FailNotReady(&ControlState::blankCheck, "Blank Check", L"Blank check failed (%s)", false);
     return StartJob("Blank Check", L"Blank check failed (%s)", [this] { return RunBlankCheck(); });
 }
 
 bool OperationRunner::Erase() {
-    if (m_jobRunning || !ComputeControls(false).erase) return false;
+    if (m_jobRunning) return false;
+    if (!ComputeControls(false).erase) return FailNotReady(&ControlState::erase, "Erase", L"Erase failed (%s)", false);
     return StartJob("Erase", L"Erase failed (%s)", [this] { return RunErase(); });
 }
 
 bool OperationRunner::Read() {
-    if (m_jobRunning || !ComputeControls(false).read) return false;
+    if (m_jobRunning) return false;
+    if (!ComputeControls(false).read) return FailNotReady(&ControlState::read, "Read", L"Read failed (%s)", false);
     return StartJob("Read", L"Read failed (%s)", [this] { return RunRead(); });
 }
 
 bool OperationRunner::Dump(const std::wstring& path) {
-    if (m_jobRunning || !ComputeControls(false).dump) return false;
+    if (m_jobRunning) return false;
+    if (!ComputeControls(false).dump) return FailNotReady(&ControlState::dump, "Dump", L"Dump failed (%s)", false);
     return StartJob("Dump", L"Dump failed (%s)", [this, path] { return RunDump(path); });
 }
 
