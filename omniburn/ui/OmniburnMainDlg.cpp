@@ -598,7 +598,7 @@ void COmniburnMainDlg::EndSequence() {
 void COmniburnMainDlg::ShowProducts(const std::vector<std::wstring>& names) {
     KVCallOnThreadOf(this, [&] {
         QStringList items;
-        for (const std::wstring& name : names) items << KVQt(name);
+        for (const std::wstring& name : names) items << KVQtShown(name);
         m_product->clear();
         m_product->addItems(items);
         m_product->setCurrentIndex(-1);
@@ -624,7 +624,7 @@ void COmniburnMainDlg::ShowChipId(const std::wstring& id) {
 
 void COmniburnMainDlg::ShowProgramFilePath(const std::wstring& path) {
     KVCallOnThreadOf(this, [&] {
-        m_programFile->setText(KVQt(path));
+        m_programFile->setText(KVQtShown(path));
         ShowImage();
         const QString shown = KVQt(path) + QLatin1Char('\n') + QString::fromStdString(m_host->ProgramFileSha256());
         if (shown == m_shownPath) return;

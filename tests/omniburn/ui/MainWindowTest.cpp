@@ -162,11 +162,11 @@ TEST_F(WindowTest, DeviceBoardListsTheBoardsAndConnectsTheOneChosen) {
     const QList<QAction*> entries = boards->actions();
     ASSERT_EQ(entries.size(), 2);
     // The chip and a short name lead; the path and the rest are the tooltip.
-    EXPECT_EQ(entries[0]->text(), "&0: regmap256 on Simulated Bench (bench0)");
-    EXPECT_EQ(entries[1]->text(), "&1: regmap256 on Simulated Bench (bench1)");
+    EXPECT_EQ(entries[0]->text(), "&0: SIMULATED: regmap256 on Simulated Bench (bench0)");
+    EXPECT_EQ(entries[1]->text(), "&1: SIMULATED: regmap256 on Simulated Bench (bench1)");
     EXPECT_EQ(entries[0]->toolTip().toStdString(),
               "Simulated Bench | " + dir.File("devices/bench0") +
-                  " | Benchsim | Korvane Simulated Bench, chip regmap256 (256-byte register map)");
+                  " | Benchsim | Korvane Simulated Bench, chip regmap256 (256-byte register map) | SIMULATED");
     EXPECT_TRUE(boards->toolTipsVisible());
     EXPECT_TRUE(entries[0]->isChecked());
     EXPECT_FALSE(entries[1]->isChecked());
