@@ -24,6 +24,7 @@ SKVBoardDescription DescribeBoard(const SBoardSettings& settings, const std::str
     board.description = "Korvane Simulated Bench, " + chip;
     board.index = settings.index;
     board.boardType = kBoardType;
+    board.simulated = true;
     return board;
 }
 

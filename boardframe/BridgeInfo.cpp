@@ -25,7 +25,7 @@ BRIDGEDEVICEINFO* KVNewBridgeInfo(const SKVBoardDescription& board) {
     info->description = Copy(board.description);
     info->index = board.index;
     info->boardType = board.boardType;
-    info->flag = 1;
+    info->flag = 1 | (board.simulated ? KV_BOARD_FLAG_SIMULATED : 0u);
     for (const char* text : KVBridgeInfoTexts(*info)) {
         if (!text) {
             KVFreeBridgeInfo(info);

@@ -18,6 +18,7 @@ struct SKVBoardDescription {
     std::string description;
     int index = 0;            // the board's index in its library's list
     uint32_t boardType = 0;
+    bool simulated = false;   // KV_BOARD_FLAG_SIMULATED in the record's flag
 };
 
 // Null when memory runs out.

@@ -17,7 +17,12 @@ SKVMainSettings KVReadMainSettings(const SKVMainDefaults& defaults, const std::s
 
     CPrivateProfile profile;
     profile.SetFileName(KVToWide(main.file).c_str(), 0);
-    main.boardCount = std::clamp(profile.GetInt(L"Main", L"BoardCount", defaults.boardCount), 0, defaults.maxBoards);
+    const int count = profile.GetInt(L"Main", L"BoardCount", defaults.boardCount);
+    main.boardCount = std::clamp(count, 0, defaults.maxBoards);
+    if (count != main.boardCount)
+        main.problem = "[Main] BoardCount=" + KVToNarrow(profile.GetString(L"Main", L"BoardCount", L"")) +
+                       (count < 0 ? " is no board count"
+                                  : " is above " + std::to_string(defaults.maxBoards) + ", the most boards there may be");
     const std::string log = KVToNarrow(profile.GetString(L"Main", L"Log", L""));
     if (!log.empty()) {
         std::filesystem::path path(log);

@@ -1,7 +1,7 @@
 #pragma once
 // The [Main] section every board library's settings file starts with:
 // where the file is (shared/common/SettingsLookup.h), BoardCount (clamped
-// to 0 .. the library's limit) and Log (a file for the library's log
+// to 0 .. the library's limit, and a value outside named as a problem) and Log (a file for the library's log
 // lines, relative to the file's base folder; empty: standard error). A
 // library reads its further [Main] keys from `file` itself.
 
@@ -13,6 +13,9 @@ struct SKVMainSettings {
     bool exists = false;  // a missing file means a library without boards
     int boardCount = 0;
     std::string logFile;  // absolute; empty: standard error
+    // A BoardCount outside 0 .. the limit, named ("[Main] BoardCount=65 is
+    // above 64, the most boards there may be"); empty when it is not.
+    std::string problem;
 };
 
 struct SKVMainDefaults {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <set>
 
 #include "droidpipe/BoardNumbering.h"
 #include "droidpipe/DeviceProbes.h"
@@ -34,14 +35,27 @@ int CAdbDeviceList::Rebuild(const std::vector<SListedDevice>& listed, const SLis
         info->connection = CKVAdbInfo::ConnectionOf(device.serial);
         records.push_back(std::move(info));
     }
+    std::set<std::wstring> stillSilent;  // silent a moment ago: not asked again yet
     {
         // Every device at once, each within the same deadline. A record
         // whose thread cannot start stays unprobed: not responding.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(settings.probeTimeoutMs);
+        const auto now = std::chrono::steady_clock::now();
+        const auto deadline = now + std::chrono::milliseconds(settings.probeTimeoutMs);
         std::vector<CGuardedThread> probes;
         probes.reserve(records.size());
-        for (auto& info : records)
+        for (auto& info : records) {
+            const auto silent = m_silentSince.find(info->serial);
+            if (silent != m_silentSince.end() && now - silent->second < std::chrono::milliseconds(RECENT_SILENCE_MS)) {
+                stillSilent.insert(info->serial);
+                continue;
+            }
             probes.emplace_back([record = info.get(), deadline] { ProbeDevice(*record, deadline); });
+        }
+    }
+    for (const auto& info : records) {
+        if (stillSilent.count(info->serial)) continue;
+        if (info->condition == BOARD_NOT_RESPONDING) m_silentSince[info->serial] = std::chrono::steady_clock::now();
+        else m_silentSince.erase(info->serial);
     }
     // A device that did not tell its identity now keeps the one it told last time.
     CIdentityCache identities;

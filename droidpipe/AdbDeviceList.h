@@ -6,6 +6,8 @@
 // or unauthorized keeps its number with that condition. Only a device
 // that answered and refused the tunnel (no root, no driver) is left out.
 
+#include <chrono>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +20,12 @@ namespace droidpipe {
 
 class CAdbDeviceList {
 public:
+    // A device that did not answer a listing is not asked again by the
+    // listings of the next RECENT_SILENCE_MS: it stays not responding. So
+    // a command that lists twice (a board named by its device path, then
+    // connected) waits for a frozen device once.
+    static constexpr unsigned RECENT_SILENCE_MS = 2000;
+
     // Lists and probes the devices with the settings of Droidpipe.ini; the number of boards.
     int Rebuild();
     // Probes the devices of a listing as `adb devices` gave it.
@@ -38,6 +46,8 @@ private:
     std::vector<SListedDevice> m_listed;
     std::vector<std::unique_ptr<CKVAdbInfo>> m_records;
     std::vector<std::wstring> m_problems;
+    // When each device that did not answer was last found silent, by adb serial.
+    std::map<std::wstring, std::chrono::steady_clock::time_point> m_silentSince;
 };
 
 }  // namespace droidpipe

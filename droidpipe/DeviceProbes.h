@@ -1,14 +1,16 @@
 #pragma once
-// What the enumeration asks of a device in state "device", two things at
-// once: whether a root shell reaches the register-map driver's folder (the
-// board's condition: usable, refused, or not responding); and its
-// properties (from one `getprop`, which lists them all: the identity and
-// the description's four), its kernel (`cat /proc/version`) and its
-// network address (`ifconfig wlan0` and `ifconfig eth0`), asked one after
-// the other on one connection, each within 800 ms; one that does not
-// answer in time leaves its fields empty and the rest are asked each on a
-// connection of its own. Nothing waits past the probe's deadline, so a
-// device that is slow or frozen costs the listing that deadline at most.
+// What the enumeration asks of a device in state "device", on one
+// connection to the adb server: whether a root shell reaches the
+// register-map driver's folder (the board's condition: usable, refused, or
+// not responding), then, typed into that shell, its properties (from one
+// `getprop`, which lists them all: the identity and the description's
+// four), its kernel (`cat /proc/version`) and its network address
+// (`ifconfig wlan0` and `ifconfig eth0`), each within 800 ms of the one
+// before; one that does not answer in time leaves its fields empty and the
+// rest are asked each on a connection of its own. A device that refused is
+// asked the queries on a connection of their own. Nothing waits past the
+// probe's deadline, so a device that is slow or frozen costs the listing
+// that deadline at most.
 
 #include <chrono>
 #include <string>
@@ -19,8 +21,8 @@ namespace droidpipe {
 
 constexpr unsigned PROBE_WAIT_MS = 800;
 
-// Runs the probes of the record in parallel and returns when all ended, by
-// the deadline at the latest. A device in another state is not asked.
+// Probes the record and returns by the deadline at the latest. A device in
+// another state is not asked.
 void ProbeDevice(CKVAdbInfo& info, std::chrono::steady_clock::time_point deadline);
 
 // The value that the listing of `getprop` gives for `name` (its line

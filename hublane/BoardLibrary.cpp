@@ -27,6 +27,8 @@ std::string DescribeBoard(const BRIDGEDEVICEINFO& info, const std::string& libra
     // The library's own description says what the board is (its chip, its maker's name for it).
     const std::string description = Text(info.description);
     if (!description.empty() && description != Text(info.boardName)) line += " | " + description;
+    // Nothing a simulated board programs is real: its line says so.
+    if (info.flag & KV_BOARD_FLAG_SIMULATED) line += " | " + std::string(SIMULATED_MARK);
     return line;
 }
 

@@ -60,7 +60,11 @@ private:
     std::string m_problems;
 };
 
-// One line for a board record: "board name | device path | library".
+// The last field of a simulated board's line.
+constexpr const char* SIMULATED_MARK = "SIMULATED";
+
+// One line for a board record: "board name | device path | library[ |
+// description][ | SIMULATED]".
 std::string DescribeBoard(const BRIDGEDEVICEINFO& info, const std::string& libraryPath);
 
 }  // namespace hublane

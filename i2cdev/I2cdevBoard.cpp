@@ -56,12 +56,16 @@ SKVBoardDescription DescribeBoard(const SBoardSettings& settings, const SBoardAd
     std::string& description = board.description;
     if (adapter.bus >= 0)
         description = adapter.name + " (i2c-" + std::to_string(adapter.bus) + ")";
+    else if (!settings.problem.empty())
+        description = "not usable: " + settings.problem;  // a wrong setting is no adapter that is away
     else
         description = (settings.adapter.empty() ? settings.bus : Quoted(settings.adapter)) + ", not present";
     board.boardName = "Linux I2C Adapter";
     board.libraryName = "I2cdev";
     board.versionText = KVVersionText(KVPackVersion(OMNIBURN_FILE_VERSION));
-    board.devicePath = !adapter.node.empty() ? adapter.node : "i2c adapter " + Quoted(settings.adapter);
+    board.devicePath = !adapter.node.empty() ? adapter.node
+                       : !settings.bus.empty() ? settings.bus
+                                               : "i2c adapter " + Quoted(settings.adapter);
     board.index = settings.index;
     board.boardType = kBoardType;
     return board;

@@ -3,7 +3,9 @@
 // the library is unloaded (every line an input again), and the reason the
 // calling thread's last connect failed.
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "i2cdev/I2cdevBoard.h"
 #include "i2cdev/I2cdevLog.h"
@@ -16,6 +18,9 @@ namespace {
 
 KVLiveBoards<CI2cdevBoard> g_liveBoards;
 thread_local std::string t_lastError;
+// The last listing's problems, one line each; each is logged once.
+std::string g_problems;
+std::set<std::string> g_logged;
 
 SSettings Settings() { return ReadSettings(LibraryHome()); }
 
@@ -34,7 +39,20 @@ extern "C" {
 
 __attribute__((visibility("default"))) int GetBoardCount(void) {
     try {
-        return Settings().boardCount;
+        const SSettings settings = Settings();
+        // Every setting refused is said, naming its key: in the listing and, once, in the log.
+        std::vector<std::string> problems;
+        if (!settings.problem.empty()) problems.push_back(settings.problem);
+        for (int i = 0; i < settings.boardCount; ++i)
+            if (const SBoardSettings board = ReadBoardSettings(settings, i); !board.problem.empty())
+                problems.push_back(board.problem);
+        g_problems.clear();
+        for (const std::string& problem : problems) {
+            const std::string line = "I2cdev: " + settings.file + ": " + problem;
+            g_problems += line + "\n";
+            if (g_logged.insert(line).second) WriteI2cdevLog(settings.logFile, settings.file + ": " + problem);
+        }
+        return settings.boardCount;
     } catch (...) {
         return 0;
     }
@@ -89,4 +107,6 @@ __attribute__((visibility("default"))) int GetBridgeboardDllVer(void) {
 __attribute__((visibility("default"))) void* GetPrivateSymbol(void) { return nullptr; }
 
 __attribute__((visibility("default"))) const char* GetLastBridgeError(void) { return t_lastError.c_str(); }
+
+__attribute__((visibility("default"))) const char* GetListingProblems(void) { return g_problems.c_str(); }
 }

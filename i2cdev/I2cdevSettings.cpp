@@ -31,21 +31,6 @@ bool ParseValue(const std::string& text, unsigned long max, unsigned long& value
     return true;
 }
 
-// The key names of one section, in file order.
-std::vector<std::string> KeysOf(const std::string& file, const std::string& section) {
-    const std::wstring wideFile = KVToWide(file), wideSection = KVToWide(section);
-    std::vector<wchar_t> buffer(4096);
-    for (;;) {
-        const size_t copied =
-            kvini::GetString(wideSection.c_str(), nullptr, L"", buffer.data(), buffer.size(), wideFile.c_str());
-        if (copied + 2 < buffer.size()) break;
-        buffer.resize(buffer.size() * 2);
-    }
-    std::vector<std::string> keys;
-    for (const wchar_t* key = buffer.data(); *key; key += std::wcslen(key) + 1) keys.push_back(KVToNarrow(key));
-    return keys;
-}
-
 std::string Lower(std::string text) {
     for (char& c : text)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -82,6 +67,11 @@ bool ParseLine(const std::string& text, SLineRef& line) {
 SSettings ReadSettings(const std::string& home) {
     SSettings settings;
     static_cast<SKVMainSettings&>(settings) = KVReadMainSettings({"I2cdev.ini", "I2CDEV_CONFIG", 0, MAX_BOARDS}, home);
+    // A count it cannot take offers no board, rather than boards nobody described.
+    if (!settings.problem.empty()) {
+        settings.problem += "; I2cdev offers no board until it is corrected";
+        settings.boardCount = 0;
+    }
     return settings;
 }
 
@@ -98,6 +88,16 @@ SBoardSettings ReadBoardSettings(const SSettings& settings, int index) {
     const auto fail = [&](const std::string& problem) {
         if (board.problem.empty()) board.problem = "[" + board.section + "] " + problem;
     };
+
+    // The key names in file order, a key given twice twice.
+    const kvini::CSnapshot ini(KVToWide(settings.file).c_str());
+    const std::vector<std::string>* names = ini.KeyNames(board.section);
+    const std::vector<std::string> keys = names ? *names : std::vector<std::string>();
+    if (!names) fail("is missing: BoardCount=" + std::to_string(settings.boardCount) + " counts it");
+    // Only the first of two keys of a name would count, silently: the section says two things.
+    std::set<std::string> seen;
+    for (const std::string& key : keys)
+        if (!seen.insert(Lower(key)).second) fail("gives " + key + "= twice: give each key once");
 
     board.bus = value("Bus");
     board.adapter = value("Adapter");
@@ -118,7 +118,7 @@ SBoardSettings ReadBoardSettings(const SSettings& settings, int index) {
     }
 
     std::set<std::pair<std::string, unsigned>> lines;
-    for (const std::string& key : KeysOf(settings.file, board.section)) {
+    for (const std::string& key : keys) {
         if (Lower(key).compare(0, 3, "pin") != 0) continue;
         unsigned long pin = 0;
         SLineRef line;

@@ -22,7 +22,7 @@ const QSize kLargestPage(1000, 640);
 }  // namespace
 
 CPageWindow::CPageWindow(CKVGCUInterface* host, PageDescription description)
-    : QWidget(host->GetHostWindow()), m_host(host), m_description(std::move(description)), m_model(m_description) {
+    : QWidget(host->GetHostWindow()), m_description(std::move(description)), m_model(m_description) {
     m_model.SetListener([this](size_t group) { m_groups[group]->Refresh(); });
     Build();
 }

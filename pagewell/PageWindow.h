@@ -32,7 +32,6 @@ protected:
 private:
     void Build();
 
-    CKVGCUInterface* m_host;
     const PageDescription m_description;
     PageModel m_model;
     std::vector<CGroupBox*> m_groups;

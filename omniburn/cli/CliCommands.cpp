@@ -45,9 +45,14 @@ public:
     }
 
     // Index of the product, or -1 (after a note) when the workspace has none of that name.
+    // The name as the file has it, or as `products` shows it (bytes that are
+    // no UTF-8 as \xNN), so that a listed name can be given as it is listed.
     int FindProduct(const std::string& name) {
         const auto& products = host->Products();
-        const auto it = std::find(products.begin(), products.end(), KVToWide(name));
+        auto it = std::find(products.begin(), products.end(), KVToWide(name));
+        if (it == products.end())
+            it = std::find_if(products.begin(), products.end(),
+                              [&](const std::wstring& product) { return KVVisibleText(KVToNarrow(product)) == name; });
         if (it == products.end()) {
             view.Note("unknown product '" + name + "' (see 'omniburn-cli products')");
             return -1;
@@ -60,7 +65,8 @@ public:
         const bool connected = connection.Connect(board) != nullptr;
         if (!connected) view.Note(KVBoardNotConnected(board, connection));
         host->SetBridgeBoard(connection.Board());
-        host->SetBoardIdentity(board, connection.Description());
+        host->SetBoardIdentity(board, connection.Description(), connection.Label().path,
+                               connected ? (connection.Label().simulated ? 1 : 0) : -1);
         return connected;
     }
 
@@ -196,8 +202,9 @@ CommandOutput RunProducts(const CliOptions& options, CliView& view) {
     CommandOutput output;
     output.yield["products"] = KVJson::array();
     for (const std::wstring& name : session.host->Products()) {
+        // Shown as the terminal shows it in JSON too: a name that is no UTF-8 stays usable.
         view.PrintLine(KVToNarrow(name));
-        output.yield["products"].push_back(KVToNarrow(name));
+        output.yield["products"].push_back(KVVisibleText(KVToNarrow(name)));
     }
     return output;
 }
@@ -209,7 +216,9 @@ CommandOutput RunBoards(const CliOptions&, CliView& view) {
     const BoardListing listing = BridgeConnection::ListBoards();
     for (size_t i = 0; i < listing.lines.size(); ++i) {
         view.PrintLine(std::to_string(i) + "\t" + listing.lines[i]);
-        output.yield["boards"].push_back({{"index", i}, {"description", listing.lines[i]}});
+        const BoardLabel label = KVBoardLabelOfListing(listing.lines[i]);
+        output.yield["boards"].push_back(
+            {{"index", i}, {"description", listing.lines[i]}, {"device", label.path}, {"simulated", label.simulated}});
     }
     // A list that may lack boards (no adb server, refused settings) is no success.
     for (const std::string& problem : listing.problems) {

@@ -18,6 +18,7 @@
 #include "omniburn/cli/RegisterCommands.h"
 #include "omniburn/cli/StdoutBuffer.h"
 #include "omniburn/core/image/ProgramFileLoading.h"
+#include "omniburn/core/board/BridgeConnection.h"
 #include "omniburn/core/recorder/RecordsFile.h"
 #include "shared/Hublane.h"
 #include "shared/common/PackedVersion.h"
@@ -144,7 +145,8 @@ int main(int argc, char** argv) {
     CliViewMode mode;
     app.add_option("-w,--workspace", options.workspace, "workspace folder (default: \"workspace\" beside the program; installed: $XDG_DATA_HOME/omniburn/workspace)");
     app.add_option("--board", options.boardText,
-                   "bridge board to connect (default 0); several at once as a gang: 0,2,3 or 4-7 or all");
+                   "bridge board to connect (default 0), by its index or its device path as 'boards' prints it; "
+                   "several at once as a gang: 0,2,3 or 4-7 or all");
     app.add_flag("--no-check-id", options.noCheckId, "program and verify without comparing the chip ID");
     app.add_flag("--json", mode.json, "print one JSON object on standard output instead of the text");
     app.add_flag("--progress-lines", mode.progressLines)->group("");
@@ -287,6 +289,13 @@ int main(int argc, char** argv) {
     std::string error;
     if (!KVParseBoardSelection(options.boardText, options.boards, error))
         return UsageError(name, error + " (" + BoardNumbers() + ", 'omniburn-cli boards' lists them)", json, started);
+    // A board named by its device path: one listing finds its number.
+    if (options.boards.NamesPaths()) {
+        std::vector<std::string> paths;
+        for (const std::string& line : BridgeConnection::ListBoards().lines)
+            paths.push_back(KVBoardLabelOfListing(line).path);
+        if (!KVResolveBoardNames(options.boards, paths, error)) return UsageError(name, error, json, started);
+    }
     if (!options.boards.Gang()) options.board = options.boards.boards.front();
 
     CliView view(mode);

@@ -77,9 +77,11 @@ public:
     // valid until the next connect), but nothing that talks to the chip is
     // offered and the chip ID is cleared until a board is set again.
     void BoardRemoved() { m_runner.BoardRemoved(); }
-    // The connected board's index and description line, for the records.
-    void SetBoardIdentity(int index, const std::string& description) {
-        m_recorder.SetBoardIdentity(index, description);
+    // The connected board's index, description line, serial and whether it
+    // is simulated (-1: not known), for the records.
+    void SetBoardIdentity(int index, const std::string& description, const std::string& serial = "",
+                          int simulated = -1) {
+        m_recorder.SetBoardIdentity(index, description, serial, simulated);
     }
 
     // Selects product `index` of Products() and loads its plug-in (-1: no product).

@@ -1,11 +1,16 @@
 #include "omniburn/ui/FileChooser.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStringList>
 
 #include "omniburn/ui/QtText.h"
+#include "shared/common/TextConvert.h"
 
 QString KVChooserFilter(const std::vector<FileFilter>& filters) {
     QStringList parts;
@@ -43,11 +48,41 @@ bool Choose(QWidget* parent, const QString& purpose, const QString& fallbackFold
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
     const QString chosen = dialog.selectedFiles().constFirst();
     Remember(purpose, chosen);
-    path = KVWide(chosen);
+    path = KVChosenPath(chosen);
     return true;
 }
 
+// The entry of `folder` (bytes) that Qt shows as `shown`, when exactly one is; else empty.
+std::string EntryShownAs(const std::string& folder, const QString& shown) {
+    DIR* listing = opendir(folder.empty() ? "." : folder.c_str());
+    if (!listing) return {};
+    std::string found;
+    int matches = 0;
+    while (const dirent* entry = readdir(listing)) {
+        if (QFile::decodeName(entry->d_name) == shown && ++matches == 1) found = entry->d_name;
+    }
+    closedir(listing);
+    return matches == 1 ? found : std::string();
+}
+
 }  // namespace
+
+std::wstring KVChosenPath(const QString& chosen) {
+    const QStringList parts = chosen.split(QLatin1Char('/'));
+    std::string path;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (i > 0) path += '/';
+        const QString& part = parts[i];
+        std::string bytes = QFile::encodeName(part).toStdString();
+        struct stat st {};
+        if (!part.isEmpty() && lstat((path + bytes).c_str(), &st) != 0) {
+            const std::string entry = EntryShownAs(path, part);
+            if (!entry.empty()) bytes = entry;
+        }
+        path += bytes;
+    }
+    return KVToWide(path);
+}
 
 QString KVChooserFolder(const QString& purpose, const QString& fallback) {
     const QString remembered = QSettings(QStringLiteral("Korvane"), QStringLiteral("Omniburn")).value(Key(purpose)).toString();

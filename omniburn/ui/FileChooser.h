@@ -16,6 +16,13 @@
 // becomes "*": a Linux file name need not have a dot.
 QString KVChooserFilter(const std::vector<FileFilter>& filters);
 
+// The file a chooser's answer names. Qt shows a name's bytes that are no
+// UTF-8 as U+FFFD, which names nothing: each part of the path that names
+// nothing is matched against the entries of its folder as Qt shows them,
+// and one that matches exactly one entry is that entry's bytes. A part
+// that matches none stays as it is (a new file's name).
+std::wstring KVChosenPath(const QString& chosen);
+
 // The folder a chooser for `purpose` opens in: the remembered one while it
 // exists, else `fallback`.
 QString KVChooserFolder(const QString& purpose, const QString& fallback);

@@ -165,6 +165,13 @@ void COmniburnDlg::BuildStatusBar() {
     m_connectionPane->setFixedWidth(CONNECTION_PANE_WIDTH);
     m_boardPane = new QLabel(bar);
     m_boardPane->setTextFormat(Qt::PlainText);
+    // Beside the board, while it is a simulation: nothing it programs is real.
+    m_simulatedPane = new QLabel(QStringLiteral("SIMULATED"), bar);
+    m_simulatedPane->setObjectName(QStringLiteral("simulatedPane"));
+    m_simulatedPane->setStyleSheet(
+        QStringLiteral("QLabel { color: white; background: #B26A00; font-weight: bold; padding: 0px 6px; }"));
+    m_simulatedPane->setToolTip(QStringLiteral("The board is simulated: no real chip is programmed"));
+    m_simulatedPane->hide();
     m_resultPane = new QLabel(bar);
     m_resultPane->setTextFormat(Qt::PlainText);
     m_resultPane->setContentsMargins(2, 0, 0, 0);
@@ -173,6 +180,7 @@ void COmniburnDlg::BuildStatusBar() {
     m_resultPane->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     bar->addWidget(m_lamp);
     bar->addWidget(m_connectionPane);
+    bar->addWidget(m_simulatedPane);
     bar->addWidget(m_boardPane);
     bar->addWidget(m_resultPane, 1);
     ShowConnection();
@@ -231,7 +239,7 @@ void COmniburnDlg::FillBoardMenu(const BoardListing& listing) {
         // The chip and a short name lead; the whole description, paths and all, is the tooltip.
         const BoardLabel label = KVBoardLabelOfListing(boards[i]);
         // A '&' of a board's own name is shown, not taken for a mnemonic.
-        const QString text = QString::fromStdString(label.Text()).replace(QLatin1Char('&'), QStringLiteral("&&"));
+        const QString text = QString::fromStdString(label.MarkedText()).replace(QLatin1Char('&'), QStringLiteral("&&"));
         QAction* action = m_boardMenu->addAction(QStringLiteral("&%1: %2").arg(index).arg(text),
                                                  this, [this, index] { ConnectBoard(index); });
         action->setToolTip(QString::fromStdString(label.full));
@@ -260,7 +268,8 @@ bool COmniburnDlg::Connect() {
     m_chipId.clear();
     m_removed = false;
     host.SetBridgeBoard(board);
-    host.SetBoardIdentity(m_boardIndex, m_connection.Description());
+    host.SetBoardIdentity(m_boardIndex, m_connection.Description(), m_connection.Label().path,
+                          board ? (m_connection.Label().simulated ? 1 : 0) : -1);
     ShowConnection();
     // A new connection: no result, and no word of an earlier one, stands.
     m_mainPage->ShowReady();
@@ -321,8 +330,9 @@ void COmniburnDlg::ShowBoard() {
     m_boardPane->setText(text);
     m_boardPane->setToolTip(m_connected ? QString::fromStdString(label.full) : QString());
     m_boardPane->setVisible(!text.isEmpty());
+    m_simulatedPane->setVisible(m_connected && label.simulated);
     m_mainPage->ShowBoard(m_connected ? QString::fromStdString(label.Text()) : QString(),
-                          m_connected ? QString::fromStdString(label.full) : QString(), false);
+                          m_connected ? QString::fromStdString(label.full) : QString(), m_connected && label.simulated);
 }
 
 QString COmniburnDlg::BoardText() const {

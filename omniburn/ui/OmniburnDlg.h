@@ -83,6 +83,8 @@ public:
     CStaticImageCtrl* Lamp() const { return m_lamp; }
     QLabel* ConnectionPane() const { return m_connectionPane; }
     QLabel* BoardPane() const { return m_boardPane; }
+    // "SIMULATED", shown while the connected board is a simulation.
+    QLabel* SimulatedPane() const { return m_simulatedPane; }
     QLabel* ResultPane() const { return m_resultPane; }
     CKVRecordsServerPane* ServerPane() const { return m_serverPane; }
     QAction* ConnectAction() const { return m_connectAction; }
@@ -132,6 +134,7 @@ private:
     CStaticImageCtrl* m_lamp = nullptr;
     QLabel* m_connectionPane = nullptr;
     QLabel* m_boardPane = nullptr;
+    QLabel* m_simulatedPane = nullptr;
     QString m_chipId;
     QLabel* m_resultPane = nullptr;
     CKVRecordsServerPane* m_serverPane = nullptr;

@@ -57,7 +57,7 @@ int CKVPluginFrame::ReadID(const char** id) {
     m_messages.Clear();
     if (!m_ready) {
         if (!m_notReadyReason.empty()) m_messages.SetError(m_notReadyReason);
-        return KV_MP_DETECT_ID_FAILED;
+        return m_setUpCode ? m_setUpCode : KV_MP_DETECT_ID_FAILED;
     }
     return Guarded("Read ID", [&]() -> int {
         std::string text;
@@ -113,12 +113,25 @@ int CKVPluginFrame::ProgramFile(const char* /*path*/) { return FileOffer(Operati
 int CKVPluginFrame::VerifyFile(const char* /*path*/) { return FileOffer(Operation::Verify); }
 
 int CKVPluginFrame::CompareWithRun(const SKVImageRun& run, const uint8_t* chip) {
-    const auto differs = std::mismatch(run.bytes.begin(), run.bytes.end(), chip);
-    if (differs.first == run.bytes.end()) return KV_MP_SUCCESS;
-    const size_t at = static_cast<size_t>(differs.first - run.bytes.begin());
-    m_messages.SetError(KVFormat("Byte 0x%zX reads 0x%02X, the image holds 0x%02X", run.start + at, chip[at],
-                                 run.bytes[at]));
+    CKVDifferenceCount differences;
+    differences.Compare(run.start, run.bytes.data(), chip, run.bytes.size());
+    if (!differences.Any()) return KV_MP_SUCCESS;
+    NoteDifference(differences.First());
     return KV_MP_VERIFY_FAILED;
+}
+
+void CKVPluginFrame::NoteDifference(const KVVerifyDifference& difference) {
+    const std::wstring& error = m_messages.Error();
+    if (!error.empty() && error.back() != L'\n') m_messages.AppendError("\r\n");
+    m_messages.AppendError(KVVerifyDifferenceText(difference));
+}
+
+void CKVPluginFrame::SetUpFailed(int code) {
+    m_ready = false;
+    m_setUpCode = code < 0 ? code : KV_BB_UNKNOWN_ERROR;
+    const std::string call = m_busFailure.Code() == code ? m_busFailure.Text()
+                                                         : KVFormat("the board answered %d", code);
+    m_notReadyReason = "the plug-in could not set up the chip: " + call;
 }
 
 int CKVPluginFrame::NoBytes(uint32_t start, uint32_t length) {

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "plugins/frame/BusFailure.h"
+#include "plugins/frame/DifferenceCount.h"
 #include "plugins/frame/IdCheck.h"
 #include "plugins/frame/OperationGuard.h"
 #include "plugins/frame/PageSet.h"
@@ -49,9 +50,10 @@ public:
     const __SKVProgramInfo* GetLibraryInfo() override { return &m_info; }
     const __SKVMemoryMapEntry* GetMemoryMap() override;
     uint64_t GetCapabilities() override { return m_capabilities; }
-    // Clears the messages; -71 while not ready (with the reason, when there
-    // is one, as the error message); else ReadChipID under the guard, then
-    // the product ID check (-77 on a mismatch).
+    // Clears the messages; while not ready -71, or the code of the board's
+    // failed set-up (with the reason, when there is one, as the error
+    // message); else ReadChipID under the guard, then the product ID check
+    // (-77 on a mismatch).
     int ReadID(const char** id) override;
     // Fetching a message ends the operation it reports (OperationReported).
     const char* GetErrorMessage() override;
@@ -122,10 +124,19 @@ protected:
     void TellUser(std::string_view text);
     // Why the plug-in is not ready, for the error message of Read ID.
     void SetNotReadyReason(std::string reason) { m_notReadyReason = std::move(reason); }
+    // The board's set-up at construction failed with `code`: Read ID then
+    // answers that code, with "the plug-in could not set up the chip: " and
+    // the call that failed (the bus failure's, when it noted that call) as
+    // its error message, so that a host can fail the command for the board.
+    void SetUpFailed(int code);
     CPrivateProfile& Profile() { return m_profile; }
     // A run read back from the chip: 0, or -74 with the first byte that
-    // differs in the error message.
+    // differs and the count of those that do (KVVerifyDifference.h) as the
+    // error message's last line.
     int CompareWithRun(const SKVImageRun& run, const uint8_t* chip);
+    // Adds the line of a Verify's first difference to the error message,
+    // after what it holds.
+    void NoteDifference(const KVVerifyDifference& difference);
 
 private:
     // Runs `body` under the guard with the bus failure cleared, catching
@@ -146,6 +157,7 @@ private:
     uint64_t m_capabilities = 0;
     bool m_ready = false;
     std::string m_notReadyReason;
+    int m_setUpCode = 0;
     std::string m_detectId;
     uint8_t m_idMask[KV_ID_COMPARE_WIDTH];
     char m_idText[256] = {};

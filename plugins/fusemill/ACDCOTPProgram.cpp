@@ -74,9 +74,20 @@ void CKVACDCOTPProgram::SetUpBoard() {
     IKVI2CModule* i2c = Board()->GetI2CModule();
     IKVGPIOModule* gpio = Board()->GetGPIOModule();
     auto* wire = KVExtendedModuleOf<IKVExtGSOWModule>(Board(), KV_EXT_GSOW_MODULE);
-    if (!i2c || !gpio || !wire) return;
+    if (!i2c || !gpio || !wire) {
+        SetNotReadyReason(KVBoardCannotCarry(Board(),
+                                             !i2c    ? "I2C transfers"
+                                             : !gpio ? "GPIO pins"
+                                                     : "single-wire patterns (" KV_EXT_GSOW_MODULE ")",
+                                             "OTP programming"));
+        return;
+    }
     m_link = CKVOtpChipLink(i2c, gpio, wire, &BusFailure());
-    SetReady(m_link.SetUp() == 0);
+    const int r = m_link.SetUp();
+    if (r == 0)
+        SetReady(true);
+    else
+        SetUpFailed(r);
 }
 
 void CKVACDCOTPProgram::CreatePages(std::vector<QWidget*>& pages) {
@@ -100,6 +111,7 @@ int CKVACDCOTPProgram::Refusal(CKVOtpOperation::Kind kind) {
 int CKVACDCOTPProgram::PowerUp(bool settle, CKVExitAction& supply) {
     m_link.ClearProblem();
     m_detail.clear();
+    m_difference = {};
     supply = CKVExitAction([this] { m_link.SupplyOff(); });
     const int r = m_link.SupplyOn();
     if (r) return r;
@@ -129,12 +141,15 @@ int CKVACDCOTPProgram::FindProgrammedBlock(int& block) {
 }
 
 void CKVACDCOTPProgram::AppendDetail(int result) {
+    if (result == 0) return;
     std::string detail = m_detail.empty() ? m_link.Problem() : m_detail;
-    if (result == 0 || detail.empty()) return;
-    const std::wstring& error = Messages().Error();
-    if (!error.empty() && error.back() != L'\n') Messages().AppendError("\r\n");
-    detail[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(detail[0])));
-    Messages().AppendError(detail + "\r\n");
+    if (!detail.empty()) {
+        const std::wstring& error = Messages().Error();
+        if (!error.empty() && error.back() != L'\n') Messages().AppendError("\r\n");
+        detail[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(detail[0])));
+        Messages().AppendError(detail + "\r\n");
+    }
+    if (m_difference.differing) NoteDifference(m_difference);
 }
 
 int CKVACDCOTPProgram::ReadChipID(std::string& idText) {

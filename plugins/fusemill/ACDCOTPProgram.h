@@ -103,5 +103,6 @@ private:
     std::string m_crcText;  // survives between blocks, see OnVerifyImage
     std::string m_notes;    // what an image left unchecked, appended to its info message
     std::string m_detail;   // why the operation failed, when the link does not know
+    KVVerifyDifference m_difference;  // a Verify's (or Program's margin verify's) first difference; none: 0 differing
     int m_i2cLog = -1;
 };

@@ -60,13 +60,14 @@ int CKVOtpChipLink::Send(std::vector<uint8_t>& buffer, const char* what) {
 }
 
 int CKVOtpChipLink::SetUp() {
-    int r = m_wire->GSOWConfigure(GSOW_TIMING, GSOW_MODE);
+    auto noted = [this](int r, const std::string& what) { return m_failure ? m_failure->Note(r, what) : r; };
+    int r = noted(m_wire->GSOWConfigure(GSOW_TIMING, GSOW_MODE), "Configuring the single-wire module");
     if (r < 0) return r;
     const uint8_t idle[4] = {0xFF, 0xFF, 0xFF, 0xFF};
     std::vector<uint8_t> buffer = PatternBuffer(1, idle, sizeof idle);
     if ((r = Send(buffer, "Sending the single-wire idle pattern")) < 0) return r;
     if ((r = SetDirection(PIN_WIRE, 0)) < 0) return r;
-    return m_i2c->I2CSetFrequency(BUS, KV_I2C_FREQUENCY_KHZ, I2C_KHZ);
+    return noted(m_i2c->I2CSetFrequency(BUS, KV_I2C_FREQUENCY_KHZ, I2C_KHZ), KVFormat("Setting the I2C bus to %u kHz", I2C_KHZ));
 }
 
 int CKVOtpChipLink::SupplyOn() {

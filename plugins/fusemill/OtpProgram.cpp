@@ -191,19 +191,24 @@ int CKVACDCOTPProgram::MarginVerify(const CKVProgramImage& image, const Window& 
     const int settled = m_link.EnterMargin(static_cast<int32_t>(target.s), rangeLength, condition);
     if (settled && settled != KV_MP_VERIFY_FAILED) return settled;
     const uint32_t chipStart = m_settings.readVerifyAddr + (m_settings.Automatic() ? target.s : 0);
+    // Every word of the window is compared, so that the failure says how much differs.
+    CKVDifferenceCount differences;
     for (uint32_t j : window.words) {
         uint8_t chip[4], file[4];
         const int r = m_link.WordRead(chipStart / WORD_BYTES + j, chip);
         if (r) return r;
         image.Read(uint64_t(image.First()) + m_settings.readVerifyAddr + uint64_t(WORD_BYTES) * j, WORD_BYTES, file);
-        if (std::memcmp(chip, file, WORD_BYTES) != 0) {
+        if (std::memcmp(chip, file, WORD_BYTES) != 0 && !differences.Any())
             m_detail = KVFormat("margin verify (trim 0x%02X, command 0x%02X): word 0x%X reads 0x%08X, the image "
                                 "holds 0x%08X",
                                 condition.trim0, condition.command, chipStart / WORD_BYTES + j, WordOf(chip),
                                 WordOf(file));
-            return KV_MP_VERIFY_FAILED;
-        }
+        differences.Compare(uint64_t(chipStart / WORD_BYTES + j) * WORD_BYTES, file, chip, WORD_BYTES);
         progress.Advance();
+    }
+    if (differences.Any()) {
+        m_difference = differences.First();
+        return KV_MP_VERIFY_FAILED;
     }
     if (settled)
         m_detail = KVFormat("margin verify (trim 0x%02X, command 0x%02X): the chip did not settle", condition.trim0,

@@ -55,7 +55,12 @@ int CKVACDCOTPProgram::VerifyTarget(const CKVProgramImage& image, const Target& 
         const int r = m_link.WordRead(crcAddress / WORD_BYTES, chip);
         if (r) return r;
         m_crcText += KVFormat("Read CRC 0x%08X\r\n", WordOf(chip));
-        if (WordOf(chip) != file) return KV_MP_VERIFY_FAILED;
+        if (WordOf(chip) != file) {
+            CKVDifferenceCount differences;
+            differences.Compare(crcAddress, bytes, chip, WORD_BYTES);
+            m_difference = differences.First();
+            return KV_MP_VERIFY_FAILED;
+        }
     }
     NoteWindow(window);
     progress.Advance();

@@ -21,20 +21,32 @@ CKV4631MtpProgram::CKV4631MtpProgram(IKVMemProgramManager* manager, const char* 
     : CKVPluginFrame(manager, productIniPath, "Mtpwright", OMNIBURN_FILE_VERSION) {
     SetMemoryMap({{"Firmware Code", 0, REGION_LENGTH}});
     SetCapabilities(KV_MP_CAP_PROGRAM | KV_MP_CAP_READ | KV_MP_CAP_FILE_EDITOR | KV_MP_CAP_STANDARD);
-    SetReady(SetUpBoard());
+    if (Board()) SetUpBoard();
 }
 
-bool CKV4631MtpProgram::SetUpBoard() {
+void CKV4631MtpProgram::SetUpBoard() {
     IKVBridgeBoard* board = Board();
-    if (!board) return false;
     m_i2c = board->GetI2CModule();
     m_gpio = board->GetGPIOModule();
     m_wire = KVExtendedModuleOf<IKVExtGSOWModule>(board, KV_EXT_GSOW_MODULE);
-    if (!m_i2c || !m_gpio || !m_wire) return false;
+    if (!m_i2c || !m_gpio || !m_wire) {
+        SetNotReadyReason(KVBoardCannotCarry(board,
+                                             !m_i2c    ? "I2C transfers"
+                                             : !m_gpio ? "GPIO pins"
+                                                       : "single-wire patterns (" KV_EXT_GSOW_MODULE ")",
+                                             "MTP programming"));
+        return;
+    }
     KVSingleWirePattern idle(IDLE_PATTERN_COUNT, IDLE_PATTERN, sizeof IDLE_PATTERN);
-    return m_wire->GSOWConfigure(WIRE_IDLE_TIMING, WIRE_MODE) >= 0 && m_wire->GSOWSend(idle.Buffer(), 0) >= 0 &&
-           m_gpio->GPIOSetDirection(PIN_WIRE, 0) >= 0 &&
-           m_i2c->I2CSetFrequency(BUS, KV_I2C_FREQUENCY_KHZ, I2C_KHZ) == 0;
+    CKVBusFailure& failure = BusFailure();
+    int r = failure.Note(m_wire->GSOWConfigure(WIRE_IDLE_TIMING, WIRE_MODE), "Configuring the single-wire module");
+    if (r >= 0) r = failure.Note(m_wire->GSOWSend(idle.Buffer(), 0), "Sending the single-wire idle pattern");
+    if (r >= 0) r = failure.Note(m_gpio->GPIOSetDirection(PIN_WIRE, 0), KVFormat("Setting GPIO %d to input", PIN_WIRE));
+    if (r >= 0) r = failure.Note(m_i2c->I2CSetFrequency(BUS, KV_I2C_FREQUENCY_KHZ, I2C_KHZ), KVFormat("Setting the I2C bus to %u kHz", I2C_KHZ));
+    if (r == 0)
+        SetReady(true);
+    else
+        SetUpFailed(r);
 }
 
 IKVExtCustomizedCommandModule* CKV4631MtpProgram::CommandModule() const {

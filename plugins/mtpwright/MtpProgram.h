@@ -31,7 +31,7 @@ protected:
     void CreatePages(std::vector<QWidget*>& pages) override;
 
 private:
-    bool SetUpBoard();
+    void SetUpBoard();
     int EnterMtpMode();
     void PulseIntoMtpMode();
     int HoldResetLow();

@@ -6,7 +6,9 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-// Decodes one UTF-8 sequence at text[i]; advances i past it.
+// Decodes one UTF-8 sequence at text[i] and advances i past it; a byte that
+// starts no valid sequence stands for itself (KVEscapedByte) and i moves on
+// by that byte alone, so that every byte of a broken sequence is kept.
 char32_t DecodeOne(std::string_view text, size_t& i) {
     const unsigned char lead = static_cast<unsigned char>(text[i]);
     if (lead < 0x80) { ++i; return lead; }
@@ -16,17 +18,20 @@ char32_t DecodeOne(std::string_view text, size_t& i) {
     if ((lead & 0xE0) == 0xC0) { extra = 1; cp = lead & 0x1F; minimum = 0x80; }
     else if ((lead & 0xF0) == 0xE0) { extra = 2; cp = lead & 0x0F; minimum = 0x800; }
     else if ((lead & 0xF8) == 0xF0) { extra = 3; cp = lead & 0x07; minimum = 0x10000; }
-    else { ++i; return kReplacement; }
+    else { ++i; return KVEscapedByte(lead); }
     size_t j = i + 1;
     for (int k = 0; k < extra; ++k, ++j) {
         if (j >= text.size() || (static_cast<unsigned char>(text[j]) & 0xC0) != 0x80) {
-            i = j;  // resume at the byte that broke the sequence
-            return kReplacement;
+            ++i;
+            return KVEscapedByte(lead);
         }
         cp = (cp << 6) | (static_cast<unsigned char>(text[j]) & 0x3F);
     }
+    if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        ++i;
+        return KVEscapedByte(lead);
+    }
     i = j;
-    if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return kReplacement;
     return cp;
 }
 
@@ -61,7 +66,12 @@ std::wstring KVToWide(std::string_view narrow) {
 std::string KVToNarrow(std::wstring_view wide) {
     std::string out;
     out.reserve(wide.size());
-    for (wchar_t c : wide) AppendUtf8(out, static_cast<char32_t>(static_cast<std::make_unsigned_t<wchar_t>>(c)));
+    for (wchar_t c : wide) {
+        if (KVIsEscapedByte(c))
+            out.push_back(static_cast<char>(c - 0xDC00));
+        else
+            AppendUtf8(out, static_cast<char32_t>(static_cast<std::make_unsigned_t<wchar_t>>(c)));
+    }
     return out;
 }
 

@@ -63,7 +63,7 @@ struct BRIDGEDEVICEINFO {
     uint32_t boardType;
     uint32_t reserved3;
     uint32_t reserved4;
-    uint32_t flag;
+    uint32_t flag;        // 1 | KV_BOARD_FLAG_SIMULATED for a simulated board
     uint32_t reserved5[5];
 };
 
@@ -89,6 +89,10 @@ static_assert(offsetof(BRIDGEDEVICEINFO, index) == 7 * sizeof(char*));
 static_assert(offsetof(BRIDGEDEVICEINFO, boardType) == 7 * sizeof(char*) + 12);
 static_assert(offsetof(BRIDGEDEVICEINFO, flag) == 7 * sizeof(char*) + 24);
 static_assert(sizeof(BRIDGEDEVICEINFO) == 7 * sizeof(char*) + 48);
+
+// Set in BRIDGEDEVICEINFO::flag by a board that is a simulation: its chips
+// are models, nothing it programs is real. Hosts say so wherever they name it.
+#define KV_BOARD_FLAG_SIMULATED 0x2u
 
 // Extended-module names, exact and case-sensitive.
 #define KV_EXT_ADB_CTRL_MODULE "KVExtAdbCtrlModule"

@@ -44,8 +44,8 @@ TEST_F(BenchBoard, DescribesItselfAsTheSimulatedBench) {
     EXPECT_TRUE(std::filesystem::exists(info->devicePath)) << "connecting plugs the board in";
     EXPECT_STREQ(info->description, "Korvane Simulated Bench, chip regmap256 (256-byte register map)");
     EXPECT_EQ(info->index, 0);
-    EXPECT_EQ(info->flag, 1u);
-    EXPECT_STREQ(m_hublane.Describe(0), ("Simulated Bench | " + m_folder.File("dev/board0") + " | Benchsim | Korvane Simulated Bench, chip regmap256 (256-byte register map)").c_str());
+    EXPECT_EQ(info->flag, 1u | KV_BOARD_FLAG_SIMULATED) << "a simulated board says so";
+    EXPECT_STREQ(m_hublane.Describe(0), ("Simulated Bench | " + m_folder.File("dev/board0") + " | Benchsim | Korvane Simulated Bench, chip regmap256 (256-byte register map) | SIMULATED").c_str());
     EXPECT_EQ(m_hublane.Count(), 1);
 }
 

@@ -3,6 +3,8 @@
 // answering each with one line on standard output.
 //   load PATH     -> "loaded" | "error TEXT"
 //   count         -> the board count
+//   count elsewhere -> the board count, asked on a thread of its own (whose
+//                    own threads fail to start once "threads fail" is armed)
 //   info N        -> "SERIAL" | "null"
 //   connect N     -> "connected" | "null"
 //   error         -> GetLastBridgeError's text, in brackets
@@ -21,6 +23,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "shared/common/DynamicLibrary.h"
@@ -37,7 +40,11 @@ int main() {
         if (command == "load") {
             std::cout << (library.Open(argument) ? "loaded" : "error " + library.Error()) << "\n";
         } else if (command == "count") {
-            std::cout << library.Function<PFN_GetBoardCount>(KV_EXPORT_GET_BOARD_COUNT)() << "\n";
+            const auto count = library.Function<PFN_GetBoardCount>(KV_EXPORT_GET_BOARD_COUNT);
+            int boards = -1;
+            if (argument == "elsewhere") std::thread([&] { boards = count(); }).join();
+            else boards = count();
+            std::cout << boards << "\n";
         } else if (command == "info") {
             BRIDGEDEVICEINFO* info = library.Function<PFN_GetBridgeInfo>(KV_EXPORT_GET_BRIDGE_INFO)(std::stoi(argument));
             std::cout << (info ? info->devicePath : "null") << "\n";

@@ -331,8 +331,10 @@ TEST_P(ThreadsThatCannotStart, FailTheCallInsteadOfEndingTheProcess) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ThreadsThatCannotStart, ::testing::Values(
-    // An unprobed device is not responding: it keeps its number and cannot be connected.
-    ThreadCase{"probes of the listing", {{"threads fail", "armed"}, {"count", "1"}, {"connect 0", "null"}}},
+    // Listed on a thread whose probe threads cannot start: an unprobed
+    // device is not responding, keeps its number and cannot be connected.
+    ThreadCase{"probes of the listing",
+               {{"threads fail", "armed"}, {"count elsewhere", "1"}, {"connect 0", "null"}}},
     ThreadCase{"helpers of the modules", {{"count", "1"}, {"threads fail", "armed"}, {"connect 0", "connected"},
                                           {"hammer 0 2 2", "0 0"}, {"disconnect", "1"}}}),
     CaseName());

@@ -94,8 +94,45 @@ INSTANTIATE_TEST_SUITE_P(
                   "[Board0]\nAdapter=CH341 I2C\n[Board1]\nBus=/dev/i2c-1\n[Board2]\nBus=/dev/i2c-9\n",
                   {{"i2c adapter 'CH341 I2C'", "'CH341 I2C', not present"},
                    {"/dev/i2c-1", "CP2112 SMBus Bridge (i2c-1)"},
-                   {"/dev/i2c-9", "/dev/i2c-9, not present"}}}),
+                   {"/dev/i2c-9", "/dev/i2c-9, not present"}}},
+        SListCase{"a wrong setting is said, not taken for an adapter that is away", kAdapter,
+                  "[Board0]\nBus=/dev/null\n",
+                  {{"/dev/null", "not usable: [Board0] Bus=/dev/null is not an I2C device node (/dev/i2c-N)"}}}),
     CaseName());
+
+// Each setting refused is a line of the listing's problems, naming its
+// key, and a line of the log, once however often the boards are listed.
+TEST(I2cdevBoards, SettingsRefusedAreNamedInTheListingAndOnceInTheLog) {
+    CDevNodesBench bench(kAdapter, "[Board0]\nBus=/dev/null\n[Board1]\nBus=/dev/i2c-1\nBus=/dev/i2c-2\n");
+    bench.InProcess();
+    const std::string file = bench.Dir().File("I2cdev.ini");
+    for (int listing = 0; listing < 2; ++listing) {
+        ASSERT_EQ(Library().Count(), 2);
+        EXPECT_EQ(std::string(Library().Problems()),
+                  "I2cdev: " + file + ": [Board0] Bus=/dev/null is not an I2C device node (/dev/i2c-N)\n"
+                  "I2cdev: " + file + ": [Board1] gives Bus= twice: give each key once\n");
+    }
+    const std::string log = bench.BoardLog();
+    for (const char* key : {"Bus=/dev/null", "gives Bus= twice"}) {
+        const size_t at = log.find(key);
+        EXPECT_NE(at, std::string::npos) << log;
+        EXPECT_EQ(log.find(key, at + 1), std::string::npos) << "once: " << log;
+    }
+    EXPECT_EQ(Library().Connect(1), nullptr);
+    EXPECT_NE(std::string(Library().LastError()).find("gives Bus= twice"), std::string::npos) << Library().LastError();
+}
+
+// `boards` shows them, and a list with settings refused is a board failure.
+TEST(I2cdevBoards, BoardsSaysWhichSettingItRefused) {
+    CDevNodesBench bench(kAdapter, "[Board0]\nBus=/dev/null\n");
+    const CliResult r = bench.Cli({"boards"});
+    EXPECT_EQ(r.status, 4) << r.err;
+    EXPECT_EQ(r.out, "0\tLinux I2C Adapter | /dev/null | I2cdev | not usable: [Board0] Bus=/dev/null is not an I2C "
+                     "device node (/dev/i2c-N)\n");
+    EXPECT_NE(r.err.find("omniburn-cli: I2cdev: " + bench.Dir().File("I2cdev.ini") + ": [Board0] Bus=/dev/null"),
+              std::string::npos)
+        << r.err;
+}
 
 // ---- Why a board does not connect ---------------------------------------
 

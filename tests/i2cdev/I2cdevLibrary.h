@@ -25,6 +25,7 @@ public:
     PFN_GetBridgeboardDllVer Version = nullptr;
     PFN_GetPrivateSymbol Private = nullptr;
     PFN_GetLastBridgeError LastError = nullptr;
+    PFN_GetListingProblems Problems = nullptr;
 
     // Board `index`, disconnected when the last owner lets go; null when it does not connect.
     std::shared_ptr<IKVBridgeBoard> ConnectShared(int index) {
@@ -61,7 +62,9 @@ private:
         Version = m_library.Function<PFN_GetBridgeboardDllVer>(KV_EXPORT_GET_BRIDGEBOARD_DLL_VER);
         Private = m_library.Function<PFN_GetPrivateSymbol>(KV_EXPORT_GET_PRIVATE_SYMBOL);
         LastError = m_library.Function<PFN_GetLastBridgeError>(KV_EXPORT_GET_LAST_BRIDGE_ERROR);
-        if (!Count || !Info || !ReleaseInfo || !Connect || !Disconnect || !Version || !Private || !LastError)
+        Problems = m_library.Function<PFN_GetListingProblems>(KV_EXPORT_GET_LISTING_PROBLEMS);
+        if (!Count || !Info || !ReleaseInfo || !Connect || !Disconnect || !Version || !Private || !LastError ||
+            !Problems)
             ADD_FAILURE() << m_library.Error();
     }
 

@@ -87,7 +87,43 @@ INSTANTIATE_TEST_SUITE_P(
         SProblemCase{"one line for two pins", "Bus=/dev/i2c-1\nPin33=gpiochip0:1\nPin34=/dev/gpiochip0:1\n",
                      "already serves another pin"},
         SProblemCase{"a wire pin that is not configured", "Bus=/dev/i2c-1\nPin33=gpiochip0:1\nSingleWire=32\n",
-                     "SingleWire=32 is not one of the board's pins"}),
+                     "SingleWire=32 is not one of the board's pins"},
+        SProblemCase{"a key given twice", "Bus=/dev/i2c-1\nFrequency=100\nbus=/dev/i2c-2\n",
+                     "gives bus= twice: give each key once"},
+        SProblemCase{"a pin given twice", "Bus=/dev/i2c-1\nPin33=gpiochip0:1\nPin33=gpiochip0:2\n",
+                     "gives Pin33= twice"}),
+    CaseName());
+
+// BoardCount past what I2cdev offers, or a board it counts without a
+// section: each is named, never boards nobody described.
+struct SCountCase {
+    const char* what;
+    const char* file;
+    int boardCount;
+    const char* problem;  // of the settings, or of board 1
+};
+class BoardCountSetting : public ::testing::TestWithParam<SCountCase> {};
+TEST_P(BoardCountSetting, IsNamedWhenItCannotStand) {
+    TempDir dir;
+    setenv("I2CDEV_CONFIG", dir.Write("I2cdev.ini", GetParam().file).c_str(), 1);
+    const i2cdev::SSettings settings = i2cdev::ReadSettings("/nowhere");
+    unsetenv("I2CDEV_CONFIG");
+    EXPECT_EQ(settings.boardCount, GetParam().boardCount);
+    const std::string problem =
+        settings.boardCount > 1 ? i2cdev::ReadBoardSettings(settings, 1).problem : settings.problem;
+    EXPECT_EQ(problem, GetParam().problem);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BoardCountSetting,
+    ::testing::Values(
+        SCountCase{"above 64", "[Main]\nBoardCount=65\n[Board0]\nBus=/dev/i2c-1\n", 0,
+                   "[Main] BoardCount=65 is above 64, the most boards there may be; I2cdev offers no board until it "
+                   "is corrected"},
+        SCountCase{"below 0", "[Main]\nBoardCount=-2\n", 0,
+                   "[Main] BoardCount=-2 is no board count; I2cdev offers no board until it is corrected"},
+        SCountCase{"a board without its section", "[Main]\nBoardCount=2\n[Board0]\nBus=/dev/i2c-1\n", 2,
+                   "[Board1] is missing: BoardCount=2 counts it"},
+        SCountCase{"64 is the most", "[Main]\nBoardCount=64\n", 64, "[Board1] is missing: BoardCount=64 counts it"}),
     CaseName());
 
 }  // namespace

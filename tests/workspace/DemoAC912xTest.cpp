@@ -80,7 +80,8 @@ TEST_F(DemoAC912x, ASecondProgramUsesBlockOneAndAThirdFindsNone) {
     EXPECT_NE(r.err.find("message: Block 1 is verified asSuccess"), std::string::npos) << r.err;
     r = Cli({"program", "-p", "AC912x OTP", "-f", kSamples + "/AC912x.qmf"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "Program failed (KV_MP_VERIFY_FAILED)\n");
+    EXPECT_EQ(r.out, "Program failed (KV_MP_VERIFY_FAILED): No Available Block: both OTP blocks are programmed\n")
+        << "the reason on the status line, not only in the box";
     EXPECT_EQ(r.err, "message: No Available Block: both OTP blocks are programmed\n");
 }
 

@@ -4,6 +4,9 @@
 
 namespace {
 
+// The last field of a simulated board's line (hublane/README.md).
+constexpr const char* kSimulatedField = "SIMULATED";
+
 std::string Text(const char* text) { return text ? text : ""; }
 
 // The chip named as "chip NAME" at the start or after ", "; empty without one.
@@ -39,6 +42,8 @@ std::vector<std::string> Fields(const std::string& line) {
 
 }  // namespace
 
+std::string BoardLabel::MarkedText() const { return simulated ? "SIMULATED: " + Text() : Text(); }
+
 std::string BoardLabel::Text() const {
     std::string text = chip.empty() ? name : chip + " on " + name;
     if (!device.empty()) text += (text.empty() ? "" : " ") + std::string("(") + device + ")";
@@ -48,23 +53,34 @@ std::string BoardLabel::Text() const {
 BoardLabel KVBoardLabel(const std::string& boardName, const std::string& devicePath, const std::string& library,
                         const std::string& description) {
     BoardLabel label{ChipOf(description), boardName, ShortDevice(devicePath),
-                     boardName + " | " + devicePath + " | " + library};
+                     boardName + " | " + devicePath + " | " + library, devicePath};
     // The board's own description says what it is (its chip), unless it only repeats the name.
     if (!description.empty() && description != boardName) label.full += " | " + description;
     return label;
 }
 
 BoardLabel KVBoardLabel(const BRIDGEDEVICEINFO& info) {
-    return KVBoardLabel(Text(info.boardName), Text(info.devicePath), Text(info.libraryName), Text(info.description));
+    BoardLabel label =
+        KVBoardLabel(Text(info.boardName), Text(info.devicePath), Text(info.libraryName), Text(info.description));
+    // As Hublane's listing line marks it.
+    if (info.flag & KV_BOARD_FLAG_SIMULATED) {
+        label.simulated = true;
+        label.full += std::string(" | ") + kSimulatedField;
+    }
+    return label;
 }
 
 BoardLabel KVBoardLabelOfListing(const std::string& line) {
-    const std::vector<std::string> fields = Fields(line);
+    std::vector<std::string> fields = Fields(line);
+    // A simulated board's line ends in its mark, after the description.
+    const bool simulated = fields.size() > 3 && fields.back() == kSimulatedField;
+    if (simulated) fields.pop_back();
     // Device paths hold no " | "; a description may.
     std::string description;
     for (size_t i = 3; i < fields.size(); ++i) description += (i > 3 ? " | " : "") + fields[i];
     BoardLabel label =
         KVBoardLabel(fields[0], fields.size() > 1 ? fields[1] : "", fields.size() > 2 ? fields[2] : "", description);
     label.full = line;
+    label.simulated = simulated;
     return label;
 }

@@ -13,9 +13,14 @@ struct BoardLabel {
     std::string chip;    // "912x"; empty when the description names none
     std::string name;    // the board name, "Simulated Bench"
     std::string device;  // "Board0" for /bench/Board0.device, a serial as it stands
-    std::string full;    // the board listing's line: "board name | device path | library | description"
+    std::string full;    // the board listing's line: "board name | device path | library | description[ | SIMULATED]"
+    std::string path;    // the device path, whole: what --board names the board by
+    bool simulated = false;  // a simulation (KV_BOARD_FLAG_SIMULATED): nothing it programs is real
 
     std::string Text() const;
+    // Text() after "SIMULATED: " for a simulated board, where the mark must
+    // travel with the name (a menu entry).
+    std::string MarkedText() const;
 };
 
 // From the parts of a board's record. A description that names the chip

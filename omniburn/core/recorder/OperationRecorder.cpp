@@ -66,7 +66,11 @@ void OperationRecorder::Write(const RecordFacts& facts) {
         if (const __SKVProgramInfo* info = facts.plugin->GetLibraryInfo()) record.pluginVersion = VersionText(info->version);
     }
     record.boardIndex = facts.board ? m_boardIndex : -1;
-    if (facts.board) record.board = m_boardDescription;
+    if (facts.board) {
+        record.board = m_boardDescription;
+        record.boardSerial = m_boardSerial;
+        record.simulated = m_boardSimulated;
+    }
     record.chipId = m_outcome.chipId;
     record.filePath = m_outcome.filePath;
     record.fileSha256 = m_outcome.fileSha256;

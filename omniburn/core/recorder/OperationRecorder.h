@@ -43,10 +43,14 @@ public:
 
     // Who runs the host, for its records: "window" or "cli".
     void SetFrontEnd(const std::string& name) { m_frontEnd = name; }
-    // The connected board's index and description line.
-    void SetBoardIdentity(int index, const std::string& description) {
+    // The connected board's index, description line, serial (its device
+    // path) and whether it is simulated (-1: not known).
+    void SetBoardIdentity(int index, const std::string& description, const std::string& serial = "",
+                          int simulated = -1) {
         m_boardIndex = index;
         m_boardDescription = description;
+        m_boardSerial = serial;
+        m_boardSimulated = simulated;
     }
     // The lot, work order and operator of the records from now on.
     void SetTags(const RecordTags& tags) { m_tags = tags; }
@@ -72,6 +76,8 @@ private:
     std::string m_frontEnd;
     int m_boardIndex = -1;
     std::string m_boardDescription;
+    std::string m_boardSerial;
+    int m_boardSimulated = -1;
     std::string m_station;
     std::string m_osUser;
     std::string m_recordsFile;

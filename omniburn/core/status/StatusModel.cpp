@@ -10,7 +10,8 @@ void StatusModel::Report(const OperatorStatus& status) {
 void StatusModel::ShowAfterStatus(const OperatorStatus& status) {
     if (!status.explanation.empty()) {
         if (status.icon == MessageIcon::Error)
-            m_view.ShowFailure(status.operation, status.text, status.explanation);
+            m_view.ShowFailure(status.operation, status.heading.empty() ? status.text : status.heading,
+                               status.explanation);
         else
             m_view.ShowMessage(status.explanation, status.icon);
     }

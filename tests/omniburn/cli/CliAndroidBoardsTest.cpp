@@ -86,6 +86,11 @@ TEST_F(CliAndroidBoards, NumbersHoldAndEachBoardIsItsOwnDevice) {
     CliResult r = Cli({"boards"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, healthy) << "one board for the phone's two serials";
+    r = Cli({"--json", "boards"});
+    EXPECT_NE(r.out.find("{\"index\":1,\"description\":\"" + PhoneLine(1).substr(2, PhoneLine(1).size() - 3) +
+                         "\",\"device\":\"" + PhoneSerial() + "\",\"simulated\":false}"),
+              std::string::npos)
+        << r.out;
 
     // Slower than the reply deadline, and frozen: each keeps its number.
     m_slow->Model().SetReplyDelay(300);

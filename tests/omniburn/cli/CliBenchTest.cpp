@@ -20,6 +20,7 @@ TEST_F(CliBench, BoardsListsEveryBoard) {
     EXPECT_NE(first.find(dir.File("Board0.device")), std::string::npos) << first;
     EXPECT_EQ(second.rfind("1\t", 0), 0u) << second;
     EXPECT_NE(second.find(dir.File("Board1.device")), std::string::npos) << second;
+    EXPECT_EQ(first.substr(first.size() - 12), " | SIMULATED") << "the word ends a simulated board's line";
 }
 
 // Product names are file names, chip IDs and messages come from plug-ins
@@ -160,13 +161,40 @@ TEST_F(CliBench, ABoardHeldElsewhereIsRefusedWithTheHoldersProcess) {
 }
 
 TEST_F(CliBench, AWrongBoardNumberNamesTheBoardsThereAre) {
-    for (const char* board : {"-1", "two", "99999999999999999999"}) {
+    for (const char* board : {"-1", "1-", "99999999999999999999"}) {
         const CliResult r = Cli({"--board", board, "products"});
         EXPECT_EQ(r.status, 2) << board;
-        EXPECT_EQ(r.err, std::string("omniburn-cli: --board takes a board index, a list such as 0,2,3 or 4-7, or all, "
-                                     "not '") +
+        EXPECT_EQ(r.err, std::string("omniburn-cli: --board takes a board index, a list such as 0,2,3 or 4-7, a "
+                                     "board's device path as 'omniburn-cli boards' prints it, or all, not '") +
                              board + "' (boards are numbered 0 to 1, 'omniburn-cli boards' lists them)\n");
     }
+}
+
+// A board by its device path as `boards` prints it, alone or in a gang's
+// list; one that no board has is a usage error that lists the boards.
+TEST_F(CliBench, ABoardByItsDevicePath) {
+    const std::string first = dir.File("Board0.device"), second = dir.File("Board1.device");
+    CliResult r = Cli({"--board", first, "reg-write", "0x50", "0x10", "0x5a"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    r = Cli({"--board", "0", "reg-read", "0x50", "0x10"});
+    EXPECT_EQ(r.out, "0x5a\n") << "the board of that path";
+    r = Cli({"--board", second, "reg-read", "0x50", "0x10"});
+    EXPECT_NE(r.status, 0) << "board 1 carries no chip";
+
+    r = Cli({"--json", "--board", first + "," + second, "reg-read", "0x50", "0x10"});
+    EXPECT_NE(r.out.find("\"board\":0"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"board\":1"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"passed\":1"), std::string::npos) << "a gang of the two: " << r.out;
+
+    for (const std::string& wrong : {std::string("two"), dir.File("Board7.device")}) {
+        r = Cli({"--board", wrong, "reg-read", "0x50", "0x10"});
+        EXPECT_EQ(r.status, 2) << wrong;
+        EXPECT_EQ(r.err, "omniburn-cli: --board: no board has the device path '" + wrong + "' (the boards: 0 " + first +
+                             ", 1 " + second + ")\n");
+    }
+    r = Cli({"--board", "1," + second, "reg-read", "0x50", "0x10"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "omniburn-cli: --board names board 1 twice\n");
 }
 
 TEST_F(CliBench, ABusFaultFailsTheProgram) {
@@ -207,7 +235,7 @@ TEST_F(CliBench, OneStepCommandsAndWhatAProductDoesNotOffer) {
     Product("Erases", "Erase=-76\nErrorMessage=cells stuck\\nat row 3\\n\n");
     r = Cli({"erase", "-p", "Erases"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "Erase failed (KV_MP_ERASE_FAILED)\n");
+    EXPECT_EQ(r.out, "Erase failed (KV_MP_ERASE_FAILED): cells stuck\n");
     EXPECT_EQ(r.err, "message: cells stuck\nmessage: at row 3\n") << "a break at the end starts no line";
 }
 

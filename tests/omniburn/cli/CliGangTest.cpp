@@ -89,7 +89,7 @@ TEST_F(CliGang, ABoardUnpluggedMidRunFailsAloneAndTheGangSaysSo) {
     const std::vector<std::string> out = Lines(r.out);
     ASSERT_FALSE(out.empty());
     EXPECT_EQ(out.back(), "3 passed, 1 failed") << r.out;
-    EXPECT_NE(r.out.find("board 2: Program failed (KV_BB_DEVICE_NOT_RUNNING)\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("board 2: Program failed (KV_BB_DEVICE_NOT_RUNNING): "), std::string::npos) << r.out;
     EXPECT_NE(TempDir::Read(dir.File("board2.trace")).find("UNPLUG reason=fault"), std::string::npos)
         << "unplugged during Program, after its ID check";
     for (int b : {0, 1, 3}) {

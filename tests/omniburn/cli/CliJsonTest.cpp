@@ -60,6 +60,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, CliJsonCommands, ::testing::Values(
         ASSERT_EQ(o["boards"].size(), 2u);
         EXPECT_EQ(o["boards"][1]["index"], 1);
         EXPECT_NE(o["boards"][0]["description"].get<std::string>().find("Simulated Bench"), std::string::npos);
+        EXPECT_EQ(o["boards"][0]["simulated"], true) << "the bench's boards are simulations";
+        EXPECT_NE(o["boards"][1]["device"].get<std::string>().find("Board1.device"), std::string::npos);
+        EXPECT_EQ(o["problems"], json::array());
     }},
     JsonCase{"detect", {"detect"}, 0, [](const json& o) {
         EXPECT_EQ(o["status"], "Detect ID successfully");

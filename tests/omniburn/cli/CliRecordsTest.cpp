@@ -45,8 +45,11 @@ TEST_F(CliRecords, EachOperationIsRecordedWithItsBoardChipAndFile) {
     EXPECT_EQ(program.at("product"), "Bench");
     EXPECT_EQ(program.at("board_index"), "0");
     EXPECT_EQ(program.at("board"), "Simulated Bench | " + dir.File("Board0.device") +
-                                       " | Benchsim | Korvane Simulated Bench, chip regmap256 (256-byte register map)")
+                                       " | Benchsim | Korvane Simulated Bench, chip regmap256 (256-byte register map) | "
+                                       "SIMULATED")
         << "the line 'boards' shows";
+    EXPECT_EQ(program.at("board_serial"), dir.File("Board0.device")) << "the board's device path";
+    EXPECT_EQ(program.at("simulated"), "1");
     EXPECT_NE(Cli({"boards"}).out.find("0\t" + program.at("board") + "\n"), std::string::npos);
     EXPECT_EQ(program.at("chip_id"), "00000000") << "as the chip's ID register holds it";
     EXPECT_EQ(program.at("file_path"), image);

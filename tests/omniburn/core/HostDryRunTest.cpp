@@ -40,7 +40,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, HostDryRun, ::testing::Values(
     DryRunCase{"no blank check when the product offers none", "Capabilities=0x3E\nMemoryMap=Code:0:64\n", {{0, 16}},
                "Dry run successfully", {}, 0},
     DryRunCase{"the blank check fails", "MemoryMap=Code:0:64\nBlankCheck=-75\nErrorMessage=IC is not blank\n",
-               {{0, 16}}, "Dry run failed (KV_MP_BLANK_CHECK_FAILED)", {"IC is not blank"}, 1},
+               {{0, 16}}, "Dry run failed (KV_MP_BLANK_CHECK_FAILED): IC is not blank", {"IC is not blank"}, 1},
     DryRunCase{"a block past the map", "MemoryMap=Code:0:64\n", {{0x30, 32}},
                "Dry run failed (KV_PF_OUT_OF_MEM_RANGE)",
                {"Block 0 \"\" 0x00000030-0x0000004F (32 bytes) does not fit the chip: 0x00000040-0x0000004F "

@@ -160,10 +160,10 @@ TEST_P(HostEditFile, ReportsTheFirstFailure) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HostEditFile, ::testing::Values(
-    EditCase{"BeginEdit fails", "BeginEdit=-72\n", 0, "Edit file failed (KV_MP_PROGRAM_FAILED)", 0},
+    EditCase{"BeginEdit fails", "BeginEdit=-72\n", 0, "Edit file failed (KV_MP_PROGRAM_FAILED): editor says no", 0},
     EditCase{"the editor fails, EndEdit still runs", "", KV_PF_OUT_OF_MEM_RANGE,
-             "Edit file failed (KV_PF_OUT_OF_MEM_RANGE)", 1},
-    EditCase{"EndEdit fails", "EndEdit=-72\n", 0, "Edit file failed (KV_MP_PROGRAM_FAILED)", 1}), CaseName());
+             "Edit file failed (KV_PF_OUT_OF_MEM_RANGE): editor says no", 1},
+    EditCase{"EndEdit fails", "EndEdit=-72\n", 0, "Edit file failed (KV_MP_PROGRAM_FAILED): editor says no", 1}), CaseName());
 
 struct KeptEditCase {
     const char* what;

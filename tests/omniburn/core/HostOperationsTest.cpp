@@ -45,7 +45,7 @@ TEST_P(HostOneStep, ReportsTheResult) {
 INSTANTIATE_TEST_SUITE_P(Cases, HostOneStep, ::testing::Values(
     OneStepCase{"blank check passes", "", &ProgrammingHost::BlankCheck, "Blank check successfully", KV_STATUS_BLACK, {}},
     OneStepCase{"blank check fails with the plug-ins text", "BlankCheck=-75\nErrorMessage=Chip is not blank\n",
-                &ProgrammingHost::BlankCheck, "Blank check failed (KV_MP_BLANK_CHECK_FAILED)", KV_STATUS_RED,
+                &ProgrammingHost::BlankCheck, "Blank check failed (KV_MP_BLANK_CHECK_FAILED): Chip is not blank", KV_STATUS_RED,
                 {"Chip is not blank"}},
     OneStepCase{"-9 without fallback is a failure", "BlankCheck=-9\n", &ProgrammingHost::BlankCheck,
                 "Blank check failed (KV_BB_NOT_IMPLEMENTED)", KV_STATUS_RED, {}},
@@ -63,7 +63,7 @@ TEST_F(HostTest, TheStatusLineAndTheResultComeBeforeTheBox) {
     StartWith("P");
     view.Clear();
     Run(host->Erase());
-    EXPECT_EQ(view.Events(), (std::vector<std::string>{"job Erase running", "status Erase failed (KV_MP_ERASE_FAILED)",
+    EXPECT_EQ(view.Events(), (std::vector<std::string>{"job Erase running", "status Erase failed (KV_MP_ERASE_FAILED): Erase refused",
                                                        "job Erase FAIL", "message Erase refused"}));
     EXPECT_EQ(host->LastResult(), KV_MP_ERASE_FAILED);
     // The box is a failure's: the critical icon, the operation and its status line.
@@ -271,7 +271,7 @@ TEST_F(HostTest, ReadFailureShowsNoViewer) {
     view.Clear();
     Run(host->Read());
     EXPECT_TRUE(view.ReadAll().empty());
-    EXPECT_EQ(view.Events(), (std::vector<std::string>{"job Read running", "status Read failed (KV_MP_RAD_FAILED)",
+    EXPECT_EQ(view.Events(), (std::vector<std::string>{"job Read running", "status Read failed (KV_MP_RAD_FAILED): no answer",
                                                        "job Read FAIL", "message no answer"}));
     EXPECT_EQ(CountCalls("P", "Read start"), 2);
 }
@@ -308,7 +308,7 @@ TEST_P(HostReadAll, APluginThatReadsByItselfOpensNoViewer) {
 INSTANTIATE_TEST_SUITE_P(Cases, HostReadAll, ::testing::Values(
     ReadAllCase{"ReadAll succeeds: an empty status", "ReadAll=0\n", 0, "", KV_STATUS_BLACK, {}},
     ReadAllCase{"ReadAll fails: a failure like any other", "ReadAll=-73\n", KV_MP_RAD_FAILED,
-                "Read failed (KV_MP_RAD_FAILED)", KV_STATUS_RED, {"text"}}), CaseName());
+                "Read failed (KV_MP_RAD_FAILED): text", KV_STATUS_RED, {"text"}}), CaseName());
 
 TEST_F(HostTest, ReadWithoutRegionsOpensAnEmptyViewer) {
     for (const char* map : {"", "MemoryMap=\n"}) {
@@ -339,7 +339,7 @@ TEST_F(HostTest, DumpFailureNamesTheCode) {
     Product("P", "Dump=-73\nErrorMessage=read back failed\n");
     StartWith("P");
     Run(host->Dump(KVToWide(dir.File("dump.bin"))));
-    EXPECT_EQ(view.LastStatus().text, "Dump failed (KV_MP_RAD_FAILED)");
+    EXPECT_EQ(view.LastStatus().text, "Dump failed (KV_MP_RAD_FAILED): read back failed");
     EXPECT_EQ(view.MessageTexts(), (std::vector<std::string>{"read back failed"}));
 }
 

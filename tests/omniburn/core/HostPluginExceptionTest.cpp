@@ -25,7 +25,7 @@ TEST_P(HostPluginThrows, FailsTheOperationAndCarriesOn) {
     view.Clear();
     ASSERT_TRUE(Begin(c.command));
     host->WaitUntilIdle();
-    EXPECT_EQ(view.LastStatus().text, c.status);
+    EXPECT_EQ(view.LastStatus().text, std::string(c.status) + ": " + c.message) << "the plug-in's text after the code";
     EXPECT_EQ(view.LastStatus().colour, KV_STATUS_RED);
     EXPECT_EQ(view.MessageTexts(), std::vector<std::string>{c.message});
     EXPECT_EQ(host->LastResult(), KV_MP_UNKNOWN_ERROR);
@@ -76,7 +76,9 @@ TEST_F(HostTest, AReadIdThatThrowsStartsNoProgramEvenWithoutTheIdCheck) {
         view.Clear();
         ASSERT_TRUE(host->Program());
         host->WaitUntilIdle();
-        EXPECT_EQ(view.LastStatus().text, "Check ID failed (KV_MP_UNKNOWN_ERROR)") << settings;
+        EXPECT_EQ(view.LastStatus().text, "Check ID failed (KV_MP_UNKNOWN_ERROR): Read ID stopped: the plug-in's ReadID "
+                                           "failed with an exception (the test plug-in's ReadID throws)")
+            << settings;
         EXPECT_EQ(view.MessageTexts(), std::vector<std::string>{"Read ID stopped: the plug-in's ReadID failed with an "
                                                                 "exception (the test plug-in's ReadID throws)"});
         EXPECT_EQ(CountCalls("P", "ProgramFile"), 0) << settings;
@@ -90,7 +92,8 @@ TEST_F(HostTest, AnEditThatThrowsFailsTheEditFileCommand) {
     Load(Bin("image.bin", 16));
     view.Clear();
     ASSERT_TRUE(host->EditFile());
-    EXPECT_EQ(view.LastStatus().text, "Edit file failed (KV_MP_UNKNOWN_ERROR)");
+    EXPECT_EQ(view.LastStatus().text, "Edit file failed (KV_MP_UNKNOWN_ERROR): Edit file stopped: the plug-in's Edit failed "
+                                       "with an exception (the test plug-in's Edit throws)");
     EXPECT_EQ(view.MessageTexts(),
               std::vector<std::string>{"Edit file stopped: the plug-in's Edit failed with an exception "
                                        "(the test plug-in's Edit throws)"});
@@ -118,7 +121,8 @@ TEST_F(HostTest, AnErrorMessageThatThrowsStillLeavesTheStatus) {
     Product("P", "BlankCheck=-75\nThrow=GetErrorMessage\n");
     StartWith("P");
     Run(host->BlankCheck());
-    EXPECT_EQ(view.LastStatus().text, "Blank check failed (KV_MP_BLANK_CHECK_FAILED)");
+    EXPECT_EQ(view.LastStatus().text, "Blank check failed (KV_MP_BLANK_CHECK_FAILED): Reporting stopped: the plug-in's "
+                                       "GetErrorMessage failed with an exception (the test plug-in's GetErrorMessage throws)");
     EXPECT_EQ(view.MessageTexts().back(),
               "Reporting stopped: the plug-in's GetErrorMessage failed with an exception "
               "(the test plug-in's GetErrorMessage throws)");

@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, HostRecordPerOperation, ::testing::Values(
     RecordCase{"a failed read id", "ReadID=-7\n", HostOperation::ReadId, "Read ID", "-7",
                "Read ID failed (KV_BB_ADDRESS_NACK)", "<null>", false, "[]"},
     RecordCase{"blank check with the plug-in's text", "BlankCheck=-75\nErrorMessage=not blank\\nat 0x10\n",
-               HostOperation::BlankCheck, "Blank Check", "-75", "Blank check failed (KV_MP_BLANK_CHECK_FAILED)",
+               HostOperation::BlankCheck, "Blank Check", "-75", "Blank check failed (KV_MP_BLANK_CHECK_FAILED): not blank",
                "<null>", false, R"(["not blank\r\nat 0x10"])"},
     RecordCase{"erase", "", HostOperation::Erase, "Erase", "0", "Erase successfully", "<null>", false, "[]"},
     RecordCase{"program", "InfoMessage=done\n", HostOperation::Program, "Program", "0", "Program successfully",

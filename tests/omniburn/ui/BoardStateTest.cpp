@@ -103,7 +103,10 @@ TEST_F(BoardState, TheStatusBarNamesTheBoardAndItsChip) {
     Open();
     EXPECT_EQ(window->BoardPane()->text(), "regmap256 on Simulated Bench (bench0)");
     EXPECT_EQ(window->BoardPane()->toolTip().toStdString(),
-              "Simulated Bench | " + DeviceFile() + " | Benchsim | Korvane Simulated Bench, chip regmap256 (256-byte register map)");
+              "Simulated Bench | " + DeviceFile() +
+                  " | Benchsim | Korvane Simulated Bench, chip regmap256 (256-byte register map) | SIMULATED");
+    EXPECT_TRUE(window->SimulatedPane()->isVisibleTo(window.get())) << "the bench is a simulation";
+    EXPECT_EQ(window->SimulatedPane()->text(), "SIMULATED");
     Choose("Chip");
     Click(Page().ReadIdButton());
     EXPECT_EQ(window->BoardPane()->text(), "regmap256 on Simulated Bench (bench0), ID 00000000");

@@ -88,7 +88,7 @@ TEST_F(WindowTest, ResultsStayInTheStatusPaneInTheirColourUntilTheNext) {
 
     modals.ExpectMessage();
     Click(Page().ReadIdButton());
-    EXPECT_EQ(Status(), "Read ID failed (KV_MP_VERIFY_FAILED)");
+    EXPECT_EQ(Status(), "Read ID failed (KV_MP_VERIFY_FAILED): chip said no");
     EXPECT_EQ(StatusColour(), QColor(Qt::red));
     EXPECT_THAT(modals.Messages(), ElementsAre("chip said no"));
     // A failure looks like one: the critical icon, the operation and its failure over the plug-in's text.
@@ -162,11 +162,11 @@ TEST_F(WindowTest, DeviceBoardListsTheBoardsAndConnectsTheOneChosen) {
     const QList<QAction*> entries = boards->actions();
     ASSERT_EQ(entries.size(), 2);
     // The chip and a short name lead; the path and the rest are the tooltip.
-    EXPECT_EQ(entries[0]->text(), "&0: regmap256 on Simulated Bench (bench0)");
-    EXPECT_EQ(entries[1]->text(), "&1: regmap256 on Simulated Bench (bench1)");
+    EXPECT_EQ(entries[0]->text(), "&0: SIMULATED: regmap256 on Simulated Bench (bench0)");
+    EXPECT_EQ(entries[1]->text(), "&1: SIMULATED: regmap256 on Simulated Bench (bench1)");
     EXPECT_EQ(entries[0]->toolTip().toStdString(),
               "Simulated Bench | " + dir.File("devices/bench0") +
-                  " | Benchsim | Korvane Simulated Bench, chip regmap256 (256-byte register map)");
+                  " | Benchsim | Korvane Simulated Bench, chip regmap256 (256-byte register map) | SIMULATED");
     EXPECT_TRUE(boards->toolTipsVisible());
     EXPECT_TRUE(entries[0]->isChecked());
     EXPECT_FALSE(entries[1]->isChecked());

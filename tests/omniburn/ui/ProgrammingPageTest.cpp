@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 
+#include <QFile>
 #include <QLineEdit>
 #include <QTabBar>
 #include <QTimer>
@@ -12,6 +13,8 @@
 #include "omniburn/ui/FileChooser.h"
 #include "omniburn/ui/FileEditorDlg.h"
 #include "omniburn/ui/MessageBox.h"
+#include "omniburn/ui/QtText.h"
+#include "shared/common/TextConvert.h"
 #include "omniburn/ui/ReadAllDlg.h"
 #include "tests/omniburn/ui/UiFixture.h"
 #include "tests/support/CaseName.h"
@@ -171,11 +174,11 @@ TEST_F(WindowTest, AFailedJobSaysSoInTheStatusAndTheResultBeforeItsBox) {
     });
     Click(Page().BlankCheckButton());
     WaitIdle();
-    EXPECT_EQ(statusUnderTheBox, "Blank check failed (KV_BB_TIMEOUT)");
-    EXPECT_EQ(resultUnderTheBox, "FAIL | Blank Check: Blank check failed (KV_BB_TIMEOUT)");
+    EXPECT_EQ(statusUnderTheBox, "Blank check failed (KV_BB_TIMEOUT): no answer from the chip");
+    EXPECT_EQ(resultUnderTheBox, "FAIL | Blank Check: Blank check failed (KV_BB_TIMEOUT): no answer from the chip");
     EXPECT_EQ(box, "Omniburn - Blank Check / Blank check failed (KV_BB_TIMEOUT) / no answer from the chip");
     EXPECT_EQ(icon, QMessageBox::Critical);
-    EXPECT_EQ(Status(), "Blank check failed (KV_BB_TIMEOUT)");
+    EXPECT_EQ(Status(), "Blank check failed (KV_BB_TIMEOUT): no answer from the chip");
     EXPECT_EQ(StatusColour(), QColor(Qt::red));
     EXPECT_EQ(Page().ResultArea()->VerdictColour(), QColor(0xC6, 0x28, 0x28));
 }
@@ -193,7 +196,8 @@ TEST_F(WindowTest, APlugInThatThrowsFromProgramLeavesTheWindowRunning) {
     });
     Click(Page().ProgramButton());
     WaitIdle();
-    EXPECT_EQ(Status(), "Program failed (KV_MP_UNKNOWN_ERROR)");
+    EXPECT_EQ(Status(), "Program failed (KV_MP_UNKNOWN_ERROR): Program stopped: the plug-in's ProgramFile failed with "
+                        "an exception (the test plug-in's ProgramFile throws)");
     EXPECT_EQ(StatusColour(), QColor(Qt::red));
     EXPECT_EQ(message, "Program stopped: the plug-in's ProgramFile failed with an exception "
                        "(the test plug-in's ProgramFile throws)");
@@ -396,6 +400,25 @@ INSTANTIATE_TEST_SUITE_P(
                                  {{L"Binary(.bin)", L"*.bin"}, {L"All Files(*.*)", L"*.*"}},
                                  "Binary(.bin) (*.bin);;All Files(*.*) (*)"}),
     CaseName());
+
+// A name Qt shows with U+FFFD still names its file: the chooser's answer
+// goes back to the bytes of the entries it stands for.
+TEST(Chooser, AnswersWithTheBytesOfTheNameChosen) {
+    TempDir dir;
+    const std::string folder = dir.File("f\xe9");
+    std::filesystem::create_directory(folder);
+    const std::string file = dir.Write("f\xe9/bad\xff\xfe.qmf", "x");
+    dir.Write("f\xe9/a\xff", "");
+    dir.Write("f\xe9/a\xfe", "");
+    const auto chosen = [](const std::string& path) { return KVToNarrow(KVChosenPath(QFile::decodeName(path.c_str()))); };
+    EXPECT_EQ(chosen(file), file);
+    EXPECT_EQ(chosen(folder + "/new.qmf"), folder + "/new.qmf") << "a new name stays as typed";
+    EXPECT_EQ(chosen(folder + "/a\xff"), folder + "/a\xef\xbf\xbd") << "two entries Qt shows alike: neither is taken";
+    EXPECT_EQ(chosen(dir.File("plain.qmf")), dir.File("plain.qmf"));
+    // What a widget shows of such a name, and what it gives back.
+    EXPECT_EQ(KVQtShown(KVToWide(file)).toStdString(), dir.File("f\\xe9/bad\\xff\\xfe.qmf"));
+    EXPECT_EQ(KVToNarrow(KVWide(KVQt(KVToWide(file)))), file);
+}
 
 }  // namespace
 

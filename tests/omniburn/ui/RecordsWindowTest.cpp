@@ -62,7 +62,7 @@ TEST_F(WindowRecords, EveryOperationIsRecordedAndProgramsAreCounted) {
     Load(image);
     modals.ExpectMessage();
     Program();
-    EXPECT_EQ(Status(), "Program failed (KV_MP_PROGRAM_FAILED)");
+    EXPECT_EQ(Status(), "Program failed (KV_MP_PROGRAM_FAILED): cell stuck");
     EXPECT_THAT(Page().CountersLabel()->text().toStdString(),
                 ::testing::EndsWith(": 1 passed, 1 failed, yield 50.0 %"))
         << "Read ID is no Program";
@@ -126,7 +126,7 @@ TEST_F(WindowRecords, TheRecordsWindowShowsTheFileWithItsFilters) {
     const QAbstractItemModel& model = *records.Table()->model();
     EXPECT_EQ(model.headerData(4, Qt::Horizontal).toString(), "Status");
     EXPECT_EQ(model.headerData(6, Qt::Horizontal).toString(), "Lot");
-    EXPECT_EQ(model.data(model.index(1, 4)).toString(), "Program failed (KV_MP_PROGRAM_FAILED)");
+    EXPECT_EQ(model.data(model.index(1, 4)).toString(), "Program failed (KV_MP_PROGRAM_FAILED): cell stuck");
     EXPECT_EQ(model.data(model.index(0, 5)).toString(), "Chip");
 
     records.FailedCheck()->setChecked(true);

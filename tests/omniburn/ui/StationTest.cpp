@@ -81,11 +81,12 @@ TEST_F(Station, EveryStatusLineAndMessageIsALogLineWithItsTimeBoardOperationAndC
     const std::string board = kBoard;
     EXPECT_THAT(LogLines(), ::testing::IsSupersetOf({
                                 "" + board + " | Connect | Connected: Simulated Bench | " + DeviceFile() +
-                                    " | Benchsim | Korvane Simulated Bench, chip regmap256 (256-byte register map)",
+                                    " | Benchsim | Korvane Simulated Bench, chip regmap256 (256-byte register map) | "
+                                    "SIMULATED",
                                 board + " | Load | Load file successfully",
                                 board + " | Program | Program successfully",
                                 board + " | Program | wrote 64 bytes",
-                                board + " | Program | Program failed (KV_MP_PROGRAM_FAILED)",
+                                board + " | Program | Program failed (KV_MP_PROGRAM_FAILED): cell stuck",
                                 board + " | Program | cell stuck",
                                 board + " | Program | at 0x10",
                             }));
@@ -267,7 +268,7 @@ TEST_F(Station, TheMainTabNamesTheImageBySizeAndDigestAndTheBoard) {
     Open();
     EXPECT_EQ(Page().ImageIdentity()->text(), "No image loaded");
     EXPECT_EQ(Page().BoardIdentity()->text(), kBoard);
-    EXPECT_FALSE(Page().SimulatedMark()->isVisible());
+    EXPECT_TRUE(Page().SimulatedMark()->isVisible()) << "the bench's board is a simulation";
     Choose("Chip");
     Load(path);
     EXPECT_EQ(Page().ImageIdentity()->text(),
@@ -279,6 +280,8 @@ TEST_F(Station, TheMainTabNamesTheImageBySizeAndDigestAndTheBoard) {
     Unplug();
     ASSERT_TRUE(WaitFor([&] { return !window->IsConnected(); }));
     EXPECT_EQ(Page().BoardIdentity()->text(), "No board connected");
+    EXPECT_FALSE(Page().SimulatedMark()->isVisible());
+    EXPECT_FALSE(window->SimulatedPane()->isVisible());
 }
 
 TEST_F(Station, EveryRecordCarriesTheStationsFieldsAndItsCountsComeFromTheRecords) {

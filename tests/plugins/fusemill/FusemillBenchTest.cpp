@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "tests/plugins/fusemill/FusemillBench.h"
+#include "shared/KVVerifyDifference.h"
 #include "tests/support/CaseName.h"
 
 namespace {
@@ -223,6 +224,54 @@ TEST_F(FusemillOnBench, AutomaticVerifyChecksTheLastProgrammedBlock) {
     outcome = VerifyFile({{0, first}});
     EXPECT_EQ(outcome.result, KV_MP_VERIFY_FAILED);
     EXPECT_EQ(outcome.error.rfind("Block 1 is verified asFail\r\nFile CRC", 0), 0u) << outcome.error;
+    // After the texts, where: the CRC word of block 1 (8192 + 8188), byte by byte.
+    KVVerifyDifference d;
+    ASSERT_TRUE(KVFindVerifyDifference(outcome.error, d)) << outcome.error;
+    const uint32_t firstCrc = KVOtpCrc32(first.data(), 8188), secondCrc = KVOtpCrc32(second.data(), 8188);
+    uint64_t differing = 0;
+    int at = -1;
+    for (int i = 0; i < 4; ++i)
+        if (((firstCrc >> (8 * i)) & 0xFF) != ((secondCrc >> (8 * i)) & 0xFF)) {
+            ++differing;
+            if (at < 0) at = i;
+        }
+    EXPECT_EQ(d.address, 8192u + 8188u + uint32_t(at));
+    EXPECT_EQ(d.expected, (firstCrc >> (8 * at)) & 0xFF);
+    EXPECT_EQ(d.found, (secondCrc >> (8 * at)) & 0xFF);
+    EXPECT_EQ(d.differing, differing);
+    EXPECT_EQ(outcome.error.substr(outcome.error.size() - KVVerifyDifferenceText(d).size()), KVVerifyDifferenceText(d))
+        << "the last line";
+}
+
+TEST_F(FusemillOnBench, AMarginVerifyNamesTheFirstDifferenceAndCountsThemAll) {
+    Load();
+    const std::vector<uint8_t> image = Image(4);
+    ASSERT_EQ(ProgramFile({{0, image}}).result, 0);
+    // Three bytes of the compared window other than the file says, the CRC word as it was.
+    std::vector<uint8_t> other = image;
+    for (size_t i : {0x11, 0x12, 0x30}) other[i] ^= 0x5A;
+    const SOutcome outcome = VerifyFile({{0, other}});
+    EXPECT_EQ(outcome.result, KV_MP_VERIFY_FAILED);
+    EXPECT_EQ(outcome.error.rfind("Block 0 is verified asFail\r\n", 0), 0u) << outcome.error;
+    KVVerifyDifference d;
+    ASSERT_TRUE(KVFindVerifyDifference(outcome.error, d)) << outcome.error;
+    EXPECT_EQ(d.address, 0x11u);
+    EXPECT_EQ(d.expected, other[0x11]);
+    EXPECT_EQ(d.found, image[0x11]);
+    EXPECT_EQ(d.differing, 3u) << "every byte of the window is compared";
+    EXPECT_NE(outcome.error.find("Margin verify (trim 0x04, command 0x40): word 0x4 reads 0x"), std::string::npos)
+        << outcome.error;
+}
+
+TEST_F(FusemillBench, ASetUpTheBoardFailsLeavesTheCallAndItsCodeForTheHost) {
+    // The first transfer after connect is the set-up's idle pattern.
+    Bench("FailTransfer=1\n");
+    Load();
+    EXPECT_EQ(Plugin()->GetModule(KV_MODULE_PROGRAM), nullptr);
+    const char* id = nullptr;
+    EXPECT_EQ(Plugin()->ReadID(&id), KV_BB_TIMEOUT) << "the board's code, not a failed ID read";
+    EXPECT_STREQ(Plugin()->GetErrorMessage(),
+                 "the plug-in could not set up the chip: Sending the single-wire idle pattern failed (board code -12)");
 }
 
 TEST_F(FusemillOnBench, ReadReturnsTheProgrammedBytes) {
@@ -388,6 +437,12 @@ TEST_F(FusemillOnBench, AWeakBitIsCaughtByItsMarginVerify) {
     outcome = VerifyFile({{0, image}});
     EXPECT_EQ(outcome.result, KV_MP_VERIFY_FAILED);
     EXPECT_EQ(outcome.error.rfind("Block 0 is verified asFail\r\n", 0), 0u) << outcome.error;
+    KVVerifyDifference d;
+    ASSERT_TRUE(KVFindVerifyDifference(outcome.error, d)) << "in the margin passes too: " << outcome.error;
+    EXPECT_EQ(d.address, 0x20u);
+    EXPECT_EQ(d.differing, 1u);
+    EXPECT_EQ(d.expected, image[0x20]);
+    EXPECT_EQ(d.found, image[0x20] | 0x04) << "the weak bit reads blank under the margin";
     EXPECT_EQ(Chip(0, 8192), image) << "a normal read sees the bit burnt";
 }
 

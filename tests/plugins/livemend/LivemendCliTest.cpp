@@ -115,7 +115,8 @@ TEST_F(LivemendCli, ReadIdProgramVerifyAndReadTheSample) {
     const std::string other = m_dir.Write("changed.bin", changed);
     r = Cli({"verify", "-p", kProduct, "-f", other});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(StatusLine(r), "Verify failed (KV_MP_VERIFY_FAILED)");
+    EXPECT_EQ(StatusLine(r), "Verify failed (KV_MP_VERIFY_FAILED): First difference at 0x00001234: expected 0x20, found "
+                            "0x21; 1 byte differs");
 }
 
 }  // namespace

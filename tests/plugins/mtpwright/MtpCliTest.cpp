@@ -75,8 +75,10 @@ TEST_F(MtpCli, VerifyAfterOneChangedByteFails) {
     const std::string changed = m_dir.Write("changed.bin", image);
     const CliResult r = Cli({"verify", "-p", "PM4631 MTP", "-f", changed});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "Verify failed (KV_MP_VERIFY_FAILED)\n");
-    EXPECT_EQ(r.err, "message: Byte 0x4500 reads 0x0B, the image holds 0x0A\n") << "the first byte that differs";
+    EXPECT_EQ(r.out, "Verify failed (KV_MP_VERIFY_FAILED): First difference at 0x00004500: expected 0x0A, found 0x0B; 1 "
+                     "byte differs\n");
+    EXPECT_EQ(r.err, "message: First difference at 0x00004500: expected 0x0A, found 0x0B; 1 byte differs\n")
+        << "the first byte that differs and how many do";
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Mtpwright's construction: its self-description and the board set-up
 // that decides whether it is ready.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "tests/plugins/mtpwright/MtpwrightFixture.h"
@@ -52,6 +53,8 @@ struct SetUpCase {
     int result;
     size_t calls;         // set-up calls made
     bool ready;
+    int readId;           // what Read ID answers when not ready
+    const char* why;      // its error message
 };
 
 void PrintTo(const SetUpCase& c, std::ostream* os) { *os << c.what; }
@@ -69,21 +72,34 @@ TEST_P(MtpSetUp, ReadyOnlyWhenEveryModuleIsThereAndEveryCallSucceeds) {
     EXPECT_EQ(plugin->GetModule(KV_MODULE_PROGRAM) != nullptr, c.ready);
     EXPECT_EQ(plugin->GetModule(KV_MODULE_READ) != nullptr, c.ready);
     const char* id = nullptr;
-    EXPECT_EQ(plugin->ReadID(&id), c.ready ? 0 : KV_MP_DETECT_ID_FAILED);
+    EXPECT_EQ(plugin->ReadID(&id), c.ready ? 0 : c.readId) << "a failed set-up answers the board's code";
+    if (!c.ready) {
+        EXPECT_THAT(plugin->GetErrorMessage(), ::testing::EndsWith(c.why));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Boards, MtpSetUp,
-    ::testing::Values(SetUpCase{"all there", {}, nullptr, 0, 4, true},
-                      SetUpCase{"positive answers are fine", {}, "GSOWSEND", 3, 4, true},
-                      SetUpCase{"no command module is needed here", {true, true, false}, nullptr, 0, 4, true},
-                      SetUpCase{"no GPIO module", {false, true, true}, nullptr, 0, 0, false},
-                      SetUpCase{"no single-wire module", {true, false, true}, nullptr, 0, 0, false},
-                      SetUpCase{"configure fails", {}, "GSOWCFG", KV_BB_BAD_PARAMETER, 1, false},
-                      SetUpCase{"send fails", {}, "GSOWSEND", KV_BB_MODULE_NOT_AVAILABLE, 2, false},
-                      SetUpCase{"wire pin fails", {}, "GPIODIR pin=32", KV_BB_PIN_NOT_AVAILABLE, 3, false},
-                      SetUpCase{"frequency refused", {}, "I2CFREQ", KV_BB_FREQUENCY_NOT_SUPPORTED, 4, false},
-                      SetUpCase{"frequency answers positive", {}, "I2CFREQ", 1, 4, false}),
+    ::testing::Values(SetUpCase{"all there", {}, nullptr, 0, 4, true, 0, ""},
+                      SetUpCase{"positive answers are fine", {}, "GSOWSEND", 3, 4, true, 0, ""},
+                      SetUpCase{"no command module is needed here", {true, true, false}, nullptr, 0, 4, true, 0, ""},
+                      SetUpCase{"no GPIO module", {false, true, true}, nullptr, 0, 0, false, KV_MP_DETECT_ID_FAILED,
+                                "GPIO pins, which MTP programming needs"},
+                      SetUpCase{"no single-wire module", {true, false, true}, nullptr, 0, 0, false,
+                                KV_MP_DETECT_ID_FAILED, "single-wire patterns (KVExtGSOWModule), which MTP programming needs"},
+                      SetUpCase{"configure fails", {}, "GSOWCFG", KV_BB_BAD_PARAMETER, 1, false, KV_BB_BAD_PARAMETER,
+                                "the plug-in could not set up the chip: Configuring the single-wire module failed (board code -1)"},
+                      SetUpCase{"send fails", {}, "GSOWSEND", KV_BB_MODULE_NOT_AVAILABLE, 2, false,
+                                KV_BB_MODULE_NOT_AVAILABLE,
+                                "the plug-in could not set up the chip: Sending the single-wire idle pattern failed (board code -16)"},
+                      SetUpCase{"wire pin fails", {}, "GPIODIR pin=32", KV_BB_PIN_NOT_AVAILABLE, 3, false,
+                                KV_BB_PIN_NOT_AVAILABLE,
+                                "the plug-in could not set up the chip: Setting GPIO 32 to input failed (board code -15)"},
+                      SetUpCase{"frequency refused", {}, "I2CFREQ", KV_BB_FREQUENCY_NOT_SUPPORTED, 4, false,
+                                KV_BB_FREQUENCY_NOT_SUPPORTED,
+                                "the plug-in could not set up the chip: Setting the I2C bus to 100 kHz failed (board code -19)"},
+                      SetUpCase{"frequency answers positive", {}, "I2CFREQ", 1, 4, false, KV_BB_UNKNOWN_ERROR,
+                                "the plug-in could not set up the chip: the board answered 1"}),
     CaseName());
 
 }  // namespace

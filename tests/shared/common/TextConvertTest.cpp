@@ -10,21 +10,33 @@ TEST(TextConvert, RoundTripsEveryPlane) {
     EXPECT_EQ(KVToWide(KVToNarrow(wide)), wide);
 }
 
-TEST(TextConvert, InvalidBytesBecomeReplacementCharacters) {
+// A file name is bytes: those that are no UTF-8 come back as themselves.
+TEST(TextConvert, BytesThatAreNoUtf8SurviveTheTrip) {
     struct Case {
         std::string narrow;
         std::wstring wide;
     } cases[] = {
-        {"a\xFF" "b", L"a\uFFFDb"},
-        {"\xC2", L"\uFFFD"},                 // cut sequence at the end
-        {"\xE4\xB8" "x", L"\uFFFDx"},        // cut sequence, next character kept
-        {"\xC0\xAF", L"\uFFFD"},             // overlong
-        {"\xED\xA0\x80", L"\uFFFD"},         // encoded surrogate
-        {"\xF4\x90\x80\x80", L"\uFFFD"},     // beyond U+10FFFF
+        {"a\xFF" "b", L"a\xDCFF" "b"},
+        {"bad\xFF\xFE.qmf", L"bad\xDCFF\xDCFE.qmf"},
+        {"\xC2", L"\xDCC2"},                                  // cut sequence at the end
+        {"\xE4\xB8" "x", L"\xDCE4\xDCB8x"},                   // cut sequence, next character kept
+        {"\xC0\xAF", L"\xDCC0\xDCAF"},                        // overlong
+        {"\xED\xA0\x80", L"\xDCED\xDCA0\xDC80"},              // encoded surrogate
+        {"\xF4\x90\x80\x80", L"\xDCF4\xDC90\xDC80\xDC80"},    // beyond U+10FFFF
+        {"\xC2\xB5\xB5", L"\u00B5\xDCB5"},                     // a character, then a stray continuation
         {std::string("a\0b", 3), std::wstring(L"a\0b", 3)},
     };
-    for (const Case& c : cases) EXPECT_EQ(KVToWide(c.narrow), c.wide);
+    for (const Case& c : cases) {
+        EXPECT_EQ(KVToWide(c.narrow), c.wide);
+        EXPECT_EQ(KVToNarrow(c.wide), c.narrow);
+    }
+    std::string every;
+    for (int b = 0; b < 256; ++b) every += char(b);
+    for (int b = 0x80; b < 256; ++b) every += {char(b), char(b), 'x'};
+    EXPECT_EQ(KVToNarrow(KVToWide(every)), every);
+    // Other unpaired surrogates stand for no byte.
     EXPECT_EQ(KVToNarrow(std::wstring(1, static_cast<wchar_t>(0xD800))), "\xEF\xBF\xBD");
+    EXPECT_EQ(KVToNarrow(std::wstring(1, static_cast<wchar_t>(0xDC7F))), "\xEF\xBF\xBD");
 }
 
 TEST(TextConvert, CopyNarrowCutsAtCharacterBoundary) {

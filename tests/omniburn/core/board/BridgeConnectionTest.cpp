@@ -66,6 +66,9 @@ TEST_F(BridgeConnectionTest, ForgettingARemovedBoardDropsItsPath) {
     BridgeConnection connection;
     ASSERT_NE(connection.Connect(0), nullptr);
     EXPECT_EQ(connection.Label().Text(), "regmap256 on Simulated Bench (Board0)");
+    EXPECT_TRUE(connection.Label().simulated) << "the bench's record says so";
+    EXPECT_EQ(connection.Label().MarkedText(), "SIMULATED: regmap256 on Simulated Bench (Board0)");
+    EXPECT_EQ(connection.Label().full, BridgeConnection::ListBoards().lines.at(0)) << "as the listing names it";
     EXPECT_EQ(connection.LastError(), "");
     connection.Forget();
     EXPECT_EQ(connection.Board(), nullptr);
@@ -85,6 +88,7 @@ struct LabelCase {
     std::string listing;
     std::string text;
     std::string chip;
+    bool simulated = false;
 };
 
 void PrintTo(const LabelCase& c, std::ostream* out) { *out << c.what; }
@@ -95,16 +99,20 @@ TEST_P(BoardLabels, LeadWithTheChipAndAShortName) {
     const BoardLabel label = KVBoardLabelOfListing(GetParam().listing);
     EXPECT_EQ(label.Text(), GetParam().text);
     EXPECT_EQ(label.chip, GetParam().chip);
+    EXPECT_EQ(label.simulated, GetParam().simulated);
     EXPECT_EQ(label.full, GetParam().listing) << "the whole line stays for the tooltip";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BoardLabels, ::testing::Values(
     LabelCase{"the bench names its chip",
               "Simulated Bench | /home/op/bench/Board0.device | Benchsim | Korvane Simulated Bench, chip 912x "
-              "(AC/DC controller OTP, 16 KiB)",
-              "912x on Simulated Bench (Board0)", "912x"},
-    LabelCase{"a board without a chip", "Simulated Bench | /b/Board3.device | Benchsim | Korvane Simulated Bench, no chip",
-              "Simulated Bench (Board3)", ""},
+              "(AC/DC controller OTP, 16 KiB) | SIMULATED",
+              "912x on Simulated Bench (Board0)", "912x", true},
+    LabelCase{"a board without a chip",
+              "Simulated Bench | /b/Board3.device | Benchsim | Korvane Simulated Bench, no chip | SIMULATED",
+              "Simulated Bench (Board3)", "", true},
+    LabelCase{"a simulated board without a description", "Test Board | /b/1 | Tests | SIMULATED", "Test Board (1)", "",
+              true},
     LabelCase{"an Android device", "Virtual ADB Tunnel | emulator-5554 | Droidpipe | Korvane Virtual ADB Tunnel",
               "Virtual ADB Tunnel (emulator-5554)", ""},
     LabelCase{"a word that only ends in chip", "USB Adapter | /dev/i2c-3 | I2cdev | microchip 24LC02 bridge",

@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, StatusOf, ::testing::Values(
     StatusCase{"an empty info opens no box", 0x101, "", "", 0, "Erase successfully", KV_STATUS_BLACK, "",
                MessageIcon::None},
     StatusCase{"a failure with the plug-in's error", 0x101, "stale", "chip silent", KV_MP_ERASE_FAILED,
-               "Erase failed (KV_MP_ERASE_FAILED)", KV_STATUS_RED, "chip silent", MessageIcon::Error},
+               "Erase failed (KV_MP_ERASE_FAILED): chip silent", KV_STATUS_RED, "chip silent", MessageIcon::Error},
     StatusCase{"a failure without a text", 0x100, nullptr, nullptr, KV_BB_TIMEOUT, "Erase failed (KV_BB_TIMEOUT)",
                KV_STATUS_RED, "", MessageIcon::Error}), CaseName());
 
