@@ -10,7 +10,15 @@
 
 #include "shared/KVResult.h"
 
-class CKVEntryGuard {
+// The frame's classes keep their type information and the guard's one
+// function visible, so that a library whose board classes others link
+// (Droidpipe) can export them: the entry points are inline and end up in
+// the caller's code, and a sanitizer's type checks there need the bases'
+// type information. Every other board library keeps them local through
+// its version script.
+#define KV_BOARD_FRAME_CLASS __attribute__((visibility("default")))
+
+class KV_BOARD_FRAME_CLASS CKVEntryGuard {
 public:
     virtual ~CKVEntryGuard() = default;
 
@@ -38,8 +46,6 @@ protected:
     }
 
 private:
-    // Only inside a catch block. Visible, so that a library whose board
-    // classes are linked by others (Droidpipe) can export it: the entry
-    // points above are inline and end up in the caller's code.
-    __attribute__((visibility("default"))) void Failed(const char* entry) noexcept;
+    // Only inside a catch block.
+    void Failed(const char* entry) noexcept;
 };

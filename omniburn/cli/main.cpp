@@ -21,6 +21,7 @@
 #include "omniburn/core/image/ProgramFileLoading.h"
 #include "omniburn/core/board/BridgeConnection.h"
 #include "omniburn/core/recorder/RecordsFile.h"
+#include "omniburn/records/StationIdentity.h"
 #include "shared/Hublane.h"
 #include "shared/common/PackedVersion.h"
 
@@ -55,7 +56,10 @@ size_t EditDistance(const std::string& a, const std::string& b) {
 std::string CommandWord(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string word = argv[i];
-        if (word == "-w" || word == "--workspace" || word == "--board") {
+        // The options before the command that take a value as the next word.
+        static const char* const kValued[] = {"-w",  "--workspace",  "--board",    "--progress",
+                                              "--log", "--lot",      "--work-order", "--operator", "--timeout"};
+        if (std::find(std::begin(kValued), std::end(kValued), word) != std::end(kValued)) {
             ++i;
             continue;
         }
@@ -117,7 +121,9 @@ int Finish(const std::string& command, const CommandOutput& output, const CliVie
 // A usage error: its text on standard error, and with --json the object too.
 int UsageError(const std::string& command, const std::string& text, bool json,
                std::chrono::steady_clock::time_point started) {
-    CliView view(CliViewMode{json, false});
+    CliViewMode mode;
+    mode.json = json;
+    CliView view(mode);
     view.Note(text);
     CommandOutput output = KVExitWith(CLI_EXIT_USAGE);
     output.status = text;
@@ -150,7 +156,22 @@ int main(int argc, char** argv) {
                    "several at once as a gang: 0,2,3 or 4-7 or all");
     app.add_flag("--no-check-id", options.noCheckId, "program and verify without comparing the chip ID");
     app.add_flag("--json", mode.json, "print one JSON object on standard output instead of the text");
-    app.add_flag("--progress-lines", mode.progressLines)->group("");
+    std::string progress = "auto";
+    app.add_option("--progress", progress,
+                   "how a running operation shows on standard error: auto (a bar on a terminal, else nothing), "
+                   "bar, lines (one per 10 %, with the time so far, for logs) or none")
+        ->check(CLI::IsMember({"auto", "bar", "lines", "none"}));
+    app.add_option("--log", mode.logFile, "append every line of both streams to FILE, each after its UTC time");
+    app.add_flag("-q,--quiet", mode.quiet, "no message texts and no progress on standard error, only the tool's notes");
+    app.add_flag("-v,--verbose", mode.verbose, "notes of the board, the plug-in and the record used");
+    app.add_option("--lot", options.lot, "the lot the chip commands' records are tagged with");
+    app.add_option("--work-order", options.workOrder, "the work order the chip commands' records are tagged with");
+    app.add_option("--operator", options.operatorName,
+                   "who runs the chip commands, for their records (default: the login name)");
+    app.add_option("--timeout", options.timeoutSeconds,
+                   "a gang's limit per board in seconds (default 600): a board past it is stopped")
+        ->check(CLI::PositiveNumber);
+    app.add_flag("--gang-member", mode.gangMember)->group("");
 
     auto product = [&](CLI::App* command) {
         command->add_option("-p,--product", options.product, "product name, as 'products' lists it")->required();
@@ -310,11 +331,22 @@ int main(int argc, char** argv) {
     }
     if (!options.boards.Gang()) options.board = options.boards.boards.front();
 
+    mode.progress = progress == "bar"     ? ProgressMode::Bar
+                    : progress == "lines" ? ProgressMode::Lines
+                    : progress == "none"  ? ProgressMode::None
+                                          : ProgressMode::Auto;
+    if (mode.gangMember) mode.gangBoard = options.board;
     CliView view(mode);
+    if (!view.LogOpen()) {
+        CommandOutput output = KVExitWith(CLI_EXIT_USAGE);
+        output.status = "--log " + mode.logFile + " cannot be opened";
+        return Finish(name, output, view, started);
+    }
     if (command->onBoard && options.boards.Gang()) {
         if (name == "dump") return UsageError(name, "dump writes one file: give it one board", json, started);
         GangRequest gang;
         gang.arguments.assign(argv, argv + argc);
+        gang.command = name;
         gang.boards = options.boards.boards;
         if (options.boards.all) {
             const int count = GetBridgeCount();
@@ -329,8 +361,13 @@ int main(int argc, char** argv) {
         gang.operation = command->operation;
         if (command->failure) gang.failureStatus = command->failure(KV_MP_UNKNOWN_ERROR);
         gang.product = options.product;
+        gang.timeout = std::chrono::milliseconds(static_cast<int64_t>(options.timeoutSeconds * 1000));
+        gang.tags = {options.lot, options.workOrder, options.operatorName.empty() ? KVLoginName() : options.operatorName};
         std::wstring workspace;
-        CliView quiet(CliViewMode{true, false});
+        CliViewMode silent;
+        silent.json = true;
+        silent.quiet = true;
+        CliView quiet(silent);
         if (KVCliWorkspace(options, quiet, workspace)) gang.recordsFile = KVRecordsFilePath(workspace);
         return Finish(name, RunGang(gang, view), view, started);
     }

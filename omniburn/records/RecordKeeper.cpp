@@ -65,6 +65,10 @@ RecordWrite RecordKeeper::Finish(ProductionRecord& record) {
     return Keep(record, true);
 }
 
+void RecordKeeper::Discard(const ProductionRecord& record) {
+    if (!record.uid.empty() && (m_store.IsOpen() || m_store.Open(m_path))) m_store.Forget(record.uid);
+}
+
 RecordWrite RecordKeeper::Write(ProductionRecord& record) {
     if (record.state == RecordState::Running) record.state = RecordState::Done;
     return Keep(record, false);

@@ -51,6 +51,9 @@ public:
     RecordWrite Finish(ProductionRecord& record);
     // A record that is final at once (an operation that could not start).
     RecordWrite Write(ProductionRecord& record);
+    // The running row of an operation that never started goes again (from
+    // the file; one in the spool stays, and is marked interrupted later).
+    void Discard(const ProductionRecord& record);
     // The file, opened on first use and again after it failed.
     RecordsStore& Store() { return m_store; }
 

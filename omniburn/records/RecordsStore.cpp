@@ -440,44 +440,29 @@ bool RecordsStore::MarkInterrupted(int& marked) {
     return Commit();
 }
 
-bool RecordsStore::InterruptWhere(const std::string& where, const std::string& status, const std::string& message,
-                                  const std::function<void(sqlite3_stmt*)>& bind, int& marked) {
-    marked = 0;
+bool RecordsStore::Interrupt(const std::string& uid, const std::string& status, const std::string& message) {
     if (!m_db) return Fail(RecordsFailure::Unavailable, "not open");
     Statement statement;
     int code = sqlite3_prepare_v2(
         m_db,
-        (std::string("UPDATE records SET state = 'interrupted', status = ?1, messages = json_insert(CASE WHEN "
-                     "json_valid(messages) AND json_type(messages) = 'array' THEN messages ELSE '[]' END, '$[#]', ?2), "
-                     "seq = coalesce(seq, ") +
-         kNextSeq + ") WHERE " + where)
+        (std::string("UPDATE records SET status = ?, messages = json_insert(CASE WHEN "
+                     "json_valid(messages) AND json_type(messages) = 'array' THEN messages ELSE '[]' END, '$[#]', ?), "
+                     "seq = CASE WHEN state = 'running' THEN ") +
+         kNextSeq + " ELSE seq END, state = 'interrupted' WHERE uid = ? AND state <> 'done'")
             .c_str(),
         -1, &statement.handle, nullptr);
     if (code != SQLITE_OK) return FailWithDatabase(code);
     BindAlways(statement.handle, 1, status);
     BindAlways(statement.handle, 2, message);
-    bind(statement.handle);
+    BindAlways(statement.handle, 3, uid);
     code = sqlite3_step(statement.handle);
-    if (code != SQLITE_DONE) return FailWithDatabase(code);
-    marked = sqlite3_changes(m_db);
-    return Succeeded();
+    return code == SQLITE_DONE ? Succeeded() : FailWithDatabase(code);
 }
 
-bool RecordsStore::Interrupt(const std::string& uid, const std::string& status, const std::string& message) {
-    int marked = 0;
-    return InterruptWhere("uid = ?3 AND state = 'running'", status, message,
-                          [&](sqlite3_stmt* s) { BindAlways(s, 3, uid); }, marked);
-}
-
-bool RecordsStore::InterruptProcess(int64_t pid, const std::string& since, const std::string& status,
-                                    const std::string& message, int& marked) {
-    return InterruptWhere("pid = ?3 AND station = ?4 AND time >= ?5 AND state <> 'done'", status, message,
-                          [&](sqlite3_stmt* s) {
-                              sqlite3_bind_int64(s, 3, pid);
-                              BindAlways(s, 4, KVStationName());
-                              BindAlways(s, 5, since);
-                          },
-                          marked);
+bool RecordsStore::Forget(const std::string& uid) {
+    return ExecBound("DELETE FROM records WHERE uid = ? AND state = 'running'",
+                     [&](sqlite3_stmt* s) { BindAlways(s, 1, uid); }) &&
+           Succeeded();
 }
 
 bool RecordsStore::Find(const std::string& uid, ProductionRecord& record, bool& found) {
@@ -663,7 +648,7 @@ bool RecordsStore::ReadUploadMark(const std::string& server, UploadMark& mark) {
     return code == SQLITE_DONE || FailWithDatabase(code);
 }
 
-bool RecordsStore::UpsertMark(const char* sql, const std::function<void(sqlite3_stmt*)>& bind) {
+bool RecordsStore::ExecBound(const char* sql, const std::function<void(sqlite3_stmt*)>& bind) {
     if (!m_db) return Fail(RecordsFailure::Unavailable, "not open");
     Statement statement;
     int code = sqlite3_prepare_v2(m_db, sql, -1, &statement.handle, nullptr);
@@ -675,7 +660,7 @@ bool RecordsStore::UpsertMark(const char* sql, const std::function<void(sqlite3_
 
 bool RecordsStore::MarkUploaded(const std::string& server, const std::string& instance, int64_t lastId,
                                 const std::string& tried) {
-    return UpsertMark(
+    return ExecBound(
         "INSERT INTO uploads (server, instance, last_id, tried, error) VALUES (?, ?, ?, ?, NULL) "
         "ON CONFLICT (server) DO UPDATE SET "
         " last_id = CASE WHEN uploads.instance IS excluded.instance THEN max(uploads.last_id, excluded.last_id)"
@@ -705,7 +690,7 @@ bool RecordsStore::AdoptUploadMark(const std::string& server, const std::string&
     if (code != SQLITE_ROW) return FailWithDatabase(code);
     if (sqlite3_column_type(statement.handle, 0) == SQLITE_NULL) return true;
     const int64_t lastId = sqlite3_column_int64(statement.handle, 0);
-    if (!UpsertMark("INSERT INTO uploads (server, instance, last_id) VALUES (?, ?, ?) "
+    if (!ExecBound("INSERT INTO uploads (server, instance, last_id) VALUES (?, ?, ?) "
                     "ON CONFLICT (server) DO UPDATE SET instance = excluded.instance, last_id = excluded.last_id",
                     [&](sqlite3_stmt* s) {
                         BindAlways(s, 1, server);
@@ -718,7 +703,7 @@ bool RecordsStore::AdoptUploadMark(const std::string& server, const std::string&
 }
 
 bool RecordsStore::NoteUploadFailure(const std::string& server, const std::string& tried, const std::string& error) {
-    return UpsertMark(
+    return ExecBound(
         "INSERT INTO uploads (server, tried, error) VALUES (?, ?, ?) "
         "ON CONFLICT (server) DO UPDATE SET tried = excluded.tried, error = excluded.error",
         [&](sqlite3_stmt* s) {

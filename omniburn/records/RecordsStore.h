@@ -95,15 +95,13 @@ public:
     // The running rows of this station whose process is gone become
     // "interrupted"; `marked` says how many.
     bool MarkInterrupted(int& marked);
-    // The row `uid`, while it runs, becomes "interrupted" with this status
-    // and the message added (a gang's member it had to stop).
+    // The row `uid`, while it runs (or once it was found interrupted),
+    // becomes "interrupted" with this status and the message added: a gang's
+    // member it had to stop, or that a signal ended. A row that is done stays.
     bool Interrupt(const std::string& uid, const std::string& status, const std::string& message);
-    // The rows this station's process `pid` began at or after `since` and
-    // did not finish become "interrupted" with this status and the message
-    // added, also when an opener of the file marked them so first (a gang's
-    // member that died); `marked` says how many.
-    bool InterruptProcess(int64_t pid, const std::string& since, const std::string& status,
-                          const std::string& message, int& marked);
+    // The running row `uid` goes: its operation never started. Rows that
+    // ended are never removed.
+    bool Forget(const std::string& uid);
     // The record of `uid`; `found` false when the file has none.
     bool Find(const std::string& uid, ProductionRecord& record, bool& found);
 
@@ -186,10 +184,8 @@ private:
     // Runs a SELECT of every field, bound by `bind`, row by row.
     bool Rows(const std::string& sql, const std::function<void(sqlite3_stmt*)>& bind,
               const std::function<void(const ProductionRecord&)>& row);
-    // Rows `where` picks (its parameters from ?3 on, bound by `bind`) become interrupted.
-    bool InterruptWhere(const std::string& where, const std::string& status, const std::string& message,
-                        const std::function<void(sqlite3_stmt*)>& bind, int& marked);
-    bool UpsertMark(const char* sql, const std::function<void(sqlite3_stmt*)>& bind);
+    // One statement, bound by `bind`, run to its end.
+    bool ExecBound(const char* sql, const std::function<void(sqlite3_stmt*)>& bind);
     bool CountRows(const RecordFilter& filter, bool grouped, const std::function<void(sqlite3_stmt*)>& row);
     // The next serial of `draw` and how many are left; with `spent`, the
     // blocks found used up are marked so (inside the caller's transaction).

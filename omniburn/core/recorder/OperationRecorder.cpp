@@ -18,16 +18,6 @@ std::string VersionText(uint32_t packed) {
     return text;
 }
 
-// The program file of the facts into the outcome: absolute, so that the
-// record names the file wherever the tool was started.
-void TakeFile(OperationOutcome& outcome, const RecordFacts& facts) {
-    if (facts.filePath.empty()) return;
-    std::error_code error;
-    const std::filesystem::path path = std::filesystem::absolute(facts.filePath, error);
-    outcome.filePath = error ? facts.filePath : path.lexically_normal().string();
-    outcome.fileSha256 = facts.fileSha256;
-}
-
 }  // namespace
 
 OperationRecorder::OperationRecorder() : m_station(KVStationName()), m_osUser(KVOsUserName()) {}
@@ -45,12 +35,49 @@ bool OperationRecorder::OpenStore(std::string& why) {
     return false;
 }
 
-OperationOutcome& OperationRecorder::Begin(const std::string& operation) {
+OperationOutcome& OperationRecorder::Begin(const std::string& operation, const RecordFacts& facts, bool rowLater) {
     m_outcome = OperationOutcome{};
-    m_startedUid.clear();
     m_outcome.operation = operation;
     m_outcome.startedMs = KVUtcNowMs();
+    m_outcome.product = facts.product;
+    // What it would come to should its process end now: a failure, until it ends.
+    m_outcome.result = KV_MP_UNKNOWN_ERROR;
+    m_outcome.resultName = KVResultName(KV_MP_UNKNOWN_ERROR);
+    m_outcome.status = operation + " running";
+    TakeFile(facts);
+    m_running = RecordOf(facts);
+    if (rowLater)
+        m_running.uid = KVNewRecordUid();
+    else
+        m_records.Begin(m_running);
+    m_outcome.recordUid = m_running.uid;
     return m_outcome;
+}
+
+RecordWrite OperationRecorder::BeginNumbered(const RecordFacts& facts, const SerialDraw& draw) {
+    const std::string uid = m_running.uid;
+    TakeFile(facts);
+    m_running = RecordOf(facts);
+    m_running.uid = uid;
+    const RecordWrite write = m_records.BeginNumbered(m_running, draw);
+    m_outcome.serial = m_running.serial;
+    return write;
+}
+
+void OperationRecorder::TakeFile(const RecordFacts& facts) {
+    m_outcome.filePath.clear();
+    m_outcome.fileSha256.clear();
+    if (facts.filePath.empty()) return;
+    // Absolute, so that the record names the file wherever the tool was started.
+    std::error_code error;
+    const std::filesystem::path path = std::filesystem::absolute(facts.filePath, error);
+    m_outcome.filePath = error ? facts.filePath : path.lexically_normal().string();
+    m_outcome.fileSha256 = facts.fileSha256;
+}
+
+void OperationRecorder::Cancel() {
+    m_records.Discard(m_running);
+    m_outcome.recordUid.clear();
 }
 
 const OperationOutcome& OperationRecorder::Finish(int result, const std::string& status,
@@ -62,7 +89,7 @@ const OperationOutcome& OperationRecorder::Finish(int result, const std::string&
     m_outcome.messages = std::move(messages);
     m_outcome.durationMs = durationMs;
     m_outcome.product = facts.product;
-    TakeFile(m_outcome, facts);
+    TakeFile(facts);
     Write(facts);
     return m_outcome;
 }
@@ -73,7 +100,7 @@ ProductionRecord OperationRecorder::RecordOf(const RecordFacts& facts) const {
     record.station = m_station;
     record.osUser = m_osUser;
     record.frontEnd = m_frontEnd;
-    record.product = facts.product;
+    record.product = m_outcome.product;
     if (facts.plugin) {
         record.pluginLibrary = facts.pluginLibrary;
         if (const __SKVProgramInfo* info = facts.plugin->GetLibraryInfo()) record.pluginVersion = VersionText(info->version);
@@ -100,25 +127,13 @@ ProductionRecord OperationRecorder::RecordOf(const RecordFacts& facts) const {
     return record;
 }
 
-RecordWrite OperationRecorder::Start(const RecordFacts& facts, const SerialDraw* draw) {
-    m_outcome.product = facts.product;
-    TakeFile(m_outcome, facts);
-    ProductionRecord record = RecordOf(facts);
-    // What the row says should its process never finish it.
-    record.result = KV_MP_UNKNOWN_ERROR;
-    record.resultName = KVResultName(KV_MP_UNKNOWN_ERROR);
-    record.status = m_outcome.operation + " running";
-    const RecordWrite write = draw ? m_records.BeginNumbered(record, *draw) : m_records.Begin(record);
-    if (write.fate == RecordFate::Lost && draw) return write;
-    m_startedUid = record.uid;
-    m_outcome.serial = record.serial;
-    return write;
-}
-
 void OperationRecorder::Write(const RecordFacts& facts) {
     ProductionRecord record = RecordOf(facts);
-    record.uid = m_startedUid;
-    const RecordWrite write = m_startedUid.empty() ? m_records.Write(record) : m_records.Finish(record);
+    // The same row as Begin's, by its uid and process.
+    record.uid = m_running.uid;
+    record.pid = m_running.pid;
+    record.processStart = m_running.processStart;
+    const RecordWrite write = m_records.Finish(record);
     m_outcome.recordUid = record.uid;
     if (write.fate != RecordFate::Written) {
         m_outcome.recordError = write.reason;

@@ -18,7 +18,6 @@ std::wstring Range(uint32_t start, uint32_t length) { return KVToWide(KVAddressR
 }  // namespace
 
 OperatorStatus OperationRunner::RunDryRun() {
-    StartRecord();
     const PluginLoader& plugin = m_catalogue.Plugin();
     m_progress.Set(1, 0, 1);
     const __SKVMemoryMapEntry* map = plugin.Program()->GetMemoryMap();

@@ -58,10 +58,10 @@ OperatorStatus OperationRunner::RunNumberedProgram() {
     if (!m_recorder.OpenStore(why) || !m_serials.Provide(m_recorder.Store(), m_recorder.Station(), why))
         return HostFailure(L"Program", KV_MP_PROGRAM_FAILED, failure, why);
     const SerialDraw draw = m_serials.Draw();
-    RecordWrite write = m_recorder.Start(Facts(), &draw);
+    RecordWrite write = m_recorder.BeginNumbered(Facts(), draw);
     // Another process of this station may have taken the last one since: the line's server once more.
     if (write.noSerial && draw.line && m_serials.Provide(m_recorder.Store(), m_recorder.Station(), why))
-        write = m_recorder.Start(Facts(), &draw);
+        write = m_recorder.BeginNumbered(Facts(), draw);
     if (write.fate == RecordFate::Lost) {
         // No serial, no Program: the chip is not touched.
         return HostFailure(L"Program", KV_MP_PROGRAM_FAILED, failure,
@@ -96,7 +96,6 @@ OperatorStatus OperationRunner::RunNumberedImage(bool verify) {
 }
 
 OperatorStatus OperationRunner::RunNumberedVerify() {
-    StartRecord();
     const PluginLoader& plugin = m_catalogue.Plugin();
     const SerialSettings& settings = m_serials.Settings();
     const wchar_t* failure = L"Verify failed (%s)";

@@ -27,13 +27,13 @@ void OperationRunner::BoardRemoved() {
     if (!m_jobRunning) UpdateControls();
 }
 
-ControlState OperationRunner::ComputeControls(bool jobRunning) const {
+ControlState OperationRunner::ComputeControls(bool jobRunning, bool asIfReady) const {
     const PluginLoader& plugin = m_catalogue.Plugin();
     ControlInputs inputs;
     inputs.pluginLoaded = plugin.IsLoaded();
     inputs.capabilities = plugin.Capabilities();
-    inputs.programModule = plugin.ProgramModule() != nullptr;
-    inputs.readModule = plugin.ReadModule() != nullptr;
+    inputs.programModule = plugin.ProgramModule() != nullptr || (asIfReady && inputs.pluginLoaded);
+    inputs.readModule = plugin.ReadModule() != nullptr || (asIfReady && inputs.pluginLoaded);
     inputs.fileEditorModule = plugin.FileEditorModule() != nullptr;
     inputs.fileLoaded = m_image.Loaded();
     inputs.boardRemoved = m_boardRemoved;
@@ -74,18 +74,6 @@ OperatorStatus OperationRunner::Failure(const wchar_t* operation, int result, co
 
 const OperationOutcome& OperationRunner::Outcome() const { return m_recorder.Outcome(); }
 
-void OperationRunner::BeginOperation(const char* name, bool usesFile) {
-    m_recorder.Begin(name);
-    m_operationUsesFile = usesFile;
-    m_tap.Start();
-    m_status.BeginJob(KVToWide(name));
-}
-
-void OperationRunner::CancelOperation(bool workerJob) {
-    m_tap.Stop();
-    m_status.EndJob(JobPhase::Cancelled, nullptr, m_status.ElapsedMs(), workerJob, m_progress.Moved());
-}
-
 RecordFacts OperationRunner::Facts() const {
     RecordFacts facts;
     facts.product = KVToNarrow(m_catalogue.SelectedName());
@@ -99,8 +87,6 @@ RecordFacts OperationRunner::Facts() const {
     return facts;
 }
 
-void OperationRunner::StartRecord() { m_recorder.Start(Facts()); }
-
 OperatorStatus OperationRunner::HostFailure(const wchar_t* operation, int result, const wchar_t* failureFormat,
                                             const std::string& why) {
     m_lastResult = result;
@@ -108,6 +94,21 @@ OperatorStatus OperationRunner::HostFailure(const wchar_t* operation, int result
     status.explanation = KVToWide(why);
     status.icon = MessageIcon::Error;
     return status;
+}
+
+void OperationRunner::BeginOperation(const char* name, bool usesFile, bool rowLater) {
+    m_operationUsesFile = usesFile;
+    // Record before burn: the row is in the file before the plug-in is called.
+    m_recorder.Begin(name, Facts(), rowLater);
+    m_view.OperationBegun(m_recorder.Outcome());
+    m_tap.Start();
+    m_status.BeginJob(KVToWide(name));
+}
+
+void OperationRunner::CancelOperation(bool workerJob) {
+    m_recorder.Cancel();
+    m_tap.Stop();
+    m_status.EndJob(JobPhase::Cancelled, nullptr, m_status.ElapsedMs(), workerJob, m_progress.Moved());
 }
 
 void OperationRunner::FinishOperation(int result, const OperatorStatus& status, bool workerJob) {
@@ -121,6 +122,19 @@ void OperationRunner::FinishOperation(int result, const OperatorStatus& status, 
                     m_progress.Moved());
     m_view.OperationEnded(outcome);
     m_status.ShowAfterStatus(status);
+}
+
+bool OperationRunner::FailNotReady(bool ControlState::*command, const char* name, const wchar_t* failureFormat,
+                                   bool usesFile) {
+    if (m_jobRunning || !(ComputeControls(false, true).*command)) return false;
+    BeginOperation(name, usesFile);
+    // A plug-in that is not ready says why in its Read ID, without the chip.
+    const char* id = nullptr;
+    int result = Plugin()->ReadID(&id);
+    if (result >= 0 || result == KV_MP_DETECT_ID_FAILED || m_catalogue.Plugin().Caught()) result = KV_BB_NOT_IMPLEMENTED;
+    m_lastResult = result;
+    FinishOperation(result, Failure(KVToWide(name).c_str(), result, failureFormat));
+    return true;
 }
 
 void OperationRunner::RecordNotStarted(const std::string& operation, int result, const std::wstring& status) {

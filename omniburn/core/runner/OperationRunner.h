@@ -25,6 +25,7 @@
 #include <thread>
 
 #include "omniburn/core/recorder/OperationOutcome.h"
+#include "omniburn/core/recorder/OperationRecorder.h"
 #include "omniburn/core/runner/JobProgress.h"
 #include "omniburn/core/serial/ChipSerials.h"
 #include "omniburn/core/runner/WorkerPool.h"
@@ -35,7 +36,6 @@
 
 class IProgrammingView;
 class LoadedImage;
-class OperationRecorder;
 class OperationViewTap;
 class ProductCatalogue;
 class StatusModel;
@@ -128,7 +128,16 @@ public:
     void SetProgress(double fraction) override;
 
 private:
-    ControlState ComputeControls(bool jobRunning) const;
+    // `asIfReady`: as a plug-in that hands out every module it has the
+    // capability for would let them be.
+    ControlState ComputeControls(bool jobRunning, bool asIfReady = false) const;
+    // A command the plug-in's capabilities offer but its withheld module
+    // refuses: the plug-in is not ready (its board set-up failed, or the
+    // board lacks a module it needs). The command fails, recorded, with the
+    // plug-in's reason and code (its Read ID's: the board's code of the
+    // failed set-up; a missing module is KV_BB_NOT_IMPLEMENTED). False when
+    // the command is not offered at all.
+    bool FailNotReady(bool ControlState::*command, const char* name, const wchar_t* failureFormat, bool usesFile);
     IKVMemProgram* Plugin() const;
     OperatorStatus StatusOf(const wchar_t* operation, int result, const wchar_t* successText,
                             const wchar_t* failureFormat) const;
@@ -136,11 +145,10 @@ private:
 
     // The frame: begun on the caller's thread, finished where the operation
     // ends (status line, job's end, record, the view told, then the box).
-    void BeginOperation(const char* name, bool usesFile);
-    // The host as it stands, for the operation's record.
+    // A numbered Program's running row waits for its serial (`rowLater`).
+    void BeginOperation(const char* name, bool usesFile, bool rowLater = false);
+    // What the record says of the host as it stands.
     RecordFacts Facts() const;
-    // The operation's row, running, before the plug-in touches the chip.
-    void StartRecord();
     // A failure the host finds itself, before or instead of the plug-in's:
     // the format with the code's name, `why` in the box.
     OperatorStatus HostFailure(const wchar_t* operation, int result, const wchar_t* failureFormat,

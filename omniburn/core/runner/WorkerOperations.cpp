@@ -57,27 +57,31 @@ bool OperationRunner::StartJob(const char* operation, const wchar_t* failureForm
 }
 
 bool OperationRunner::BlankCheck() {
-    if (m_jobRunning || !ComputeControls(false).blankCheck) return false;
+    if (m_jobRunning) return false;
+    if (!ComputeControls(false).blankCheck)
+        return FailNotReady(&ControlState::blankCheck, "Blank Check", L"Blank check failed (%s)", false);
     return StartJob("Blank Check", L"Blank check failed (%s)", [this] { return RunBlankCheck(); });
 }
 
 bool OperationRunner::Erase() {
-    if (m_jobRunning || !ComputeControls(false).erase) return false;
+    if (m_jobRunning) return false;
+    if (!ComputeControls(false).erase) return FailNotReady(&ControlState::erase, "Erase", L"Erase failed (%s)", false);
     return StartJob("Erase", L"Erase failed (%s)", [this] { return RunErase(); });
 }
 
 bool OperationRunner::Read() {
-    if (m_jobRunning || !ComputeControls(false).read) return false;
+    if (m_jobRunning) return false;
+    if (!ComputeControls(false).read) return FailNotReady(&ControlState::read, "Read", L"Read failed (%s)", false);
     return StartJob("Read", L"Read failed (%s)", [this] { return RunRead(); });
 }
 
 bool OperationRunner::Dump(const std::wstring& path) {
-    if (m_jobRunning || !ComputeControls(false).dump) return false;
+    if (m_jobRunning) return false;
+    if (!ComputeControls(false).dump) return FailNotReady(&ControlState::dump, "Dump", L"Dump failed (%s)", false);
     return StartJob("Dump", L"Dump failed (%s)", [this, path] { return RunDump(path); });
 }
 
 OperatorStatus OperationRunner::RunBlankCheck() {
-    StartRecord();
     m_progress.Set(1, 0, 1);
     const int result = m_catalogue.Plugin().ProgramModule()->BlankCheck();
     m_lastResult = result;
@@ -85,7 +89,6 @@ OperatorStatus OperationRunner::RunBlankCheck() {
 }
 
 OperatorStatus OperationRunner::RunErase() {
-    StartRecord();
     m_progress.Set(1, 0, 1);
     const int result = m_catalogue.Plugin().ProgramModule()->Erase();
     m_lastResult = result;
@@ -94,7 +97,6 @@ OperatorStatus OperationRunner::RunErase() {
 
 OperatorStatus OperationRunner::RunProgramOrVerify(bool verify) {
     if (m_serials.Numbered()) return verify ? RunNumberedVerify() : RunNumberedProgram();
-    StartRecord();
     return RunImage(verify, m_image.File());
 }
 
@@ -128,7 +130,6 @@ OperatorStatus OperationRunner::RunImage(bool verify, ProgramFile* image) {
 }
 
 OperatorStatus OperationRunner::RunRead() {
-    StartRecord();
     const PluginLoader& plugin = m_catalogue.Plugin();
     IKVMemReadModule* module = plugin.ReadModule();
     m_progress.Set(0, 0, 0);
@@ -183,7 +184,6 @@ OperatorStatus OperationRunner::RunRead() {
 }
 
 OperatorStatus OperationRunner::RunDump(const std::wstring& path) {
-    StartRecord();
     m_progress.Set(1, 0, 1);
     const int result = m_catalogue.Plugin().ReadModule()->Dump(KVToNarrow(path).c_str());
     m_lastResult = result;
