@@ -19,6 +19,14 @@
 #include "omniburn/records/RecordsStore.h"
 #include "shared/KVMemPerChip.h"
 
+// The serial the next numbered Program takes, as the station shows it.
+struct NextSerial {
+    std::string text;    // as the chip will hold it ("SN000124"); empty when none is known
+    int64_t left = 0;    // serials left (a line's pool: in this station's blocks)
+    bool line = false;   // from the line's blocks
+    std::string why;     // why it could not be read; empty when it could
+};
+
 class ChipSerials {
 public:
     // Reads [Serial] of the product file and checks it against the plug-in's
