@@ -10,7 +10,13 @@
 
 #include "shared/KVResult.h"
 
-class CKVEntryGuard {
+// The frame's classes under a library's board classes are visible, so that
+// a library whose board classes others link against (Droidpipe) can export
+// what their inline entry points and a sanitizer's type checks reach in
+// the frame; each library's export list keeps them in otherwise.
+#define KV_FRAME_CLASS __attribute__((visibility("default")))
+
+class KV_FRAME_CLASS CKVEntryGuard {
 public:
     virtual ~CKVEntryGuard() = default;
 
@@ -38,8 +44,7 @@ protected:
     }
 
 private:
-    // Only inside a catch block. Visible, so that a library whose board
-    // classes are linked by others (Droidpipe) can export it: the entry
-    // points above are inline and end up in the caller's code.
-    __attribute__((visibility("default"))) void Failed(const char* entry) noexcept;
+    // Only inside a catch block. The entry points above are inline and end
+    // up in the code of whoever calls them.
+    void Failed(const char* entry) noexcept;
 };

@@ -17,9 +17,14 @@ const std::vector<std::string> kBoardEntryPoints = {"GetBoardCount", "GetBridgeI
                                                     "GetBridgeboardDllVer", "GetPrivateSymbol"};
 const std::vector<std::string> kBoardOptional = {"GetLastBridgeError", "GetListingProblems"};
 // Droidpipe's board classes sit on the board frame, whose inline entry
-// points call its guard: a program that links the classes needs it too.
-const std::vector<std::string> kDroidpipeOptional = {"GetLastBridgeError", "GetListingProblems",
-                                                     "_ZN13CKVEntryGuard6FailedEPKc"};
+// points call its guard and whose type information a sanitizer's checks
+// name: a program that links the classes needs them too.
+const std::vector<std::string> kDroidpipeOptional = {
+    "GetLastBridgeError",      "GetListingProblems",        "_ZN13CKVEntryGuard6FailedEPKc",
+    "_ZTI13CKVEntryGuard",     "_ZTS13CKVEntryGuard",       "_ZTI13CKVBoardFrame",
+    "_ZTS13CKVBoardFrame",     "_ZTI17CKVI2CModuleFrame",   "_ZTS17CKVI2CModuleFrame",
+    "_ZTI21CKVAdbCtrlModuleFrame", "_ZTS21CKVAdbCtrlModuleFrame", "_ZTI20CKVRegmapModuleFrame",
+    "_ZTS20CKVRegmapModuleFrame"};
 const std::vector<SExportedClass> kNoClasses;
 const std::vector<SExportedClass> kDroidpipeClasses = {{"droidpipe", "CADBBoard"},
                                                        {"droidpipe", "CADBModule"},
