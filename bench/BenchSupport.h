@@ -185,6 +185,15 @@ inline Sample RunProcess(const std::vector<std::string>& arguments, const std::s
     return sample;
 }
 
+// RunProcess for a run that must end with `expected` (a dry run refused by
+// the chip's memory map ends with 3).
+inline Sample RunProcessEnding(const std::vector<std::string>& arguments, const std::string& output, int expected) {
+    int status = -1;
+    const Sample sample = Runner::Run(arguments, output, "", status);
+    if (status != expected) Fail("%s exited with status %d, not %d", arguments[0].c_str(), status, expected);
+    return sample;
+}
+
 // RunProcess for a program that writes the file `written` but, unlike
 // ours, does not flush it to the disk: the fsync follows the exit inside
 // the measured time, so that both sides leave the same durable file.

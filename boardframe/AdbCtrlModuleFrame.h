@@ -7,7 +7,7 @@
 #include "boardframe/EntryGuard.h"
 #include "shared/KVBridgeBoard.h"
 
-class KV_FRAME_CLASS CKVAdbCtrlModuleFrame : public IKVExtAdbCtrlModule, protected CKVEntryGuard {
+class KV_BOARD_FRAME_CLASS CKVAdbCtrlModuleFrame : public IKVExtAdbCtrlModule, protected CKVEntryGuard {
 public:
     int RunAdbCmd(const wchar_t* command) final {
         return Guard("RunAdbCmd", [&] { return OnRunAdbCmd(command); });

@@ -8,7 +8,7 @@
 #include "boardframe/EntryGuard.h"
 #include "shared/KVBridgeBoard.h"
 
-class KV_FRAME_CLASS CKVBoardFrame : public IKVBridgeBoard, protected CKVEntryGuard {
+class KV_BOARD_FRAME_CLASS CKVBoardFrame : public IKVBridgeBoard, protected CKVEntryGuard {
 public:
     ~CKVBoardFrame() override { KVFreeBridgeInfo(m_info); }
     CKVBoardFrame(const CKVBoardFrame&) = delete;

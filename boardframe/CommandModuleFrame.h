@@ -6,7 +6,7 @@
 #include "boardframe/EntryGuard.h"
 #include "shared/KVBridgeBoard.h"
 
-class CKVCommandModuleFrame : public IKVExtCustomizedCommandModule, protected CKVEntryGuard {
+class KV_BOARD_FRAME_CLASS CKVCommandModuleFrame : public IKVExtCustomizedCommandModule, protected CKVEntryGuard {
 public:
     int GetSupportedCommandCount() final {
         return Guard("GetSupportedCommandCount", [&] { return OnGetSupportedCommandCount(); });

@@ -10,13 +10,15 @@
 
 #include "shared/KVResult.h"
 
-// The frame's classes under a library's board classes are visible, so that
-// a library whose board classes others link against (Droidpipe) can export
-// what their inline entry points and a sanitizer's type checks reach in
-// the frame; each library's export list keeps them in otherwise.
-#define KV_FRAME_CLASS __attribute__((visibility("default")))
+// The frame's classes keep their type information and the guard's one
+// function visible, so that a library whose board classes others link
+// (Droidpipe) can export them: the entry points are inline and end up in
+// the caller's code, and a sanitizer's type checks there need the bases'
+// type information. Every other board library keeps them local through
+// its version script.
+#define KV_BOARD_FRAME_CLASS __attribute__((visibility("default")))
 
-class KV_FRAME_CLASS CKVEntryGuard {
+class KV_BOARD_FRAME_CLASS CKVEntryGuard {
 public:
     virtual ~CKVEntryGuard() = default;
 
@@ -44,7 +46,6 @@ protected:
     }
 
 private:
-    // Only inside a catch block. The entry points above are inline and end
-    // up in the code of whoever calls them.
+    // Only inside a catch block.
     void Failed(const char* entry) noexcept;
 };

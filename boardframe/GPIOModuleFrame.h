@@ -5,7 +5,7 @@
 #include "boardframe/EntryGuard.h"
 #include "shared/KVBridgeBoard.h"
 
-class CKVGPIOModuleFrame : public IKVGPIOModule, protected CKVEntryGuard {
+class KV_BOARD_FRAME_CLASS CKVGPIOModuleFrame : public IKVGPIOModule, protected CKVEntryGuard {
 public:
     int GPIOGetPinCount() final {
         return Guard("GPIOGetPinCount", [&] { return OnGetPinCount(); });

@@ -5,7 +5,7 @@
 #include "boardframe/EntryGuard.h"
 #include "shared/KVBridgeBoard.h"
 
-class CKVGSOWModuleFrame : public IKVExtGSOWModule, protected CKVEntryGuard {
+class KV_BOARD_FRAME_CLASS CKVGSOWModuleFrame : public IKVExtGSOWModule, protected CKVEntryGuard {
 public:
     int GSOWSend(void* pattern, int flags) final {
         return Guard("GSOWSend", [&] { return OnSend(pattern, flags); });

@@ -11,7 +11,7 @@
 #include "boardframe/EntryGuard.h"
 #include "shared/KVBridgeBoard.h"
 
-class KV_FRAME_CLASS CKVI2CModuleFrame : public IKVI2CModule, protected CKVEntryGuard {
+class KV_BOARD_FRAME_CLASS CKVI2CModuleFrame : public IKVI2CModule, protected CKVEntryGuard {
 public:
     int I2CPutByteData(int bus, unsigned char slave, unsigned char reg, unsigned char value) final {
         return Guard("I2CPutByteData", [&] { return OnPutByteData(bus, slave, reg, value); });

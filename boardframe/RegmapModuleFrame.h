@@ -6,7 +6,7 @@
 #include "boardframe/EntryGuard.h"
 #include "shared/KVBridgeBoard.h"
 
-class KV_FRAME_CLASS CKVRegmapModuleFrame : public IKVExtRegmapModule, protected CKVEntryGuard {
+class KV_BOARD_FRAME_CLASS CKVRegmapModuleFrame : public IKVExtRegmapModule, protected CKVEntryGuard {
 public:
     int SetBlockMode(unsigned char slave, const wchar_t* mode) final {
         return Guard("SetBlockMode", [&] { return OnSetBlockMode(slave, mode); });

@@ -19,7 +19,10 @@
 #include "omniburn/core/status/ResultName.h"
 #include "omniburn/core/catalogue/Workspace.h"
 #include "shared/Hublane.h"
+#include "shared/KVVerifyDifference.h"
 #include "shared/common/NumberText.h"
+#include "omniburn/records/StationIdentity.h"
+#include "shared/common/PackedVersion.h"
 #include "shared/common/TextConvert.h"
 #include "shared/common/VisibleText.h"
 
@@ -38,6 +41,8 @@ public:
         if (!KVCliWorkspace(options, view, folder)) return false;
         host = std::make_unique<ProgrammingHost>(view);
         host->SetFrontEnd("cli");
+        host->SetRecordTags({options.lot, options.workOrder,
+                             options.operatorName.empty() ? KVLoginName() : options.operatorName});
         if (options.noCheckId) host->SetCheckId(0);
         // Every operation runs here, to its end: a one-shot command needs no worker.
         host->Initialize(folder, HostWorker::None);
@@ -60,10 +65,20 @@ public:
         return static_cast<int>(it - products.begin());
     }
 
+    // With -v: the plug-in the selected product loaded.
+    void TellPlugin(const std::string& product) {
+        if (!view.Verbose() || !host->PluginLoaded()) return;
+        const __SKVProgramInfo* info = host->Plugin().Program()->GetLibraryInfo();
+        if (!info) return;
+        view.Detail("product " + product + ": plug-in " + std::string(info->name ? info->name : "?") + " " +
+                    KVVersionText(info->version));
+    }
+
     // False, after a note with the board library's reason, when no board opened.
     bool Connect(int board) {
         const bool connected = connection.Connect(board) != nullptr;
         if (!connected) view.Note(KVBoardNotConnected(board, connection));
+        else view.Detail("board " + std::to_string(board) + ": " + connection.Description());
         host->SetBridgeBoard(connection.Board());
         host->SetBoardIdentity(board, connection.Description(), connection.Label().path,
                                connected ? (connection.Label().simulated ? 1 : 0) : -1);
@@ -255,6 +270,7 @@ CommandOutput RunChipCommand(ChipCommand command, const CliOptions& options, Cli
     if (product < 0) return KVExitWith(CLI_EXIT_USAGE);
     const bool connected = session.Connect(options.board);
     session.host->SelectProduct(product);
+    session.TellPlugin(options.product);
     if (!session.host->PluginLoaded()) return KVExitWith(CLI_EXIT_USAGE);
     if (!connected) {
         // Nothing can run without the board; the attempt is recorded all the same.
@@ -276,7 +292,9 @@ CommandOutput RunChipCommand(ChipCommand command, const CliOptions& options, Cli
         session.host->Run(dryRun ? HostOperation::DryRun : info.operation, KVToWide(options.output));
     if (!ran) {
         session.view.Note(std::string(info.name) + " is not offered by product '" + options.product + "'");
-        return KVExitWith(CLI_EXIT_USAGE);
+        CommandOutput refused = KVExitWith(CLI_EXIT_USAGE);
+        refused.result = KV_BB_NOT_IMPLEMENTED;
+        return refused;
     }
     const OperationOutcome& outcome = *ran;
     CommandOutput output = session.Ended(outcome);
@@ -285,6 +303,8 @@ CommandOutput RunChipCommand(ChipCommand command, const CliOptions& options, Cli
         output.yield["dry_run"] = true;
         output.yield["plan"] = PlanJson(outcome.plan);
     }
+    // A numbered chip's serial: the one written, found, or (dry run) that would be.
+    if (outcome.serial >= 0) view.PrintLine((dryRun ? "would write serial " : "serial ") + outcome.serialText);
     session.PrintStatus(outcome.status);
     if (command == ChipCommand::ReadId && !session.host->ChipId().empty())
         session.view.PrintLine(KVToNarrow(session.host->ChipId()));
@@ -292,6 +312,18 @@ CommandOutput RunChipCommand(ChipCommand command, const CliOptions& options, Cli
     if (info.needsFile) {
         output.yield["file"] = outcome.filePath;
         output.yield["file_sha256"] = outcome.fileSha256;
+        output.yield["serial"] = outcome.serial >= 0 ? KVJson(outcome.serial) : KVJson();
+        output.yield["serial_text"] = TextOrNull(outcome.serialText);
+        // Where a Verify (or Program's own verify) found the chip other than the image.
+        KVVerifyDifference d;
+        bool found = false;
+        for (const std::string& message : outcome.messages)
+            if ((found = KVFindVerifyDifference(message, d))) break;
+        output.yield["verify_difference"] = found ? KVJson{{"address", d.address},
+                                                           {"expected", d.expected},
+                                                           {"found", d.found},
+                                                           {"differing_bytes", d.differing}}
+                                                  : KVJson();
     }
     if (command == ChipCommand::Read) output.yield["regions"] = RegionsJson(outcome.regions);
     if (command == ChipCommand::Dump) output.yield["output"] = options.output;

@@ -22,6 +22,12 @@ struct CliOptions {
     std::string output;
     std::string fill;        // convert to .bin
     std::string recordSize;  // convert to .hex
+    // What the records of chip commands are tagged with; the operator's
+    // default is the login name.
+    std::string lot;
+    std::string workOrder;
+    std::string operatorName;
+    double timeoutSeconds = 600;  // a gang's limit per board
 };
 
 enum class ChipCommand { ReadId, BlankCheck, Erase, Program, Verify, Read, Dump };

@@ -1,10 +1,14 @@
 #include "omniburn/cli/CliView.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <string_view>
 
+#include "omniburn/records/RecordTime.h"
 #include "shared/common/TextConvert.h"
 #include "shared/common/VisibleText.h"
 
@@ -28,11 +32,50 @@ std::string ForTerminal(const std::string& text, std::string_view kept) {
 
 }  // namespace
 
-CliView::CliView(CliViewMode mode) : m_mode(mode), m_terminal(isatty(STDERR_FILENO) == 1) {}
+CliView::CliView(CliViewMode mode) : m_mode(mode), m_terminal(isatty(STDERR_FILENO) == 1) {
+    // A gang's member leaves the showing of its progress to the gang.
+    const bool shown = !m_mode.gangMember && !m_mode.quiet;
+    m_bar = shown && (m_mode.progress == ProgressMode::Bar || (m_mode.progress == ProgressMode::Auto && m_terminal));
+    m_lines = shown && m_mode.progress == ProgressMode::Lines;
+    if (!m_mode.logFile.empty()) {
+        m_logFd = open(m_mode.logFile.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644);
+        if (m_logFd < 0)
+            std::fprintf(stderr, "omniburn-cli: --log %s: %s\n", KVVisibleText(m_mode.logFile).c_str(), std::strerror(errno));
+    }
+}
+
+CliView::~CliView() {
+    StopClock();
+    if (m_logFd >= 0) close(m_logFd);
+}
+
+void CliView::LogLocked(const std::string& line) {
+    if (m_logFd < 0) return;
+    // One write a line, so that the members of a gang sharing the file never mix theirs.
+    std::string entry = KVUtcTimeText(KVUtcNowMs()) + " ";
+    if (m_mode.gangBoard >= 0) entry += "board " + std::to_string(m_mode.gangBoard) + ": ";
+    entry += ForTerminal(line, "\t") + "\n";
+    (void)!write(m_logFd, entry.data(), entry.size());
+}
+
+void CliView::ProgressLineLocked(int percent) {
+    const int tenths = std::clamp(percent, 0, 100) / 10;
+    if (tenths <= m_tenths) return;
+    m_tenths = tenths;
+    m_job.elapsed = std::chrono::milliseconds(KVSteadyMs() - m_jobStart);
+    // "Program… 0:12  40%"
+    char percentText[16];
+    std::snprintf(percentText, sizeof percentText, " %3d%%", tenths * 10);
+    const std::string line = KVToNarrow(KVRunningText(m_job)) + percentText;
+    LogLocked(line);
+    if (!m_lines) return;
+    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fflush(stderr);
+}
 
 void CliView::ClearProgressLocked() {
     if (!m_progressShown) return;
-    if (m_terminal) {
+    if (m_bar) {
         std::fputs("\r\033[K", stderr);
         std::fflush(stderr);
     }
@@ -48,7 +91,7 @@ void CliView::DrawProgressLocked() {
     } else {
         const int shown = std::min(m_percent, 100);
         const int filled = shown * width / 100;
-        char percent[8];
+        char percent[16];
         std::snprintf(percent, sizeof percent, " %3d%%", shown);
         bar = "[" + std::string(filled, '#') + std::string(width - filled, ' ') + "]" + percent;
     }
@@ -71,6 +114,7 @@ void CliView::PrintLine(const std::string& line) {
     std::fwrite(shown.data(), 1, shown.size(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
+    LogLocked(line);
 }
 
 void CliView::NoteLocked(const std::string& text) {
@@ -79,6 +123,17 @@ void CliView::NoteLocked(const std::string& text) {
     // A note of several lines (a usage text) keeps its breaks.
     std::fprintf(stderr, "omniburn-cli: %s\n", ForTerminal(text, "\t\n").c_str());
     std::fflush(stderr);
+    LogLocked("omniburn-cli: " + text);
+}
+
+void CliView::Log(const std::string& line) {
+    std::lock_guard lock(m_mutex);
+    LogLocked(line);
+}
+
+void CliView::Detail(const std::string& text) {
+    if (!m_mode.verbose) return;
+    Note(text);
 }
 
 void CliView::Note(const std::string& text) {
@@ -110,7 +165,8 @@ void CliView::ShowMessage(const std::wstring& text, MessageIcon) {
         size_t end = narrow.find('\n', begin);
         std::string line = narrow.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        std::fprintf(stderr, "message: %s\n", ForTerminal(line, "\t").c_str());
+        if (!m_mode.quiet) std::fprintf(stderr, "message: %s\n", ForTerminal(line, "\t").c_str());
+        LogLocked("message: " + line);
         kept += (begin ? "\n" : "") + line;
         if (end == std::string::npos) break;
         begin = end + 1;
@@ -125,11 +181,12 @@ void CliView::ShowFailure(const std::wstring&, const std::wstring&, const std::w
 }
 
 void CliView::SetProgress(int percent) {
-    if (!m_terminal && !m_mode.progressLines) return;
     std::lock_guard lock(m_mutex);
+    if (percent >= 0) ProgressLineLocked(percent);
+    if (!m_bar && !m_mode.gangMember) return;
     if (m_progressShown && percent == m_percent) return;
     m_percent = percent;
-    if (m_mode.progressLines) {
+    if (m_mode.gangMember) {
         // A gang member: its parent draws the bars.
         std::fprintf(stderr, "%s%d\n", KV_PROGRESS_LINE_PREFIX, percent);
         std::fflush(stderr);
@@ -164,7 +221,6 @@ void CliView::StopClock() {
 }
 
 void CliView::ShowJob(const JobState& job) {
-    if (!m_terminal || m_mode.progressLines) return;
     StopClock();
     {
         std::lock_guard lock(m_mutex);
@@ -172,14 +228,28 @@ void CliView::ShowJob(const JobState& job) {
         if (job.phase != JobPhase::Running) {
             // The result replaces the bar; the status line still follows on standard output.
             ClearProgressLocked();
-            const char* colour =
-                job.phase == JobPhase::Passed ? "\033[32m" : job.phase == JobPhase::Failed ? "\033[31m" : "";
-            std::fprintf(stderr, "%s%s%s\n", colour, KVToNarrow(KVJobLine(job)).c_str(), *colour ? "\033[0m" : "");
-            std::fflush(stderr);
+            const std::string line = KVToNarrow(KVJobLine(job));
+            if (m_bar || m_lines) {
+                // Colour only where the bar is drawn, on a terminal.
+                const char* colour = !m_bar || !m_terminal                    ? ""
+                                     : job.phase == JobPhase::Passed ? "\033[32m"
+                                     : job.phase == JobPhase::Failed ? "\033[31m"
+                                                                     : "";
+                std::fprintf(stderr, "%s%s%s\n", colour, line.c_str(), *colour ? "\033[0m" : "");
+                std::fflush(stderr);
+            }
+            if (job.phase != JobPhase::Cancelled) LogLocked(line);
             return;
         }
         m_jobStart = KVSteadyMs() - job.elapsed.count();
         m_percent = KV_PROGRESS_UNKNOWN;
+        m_tenths = -1;
+        if (m_lines) {
+            std::fprintf(stderr, "%s\n", KVToNarrow(KVRunningText(job)).c_str());
+            std::fflush(stderr);
+        }
+        LogLocked(KVToNarrow(KVRunningText(job)));
+        if (!m_bar) return;
         DrawProgressLocked();
     }
     StartClock();
@@ -197,7 +267,18 @@ void CliView::ShowReadAll(const std::vector<ReadAllSection>& sections) {
 int CliView::RunFileEditor(const FileEditorRequest&) { return KV_BB_NOT_IMPLEMENTED; }
 
 void CliView::OperationEnded(const OperationOutcome& outcome) {
-    if (outcome.recordError.empty()) return;
     std::lock_guard lock(m_mutex);
-    NoteLocked(outcome.operation + " " + outcome.RecordTrouble());
+    if (!outcome.recordError.empty())
+        NoteLocked(outcome.operation + " " + outcome.RecordTrouble());
+    else if (m_mode.verbose && outcome.recorded)
+        NoteLocked(outcome.operation + " recorded: record " + std::to_string(outcome.recordId) + ", uid " +
+                   outcome.recordUid);
+}
+
+void CliView::OperationBegun(const OperationOutcome& outcome) {
+    if (!m_mode.gangMember || outcome.recordUid.empty()) return;
+    // The gang learns which record is this member's, should the member not live to finish it.
+    std::lock_guard lock(m_mutex);
+    std::fprintf(stderr, "%s%s\n", KV_RECORD_LINE_PREFIX, outcome.recordUid.c_str());
+    std::fflush(stderr);
 }

@@ -10,14 +10,35 @@ CommandOutput KVExitWith(int exitClass) {
     return output;
 }
 
+namespace {
+
+// The code a failure of `exitClass` is named by when the command had none
+// of its own: "result" never says success for a command that failed. A
+// chip operation that succeeded keeps its 0 when only its record went
+// wrong: the chip is what "result" speaks of, record_error of the record.
+int ResultOf(const CommandOutput& output) {
+    if (output.result != 0 || output.exitClass == CLI_EXIT_SUCCESS) return output.result;
+    if (output.exitClass == CLI_EXIT_RECORDS && output.outcome && output.outcome->result == 0) return 0;
+    switch (output.exitClass) {
+    case CLI_EXIT_USAGE: return KV_BB_BAD_PARAMETER;
+    case CLI_EXIT_FILE: return KV_PF_LOAD_FAILED;
+    case CLI_EXIT_BOARD: return KV_BB_DEVICE_OPEN_FAILED;
+    case CLI_EXIT_IDENTITY: return KV_MP_DETECT_ID_FAILED;
+    default: return KV_MP_UNKNOWN_ERROR;
+    }
+}
+
+}  // namespace
+
 KVJson KVCommandJson(const std::string& command, const CommandOutput& output, const CliView& view,
                      int64_t elapsedMs) {
     const OperationOutcome* outcome = output.outcome ? &*output.outcome : nullptr;
     KVJson object = KVJson::object();
     object["command"] = command;
     object["status"] = output.status;
-    object["result"] = output.result;
-    object["result_name"] = KVResultName(output.result);
+    const int result = ResultOf(output);
+    object["result"] = result;
+    object["result_name"] = KVResultName(result);
     object["exit_class"] = output.exitClass;
     object["exit_class_name"] = KVExitClassName(output.exitClass);
     object["messages"] = view.Messages();

@@ -16,14 +16,20 @@
 
 #include "omniburn/cli/CliView.h"
 #include "omniburn/core/status/ResultName.h"
+#include "omniburn/records/RecordKeeper.h"
 #include "omniburn/records/RecordTime.h"
-#include "omniburn/records/RecordsStore.h"
 #include "omniburn/records/StationIdentity.h"
 #include "shared/KVResult.h"
 
 extern char** environ;
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How long a member's output may stay open after the member ended (a
+// process it started may hold it): then it is let go.
+constexpr auto kOutputAfterExit = std::chrono::seconds(2);
 
 struct Member {
     int board = 0;
@@ -33,9 +39,15 @@ struct Member {
     std::string outPending;  // an unfinished line, or (with --json) everything
     std::string errPending;
     int percent = -1;
+    int tenths = -1;         // the last tenth of the way said in lines
     int status = 0;
-    int exitClass = CLI_EXIT_OPERATION;
+    bool exited = false;     // reaped
+    bool timedOut = false;   // stopped by the gang
+    Clock::time_point started;
+    Clock::time_point exitedAt;
     int64_t startedMs = 0;
+    int exitClass = CLI_EXIT_OPERATION;
+    std::string recordUid;   // the running record it named
 };
 
 std::string Executable() {
@@ -44,12 +56,17 @@ std::string Executable() {
     return n > 0 ? std::string(path, static_cast<size_t>(n)) : std::string();
 }
 
-// The console of the gang: the members' lines, prefixed, and on a terminal
-// one line of every member's progress below them.
+// The console of the gang: the members' lines, prefixed, and their progress
+// as --progress says: one line of every member's below them on a terminal,
+// or a line per member and tenth of the way.
 class GangConsole {
 public:
-    GangConsole() : m_terminal(isatty(STDERR_FILENO) == 1) {}
-    bool Terminal() const { return m_terminal; }
+    explicit GangConsole(const CliView& view) {
+        const CliViewMode& mode = view.Mode();
+        const bool terminal = isatty(STDERR_FILENO) == 1;
+        m_bar = !mode.quiet && (mode.progress == ProgressMode::Bar || (mode.progress == ProgressMode::Auto && terminal));
+        m_lines = !mode.quiet && mode.progress == ProgressMode::Lines;
+    }
 
     void Line(FILE* stream, int board, const std::string& line) {
         ClearBar();
@@ -57,13 +74,20 @@ public:
         std::fwrite(text.data(), 1, text.size(), stream);
         std::fflush(stream);
     }
+    void Progress(Member& m) {
+        if (!m_lines) return;
+        const int tenths = std::clamp(m.percent, 0, 100) / 10;
+        if (tenths <= m.tenths) return;
+        m.tenths = tenths;
+        Line(stderr, m.board, std::to_string(tenths * 10) + "%");
+    }
     void Bar(const std::vector<Member>& members) {
-        if (!m_terminal) return;
+        if (!m_bar) return;
         std::string line = "\r";
         for (const Member& m : members) {
             char part[48];
             std::snprintf(part, sizeof part, "%sboard %d %3d%%", line.size() > 1 ? "  " : "", m.board,
-                          std::max(m.percent, 0));
+                          std::clamp(m.percent, 0, 100));
             line += part;
         }
         line += "\033[K";
@@ -79,7 +103,8 @@ public:
     }
 
 private:
-    bool m_terminal;
+    bool m_bar = false;
+    bool m_lines = false;
     bool m_barShown = false;
 };
 
@@ -129,9 +154,47 @@ void Lines(std::string& pending, F&& line) {
     pending.erase(0, begin);
 }
 
-// The record of a member that ended before it could write its own.
-void RecordLostMember(const GangRequest& request, const Member& member, const std::string& why) {
+void CloseOutput(Member& m) {
+    for (int* fd : {&m.out, &m.err})
+        if (*fd >= 0) {
+            close(*fd);
+            *fd = -1;
+        }
+}
+
+// What became of a member that did not end by itself: its record, the one
+// it began (now interrupted, with why) or one the gang writes for it.
+struct LostMember {
+    std::string status;  // "Program failed (killed by signal 9)"
+    std::string why;     // the message the record keeps
+    int result = KV_MP_UNKNOWN_ERROR;
+    int64_t recordId = 0;
+    std::string recordUid;
+    std::string recordError;
+    bool deferred = false;
+};
+
+void RecordLostMember(const GangRequest& request, const Member& member, LostMember& lost) {
     if (!request.operation) return;
+    RecordKeeper keeper(request.recordsFile);
+    if (!member.recordUid.empty()) {
+        // Opening the file marks the dead member's running row interrupted; the gang says why.
+        RecordsStore& store = keeper.Store();
+        ProductionRecord record;
+        bool found = false;
+        if (store.Open(request.recordsFile) && store.Interrupt(member.recordUid, lost.status, lost.why) &&
+            store.Find(member.recordUid, record, found) && found) {
+            lost.recordId = record.id;
+            lost.recordUid = record.uid;
+            return;
+        }
+        // Not in the file: it waits in the spool, where the next opener finds it.
+        lost.recordUid = member.recordUid;
+        lost.recordError = found || !store.IsOpen() ? store.Error() : "the record waits in the spool beside the file";
+        lost.deferred = true;
+        return;
+    }
+    // It ended before it wrote its record, before the chip was touched.
     ProductionRecord record;
     record.time = KVUtcTimeText(member.startedMs);
     record.station = KVStationName();
@@ -140,20 +203,37 @@ void RecordLostMember(const GangRequest& request, const Member& member, const st
     record.product = request.product;
     record.boardIndex = member.board;
     record.operation = request.operation;
-    record.result = KV_MP_UNKNOWN_ERROR;
-    record.resultName = KVResultName(KV_MP_UNKNOWN_ERROR);
-    record.status = request.failureStatus;
-    record.messages = {why};
+    record.result = lost.result;
+    record.resultName = KVResultName(lost.result);
+    record.status = lost.status;
+    record.messages = {lost.why};
     record.durationMs = KVUtcNowMs() - member.startedMs;
-    RecordsStore store;
-    if (!store.Open(request.recordsFile) || !store.Insert(record))
-        std::fprintf(stderr, "omniburn-cli: board %d: NOT RECORDED: %s\n", member.board, store.Error().c_str());
+    record.lot = request.tags.lot;
+    record.workOrder = request.tags.workOrder;
+    record.operatorName = request.tags.operatorName;
+    const RecordWrite write = keeper.Write(record);
+    lost.recordUid = record.uid;
+    if (write.fate == RecordFate::Written) {
+        lost.recordId = record.id;
+    } else {
+        lost.recordError = write.reason;
+        lost.deferred = write.fate == RecordFate::Deferred;
+        std::fprintf(stderr, "omniburn-cli: board %d: %s\n", member.board, write.Text().c_str());
+    }
+}
+
+// The failure line of a member the gang stopped or a signal ended, with its
+// operation's failure format ("Program failed (%s)").
+std::string LostStatus(const GangRequest& request, const std::string& why) {
+    std::string status = request.failureStatus;
+    const size_t open = status.rfind('(');
+    if (open == std::string::npos) return why;
+    return status.substr(0, open + 1) + why + ")";
 }
 
 }  // namespace
 
-std::vector<std::string> KVGangMemberArguments(const std::vector<std::string>& arguments, int board,
-                                               bool progressLines) {
+std::vector<std::string> KVGangMemberArguments(const std::vector<std::string>& arguments, int board) {
     std::vector<std::string> member;
     const std::string index = std::to_string(board);
     bool options = true;
@@ -169,25 +249,26 @@ std::vector<std::string> KVGangMemberArguments(const std::vector<std::string>& a
         } else {
             member.push_back(a);
         }
-        if (i == 0 && progressLines) member.push_back("--progress-lines");
+        if (i == 0) member.push_back("--gang-member");
     }
     return member;
 }
 
 CommandOutput RunGang(const GangRequest& request, CliView& view) {
-    const auto started = std::chrono::steady_clock::now();
+    const auto started = Clock::now();
     // Output that nobody reads any more (a closed pipe) must not end a board
     // in the middle of a burn: the gang and its members, which inherit this,
     // lose the lines instead.
     std::signal(SIGPIPE, SIG_IGN);
-    GangConsole console;
+    GangConsole console(view);
     const std::string program = Executable();
     std::vector<Member> members;
     for (int board : request.boards) {
         Member member;
         member.board = board;
         member.startedMs = KVUtcNowMs();
-        std::vector<std::string> arguments = KVGangMemberArguments(request.arguments, board, console.Terminal());
+        member.started = Clock::now();
+        std::vector<std::string> arguments = KVGangMemberArguments(request.arguments, board);
         arguments[0] = program;
         std::string error;
         if (!Spawn(arguments, member, error))
@@ -195,8 +276,32 @@ CommandOutput RunGang(const GangRequest& request, CliView& view) {
         members.push_back(std::move(member));
     }
 
-    // Every member's output as it comes, until all have closed theirs.
+    // Every member's output as it comes, until all have ended and closed
+    // theirs; a member past the limit is stopped.
     for (;;) {
+        const auto now = Clock::now();
+        bool running = false;
+        auto wake = now + std::chrono::milliseconds(200);
+        for (Member& m : members) {
+            if (m.pid < 0) continue;
+            if (!m.exited) {
+                const pid_t done = waitpid(m.pid, &m.status, WNOHANG);
+                if (done == m.pid) {
+                    m.exited = true;
+                    m.exitedAt = now;
+                }
+            }
+            if (!m.exited) {
+                running = true;
+                if (!m.timedOut && now - m.started >= request.timeout) {
+                    m.timedOut = true;
+                    kill(m.pid, SIGKILL);
+                }
+                wake = std::min(wake, m.started + request.timeout);
+            } else if (now - m.exitedAt > kOutputAfterExit) {
+                CloseOutput(m);
+            }
+        }
         std::vector<pollfd> fds;
         std::vector<std::pair<size_t, bool>> owners;  // member, standard error
         for (size_t i = 0; i < members.size(); ++i) {
@@ -209,8 +314,15 @@ CommandOutput RunGang(const GangRequest& request, CliView& view) {
                 owners.push_back({i, true});
             }
         }
-        if (fds.empty()) break;
-        if (poll(fds.data(), fds.size(), -1) < 0) {
+        if (fds.empty() && !running) break;
+        const int waitMs = static_cast<int>(std::max<int64_t>(
+            1, std::chrono::duration_cast<std::chrono::milliseconds>(wake - Clock::now()).count()));
+        if (fds.empty()) {
+            // Ended outputs, a member not yet reaped: wait for it.
+            usleep(static_cast<useconds_t>(std::min(waitMs, 50)) * 1000);
+            continue;
+        }
+        if (poll(fds.data(), fds.size(), waitMs) < 0) {
             if (errno == EINTR) continue;
             break;
         }
@@ -234,7 +346,10 @@ CommandOutput RunGang(const GangRequest& request, CliView& view) {
                 Lines(pending, [&](const std::string& line) {
                     if (line.rfind(KV_PROGRESS_LINE_PREFIX, 0) == 0) {
                         m.percent = std::atoi(line.c_str() + std::strlen(KV_PROGRESS_LINE_PREFIX));
+                        console.Progress(m);
                         progressed = true;
+                    } else if (line.rfind(KV_RECORD_LINE_PREFIX, 0) == 0) {
+                        m.recordUid = line.substr(std::strlen(KV_RECORD_LINE_PREFIX));
                     } else {
                         console.Line(stderr, m.board, line);
                     }
@@ -251,23 +366,58 @@ CommandOutput RunGang(const GangRequest& request, CliView& view) {
     int passed = 0, failed = 0, notRecorded = 0, worst = CLI_EXIT_SUCCESS;
     KVJson boards = KVJson::array();
     for (Member& m : members) {
-        std::string lost;
+        std::optional<LostMember> lost;
         if (m.pid < 0) {
-            m.exitClass = CLI_EXIT_OPERATION;
-            lost = "omniburn-cli for board " + std::to_string(m.board) + " could not be started";
+            lost.emplace();
+            lost->why = "omniburn-cli for board " + std::to_string(m.board) + " could not be started";
+            lost->status = LostStatus(request, "could not be started");
+        } else if (!m.timedOut && WIFEXITED(m.status)) {
+            const int code = WEXITSTATUS(m.status);
+            m.exitClass = code <= CLI_EXIT_RECORDS ? code : CLI_EXIT_OPERATION;
         } else {
-            while (waitpid(m.pid, &m.status, 0) < 0 && errno == EINTR) {
-            }
-            if (WIFEXITED(m.status)) {
-                const int code = WEXITSTATUS(m.status);
-                m.exitClass = code <= CLI_EXIT_RECORDS ? code : CLI_EXIT_OPERATION;
+            lost.emplace();
+            const int signal = WIFSIGNALED(m.status) ? WTERMSIG(m.status) : 0;
+            const long seconds = static_cast<long>(std::chrono::duration_cast<std::chrono::seconds>(request.timeout).count());
+            if (m.timedOut) {
+                lost->result = KV_BB_TIMEOUT;
+                lost->status = LostStatus(request, "timed out after " + std::to_string(seconds) + " s");
+                lost->why = "omniburn-cli for board " + std::to_string(m.board) + " ran past the gang's " +
+                            std::to_string(seconds) + " s and was stopped";
             } else {
-                const int signal = WIFSIGNALED(m.status) ? WTERMSIG(m.status) : 0;
-                m.exitClass = CLI_EXIT_OPERATION;
-                lost = "omniburn-cli for board " + std::to_string(m.board) + " ended by signal " +
-                       std::to_string(signal) + " (" + strsignal(signal) + ")";
-                console.Line(stderr, m.board, lost);
-                RecordLostMember(request, m, lost);
+                lost->status = LostStatus(request, "killed by signal " + std::to_string(signal));
+                lost->why = "omniburn-cli for board " + std::to_string(m.board) + " ended by signal " +
+                            std::to_string(signal) + " (" + strsignal(signal) + ")";
+            }
+        }
+        KVJson member = KVJson::object();
+        member["board"] = m.board;
+        if (lost) {
+            m.exitClass = KVExitClassOf(lost->result);
+            RecordLostMember(request, m, *lost);
+            console.Line(stderr, m.board, lost->why);
+            if (!view.Json()) console.Line(stdout, m.board, lost->status);
+            view.Log("board " + std::to_string(m.board) + ": " + lost->status);
+            // The object the member could not write, complete.
+            member["command"] = request.command;
+            member["status"] = lost->status;
+            member["result"] = lost->result;
+            member["result_name"] = KVResultName(lost->result);
+            member["exit_class"] = m.exitClass;
+            member["exit_class_name"] = KVExitClassName(m.exitClass);
+            member["messages"] = KVJson::array();
+            member["notes"] = KVJson::array({lost->why});
+            member["duration_ms"] = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - m.started).count();
+            member["record_id"] = lost->recordId ? KVJson(lost->recordId) : KVJson();
+            member["record_uid"] = lost->recordUid.empty() ? KVJson() : KVJson(lost->recordUid);
+            member["record_error"] = lost->recordError.empty() ? KVJson() : KVJson(lost->recordError);
+            member["record_deferred"] = lost->deferred;
+        } else {
+            const KVJson own = KVJson::parse(m.outPending, nullptr, false);
+            if (view.Json() && own.is_object()) {
+                for (const auto& [key, value] : own.items()) member[key] = value;
+            } else {
+                member["exit_class"] = m.exitClass;
+                member["exit_class_name"] = KVExitClassName(m.exitClass);
             }
         }
         if (m.exitClass == CLI_EXIT_SUCCESS || m.exitClass == CLI_EXIT_RECORDS)
@@ -275,16 +425,6 @@ CommandOutput RunGang(const GangRequest& request, CliView& view) {
         else
             ++failed;
         notRecorded += m.exitClass == CLI_EXIT_RECORDS;
-        KVJson member = KVJson::object();
-        member["board"] = m.board;
-        const KVJson own = KVJson::parse(m.outPending, nullptr, false);
-        if (view.Json() && own.is_object()) {
-            for (const auto& [key, value] : own.items()) member[key] = value;
-        } else {
-            member["exit_class"] = m.exitClass;
-            member["exit_class_name"] = KVExitClassName(m.exitClass);
-            if (!lost.empty()) member["status"] = lost;
-        }
         if (m.exitClass > worst) {
             worst = m.exitClass;
             output.result = member.contains("result") && member["result"].is_number_integer()
@@ -300,9 +440,8 @@ CommandOutput RunGang(const GangRequest& request, CliView& view) {
     output.yield["passed"] = passed;
     output.yield["failed"] = failed;
     output.yield["not_recorded"] = notRecorded;
-    output.yield["gang_duration_ms"] = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                            std::chrono::steady_clock::now() - started)
-                                            .count();
+    output.yield["gang_duration_ms"] =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
     view.PrintLine(output.status);
     return output;
 }

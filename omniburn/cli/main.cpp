@@ -16,10 +16,12 @@
 #include "omniburn/cli/InfoCommand.h"
 #include "omniburn/cli/RecordsCommand.h"
 #include "omniburn/cli/RegisterCommands.h"
+#include "omniburn/cli/SerialsCommand.h"
 #include "omniburn/cli/StdoutBuffer.h"
 #include "omniburn/core/image/ProgramFileLoading.h"
 #include "omniburn/core/board/BridgeConnection.h"
 #include "omniburn/core/recorder/RecordsFile.h"
+#include "omniburn/records/StationIdentity.h"
 #include "shared/Hublane.h"
 #include "shared/common/PackedVersion.h"
 
@@ -54,7 +56,10 @@ size_t EditDistance(const std::string& a, const std::string& b) {
 std::string CommandWord(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string word = argv[i];
-        if (word == "-w" || word == "--workspace" || word == "--board") {
+        // The options before the command that take a value as the next word.
+        static const char* const kValued[] = {"-w",  "--workspace",  "--board",    "--progress",
+                                              "--log", "--lot",      "--work-order", "--operator", "--timeout"};
+        if (std::find(std::begin(kValued), std::end(kValued), word) != std::end(kValued)) {
             ++i;
             continue;
         }
@@ -116,7 +121,9 @@ int Finish(const std::string& command, const CommandOutput& output, const CliVie
 // A usage error: its text on standard error, and with --json the object too.
 int UsageError(const std::string& command, const std::string& text, bool json,
                std::chrono::steady_clock::time_point started) {
-    CliView view(CliViewMode{json, false});
+    CliViewMode mode;
+    mode.json = json;
+    CliView view(mode);
     view.Note(text);
     CommandOutput output = KVExitWith(CLI_EXIT_USAGE);
     output.status = text;
@@ -149,7 +156,22 @@ int main(int argc, char** argv) {
                    "several at once as a gang: 0,2,3 or 4-7 or all");
     app.add_flag("--no-check-id", options.noCheckId, "program and verify without comparing the chip ID");
     app.add_flag("--json", mode.json, "print one JSON object on standard output instead of the text");
-    app.add_flag("--progress-lines", mode.progressLines)->group("");
+    std::string progress = "auto";
+    app.add_option("--progress", progress,
+                   "how a running operation shows on standard error: auto (a bar on a terminal, else nothing), "
+                   "bar, lines (one per 10 %, with the time so far, for logs) or none")
+        ->check(CLI::IsMember({"auto", "bar", "lines", "none"}));
+    app.add_option("--log", mode.logFile, "append every line of both streams to FILE, each after its UTC time");
+    app.add_flag("-q,--quiet", mode.quiet, "no message texts and no progress on standard error, only the tool's notes");
+    app.add_flag("-v,--verbose", mode.verbose, "notes of the board, the plug-in and the record used");
+    app.add_option("--lot", options.lot, "the lot the chip commands' records are tagged with");
+    app.add_option("--work-order", options.workOrder, "the work order the chip commands' records are tagged with");
+    app.add_option("--operator", options.operatorName,
+                   "who runs the chip commands, for their records (default: the login name)");
+    app.add_option("--timeout", options.timeoutSeconds,
+                   "a gang's limit per board in seconds (default 600): a board past it is stopped")
+        ->check(CLI::PositiveNumber);
+    app.add_flag("--gang-member", mode.gangMember)->group("");
 
     auto product = [&](CLI::App* command) {
         command->add_option("-p,--product", options.product, "product name, as 'products' lists it")->required();
@@ -253,6 +275,16 @@ int main(int argc, char** argv) {
     records->add_flag("--pending", recordsOptions.pending, "the file's records that wait for the records server")
         ->excludes(fromServer);
     add(records, Plain([&](CliView& view) { return RunRecords(options, recordsOptions, view); }));
+    records->add_option("--serial", recordsOptions.serial,
+                        "records of the chip with this serial number (123, 0x7B, or with --product its text: SN000123)");
+    CLI::App* serials = records->add_subcommand(
+        "serials", "the serial numbers of the numbered products: given, failed, interrupted, and the free ranges");
+    serials->add_option("--product", recordsOptions.product, "the serials of this product only");
+    serials->add_flag("--server", recordsOptions.server,
+                      "every block of serials the line's records server gave, with its station");
+    Command serialsCommand = Plain([&](CliView& view) { return RunRecordsSerials(options, recordsOptions, view); });
+    serialsCommand.name = "records serials";
+    commands.push_back(std::move(serialsCommand));
     CLI::App* sync = records->add_subcommand("sync", "send the records that wait to the records server, then end");
     sync->add_flag("--all", recordsOptions.all, "send every record of the file again (the server keeps each once)");
     Command syncCommand = Plain([&](CliView& view) { return RunRecordsSync(options, recordsOptions, view); });
@@ -282,6 +314,7 @@ int main(int argc, char** argv) {
         return UsageError("", "A command is required; run with --help for more information", json, started);
     std::string name = app.get_subcommands().front()->get_name();
     if (name == "records" && sync->parsed()) name = "records sync";
+    if (name == "records" && serials->parsed()) name = "records serials";
     const Command* command = nullptr;
     for (const Command& c : commands)
         if (c.name == name) command = &c;
@@ -298,11 +331,22 @@ int main(int argc, char** argv) {
     }
     if (!options.boards.Gang()) options.board = options.boards.boards.front();
 
+    mode.progress = progress == "bar"     ? ProgressMode::Bar
+                    : progress == "lines" ? ProgressMode::Lines
+                    : progress == "none"  ? ProgressMode::None
+                                          : ProgressMode::Auto;
+    if (mode.gangMember) mode.gangBoard = options.board;
     CliView view(mode);
+    if (!view.LogOpen()) {
+        CommandOutput output = KVExitWith(CLI_EXIT_USAGE);
+        output.status = "--log " + mode.logFile + " cannot be opened";
+        return Finish(name, output, view, started);
+    }
     if (command->onBoard && options.boards.Gang()) {
         if (name == "dump") return UsageError(name, "dump writes one file: give it one board", json, started);
         GangRequest gang;
         gang.arguments.assign(argv, argv + argc);
+        gang.command = name;
         gang.boards = options.boards.boards;
         if (options.boards.all) {
             const int count = GetBridgeCount();
@@ -317,8 +361,13 @@ int main(int argc, char** argv) {
         gang.operation = command->operation;
         if (command->failure) gang.failureStatus = command->failure(KV_MP_UNKNOWN_ERROR);
         gang.product = options.product;
+        gang.timeout = std::chrono::milliseconds(static_cast<int64_t>(options.timeoutSeconds * 1000));
+        gang.tags = {options.lot, options.workOrder, options.operatorName.empty() ? KVLoginName() : options.operatorName};
         std::wstring workspace;
-        CliView quiet(CliViewMode{true, false});
+        CliViewMode silent;
+        silent.json = true;
+        silent.quiet = true;
+        CliView quiet(silent);
         if (KVCliWorkspace(options, quiet, workspace)) gang.recordsFile = KVRecordsFilePath(workspace);
         return Finish(name, RunGang(gang, view), view, started);
     }

@@ -80,4 +80,8 @@ public:
     // it came to, with its production record or the reason that record was
     // not written, which the view must make plain to the operator.
     virtual void OperationEnded(const OperationOutcome& outcome) = 0;
+    // A chip operation has begun and its running record is written (or
+    // waits in the spool): its uid is in the outcome. Before the plug-in is
+    // called, on the thread that began it.
+    virtual void OperationBegun(const OperationOutcome& /*outcome*/) {}
 };

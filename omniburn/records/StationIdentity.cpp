@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -25,6 +26,14 @@ std::string KVOsUserName() {
         found->pw_name[0])
         return found->pw_name;
     return std::to_string(uid);
+}
+
+std::string KVLoginName() {
+    char name[256] = {};
+    if (getlogin_r(name, sizeof name) == 0 && name[0]) return name;
+    for (const char* variable : {"LOGNAME", "USER"})
+        if (const char* value = std::getenv(variable); value && *value) return value;
+    return KVOsUserName();
 }
 
 std::string KVNewRecordUid() {

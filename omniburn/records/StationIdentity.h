@@ -8,5 +8,8 @@
 std::string KVStationName();
 // The name of the process's user; its number when the user has no name.
 std::string KVOsUserName();
+// Who logged in on the terminal or session the process runs in (the user
+// behind sudo, too): the login name, else LOGNAME or USER, else KVOsUserName.
+std::string KVLoginName();
 // 32 lower-case hexadecimal digits of 128 random bits.
 std::string KVNewRecordUid();

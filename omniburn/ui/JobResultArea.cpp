@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextLayout>
 
 #include <algorithm>
 
@@ -15,6 +16,7 @@ namespace {
 const QColor kPassColour(0x1E, 0x8E, 0x3E);
 const QColor kFailColour(0xC6, 0x28, 0x28);
 constexpr int VERDICT_SCALE = 3;  // the verdict's letters against the body text's
+constexpr int REASON_LINES = 2;   // the reason's room
 
 // A tick in a ring for PASS, a cross for FAIL, drawn in the text's colour
 // at the verdict's height: no theme or icon font needed.
@@ -72,8 +74,9 @@ CKVJobResultArea::CKVJobResultArea(QWidget* parent)
     bold.setBold(true);
     m_operation->setFont(bold);
     m_duration->setFont(bold);
-    // One line, cut to the room there is; the whole line is its tooltip.
+    // Across the pane on two lines at most, cut there; the whole reason is its tooltip.
     m_reasonLabel->setMinimumWidth(0);
+    m_reasonLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_reasonLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_reasonLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_reasonLabel->installEventFilter(this);
@@ -83,11 +86,11 @@ CKVJobResultArea::CKVJobResultArea(QWidget* parent)
     grid->setContentsMargins(12, 8, 12, 8);
     grid->setHorizontalSpacing(12);
     grid->setVerticalSpacing(2);
-    grid->addWidget(m_icon, 0, 0, 2, 1);
-    grid->addWidget(m_verdict, 0, 1, 2, 1);
+    grid->addWidget(m_icon, 0, 0);
+    grid->addWidget(m_verdict, 0, 1);
     grid->addWidget(m_operation, 0, 2);
     grid->addWidget(m_duration, 0, 3, Qt::AlignRight);
-    grid->addWidget(m_reasonLabel, 1, 2, 1, 2);
+    grid->addWidget(m_reasonLabel, 1, 0, 1, 4);
     grid->setColumnStretch(2, 1);
     SizeVerdict();
     ShowReady();
@@ -112,7 +115,8 @@ void CKVJobResultArea::SizeVerdict() {
     for (const char* word : {"PASS", "FAIL", "Ready"})
         widest = std::max(widest, metrics.horizontalAdvance(QString::fromLatin1(word)));
     m_verdict->setMinimumWidth(widest);
-    setMinimumHeight(side + 16 + 2 * frameWidth());
+    m_reasonLabel->setFixedHeight(REASON_LINES * m_reasonLabel->fontMetrics().lineSpacing());
+    setMinimumHeight(side + m_reasonLabel->height() + 18 + 2 * frameWidth());
 }
 
 void CKVJobResultArea::changeEvent(QEvent* event) {
@@ -181,8 +185,30 @@ void CKVJobResultArea::ShowReason(const QString& reason) {
 }
 
 void CKVJobResultArea::ShowReasonText() {
-    const int room = std::max(0, m_reasonLabel->width());
-    const QString shown = m_reasonLabel->fontMetrics().elidedText(m_reason, Qt::ElideRight, room);
-    m_reasonLabel->setText(room > 0 ? shown : m_reason);
-    m_reasonLabel->setToolTip(shown == m_reason ? QString() : m_reason);
+    const int room = m_reasonLabel->width();
+    const QString shown = room > 0 ? KVFitLines(m_reason, m_reasonLabel->font(), room, REASON_LINES) : m_reason;
+    m_reasonLabel->setText(shown);
+    m_reasonLabel->setToolTip(shown.simplified() == m_reason.simplified() ? QString() : m_reason);
+}
+
+QString KVFitLines(const QString& text, const QFont& font, int width, int lines) {
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    QStringList shown;
+    int next = 0;
+    layout.beginLayout();
+    for (int i = 0; i < lines - 1; ++i) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) break;
+        line.setLineWidth(width);
+        shown << text.mid(line.textStart(), line.textLength()).trimmed();
+        next = line.textStart() + line.textLength();
+    }
+    layout.endLayout();
+    // The last line takes the rest, cut where it no longer fits.
+    const QString rest = text.mid(next).trimmed();
+    if (!rest.isEmpty()) shown << QFontMetrics(font).elidedText(rest, Qt::ElideRight, width);
+    return shown.join(QLatin1Char('\n'));
 }

@@ -3,7 +3,8 @@
 // from two metres: while a chip operation runs, which one and for how long;
 // once it has ended, PASS or FAIL in letters at least three times the
 // height of the body text, on green or red with its icon, then the
-// operation, the reason in plain words on one line and the duration. It
+// operation and the duration, and across the pane the reason: the status
+// line and plain words, on two lines at most. It
 // says "Ready" while no result stands (before the first operation, and
 // after the image, the product, the board or the connection changed).
 
@@ -13,6 +14,10 @@
 #include "omniburn/core/status/JobState.h"
 
 class QLabel;
+
+// `text` laid out in `width` on at most `lines` lines (joined by '\n'), the
+// last one cut with an ellipsis where the text does not fit.
+QString KVFitLines(const QString& text, const QFont& font, int width, int lines);
 
 class CKVJobResultArea : public QFrame {
 public:

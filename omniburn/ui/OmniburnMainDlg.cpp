@@ -180,6 +180,7 @@ void COmniburnMainDlg::BuildLayout() {
     fields->addWidget(label("Image", nullptr), row, 0);
     fields->addWidget(m_image, row++, 1, 1, 2);
     auto* board = new QHBoxLayout;
+    board->setSpacing(10);
     board->addWidget(m_board);
     board->addWidget(m_simulated);
     board->addStretch(1);
@@ -723,7 +724,10 @@ void COmniburnMainDlg::OperationEnded(const OperationOutcome& outcome) {
         facts.boardRemoved = m_mainWindow.BoardRemoved();
         const QString words = QString::fromStdString(KVPlainWords(facts));
         const QString reason = QString::fromStdString(KVWithPlainWords(outcome.status, words.toStdString()));
-        m_result->ShowReason(reason);
+        // The pane says what it means after the code; the plug-in's own line is in the log and the box.
+        m_result->ShowReason(words.isEmpty() ? reason
+                                             : QString::fromStdString(KVWithPlainWords(
+                                                   KVStatusHead(outcome.status, outcome.resultName), words.toStdString())));
         Log(QString::fromStdString(outcome.operation), reason.isEmpty() ? KVQt(KVVerdictText(m_host->Job().phase)) : reason,
             outcome.result == 0 ? LogOutcome::Passed : LogOutcome::Failed);
         m_successReport = outcome.result == 0;

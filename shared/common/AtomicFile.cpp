@@ -308,6 +308,10 @@ bool KVAtomicFile::LinkIntoPlace() {
         if (error != 0) return Fail(error, "cannot be put in place: " + SystemText(error));
         return true;
     }
+    struct stat now {};
+    if (fstatat(m_folder, m_name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_dev != m_target.st_dev ||
+        now.st_ino != m_target.st_ino || now.st_nlink > 1)
+        return Fail(EAGAIN, "was replaced or linked by another program while it was saved; it is left as it is");
     // The complete file gets a hidden name only for the moment before the rename.
     for (int attempt = 0; m_named.empty(); ++attempt) {
         const std::string candidate = TemporaryName();
@@ -315,10 +319,6 @@ bool KVAtomicFile::LinkIntoPlace() {
         if (error == 0) m_named = candidate;
         else if (error != EEXIST || attempt == 100) return Fail(error, "cannot be put in place: " + SystemText(error));
     }
-    struct stat now {};
-    if (fstatat(m_folder, m_name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_dev != m_target.st_dev ||
-        now.st_ino != m_target.st_ino || now.st_nlink > 1)
-        return Fail(EAGAIN, "was replaced or linked by another program while it was saved; it is left as it is");
     if (renameat(m_folder, m_named.c_str(), m_folder, m_name.c_str()) != 0)
         return Fail(errno, "cannot be replaced: " + SystemText(errno));
     m_named.clear();

@@ -1,4 +1,6 @@
+#include <linux/magic.h>
 #include <stdlib.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -29,8 +31,12 @@ namespace {
 
 class CFuzzFolder {
 public:
+    // In memory where there is such a folder: every conversion flushes its file to the disk.
     CFuzzFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "omniburn-fuzz-XXXXXX").string();
+        struct statfs shm {};
+        const bool memory = statfs("/dev/shm", &shm) == 0 && shm.f_type == TMPFS_MAGIC && access("/dev/shm", W_OK) == 0;
+        std::string pattern =
+            memory ? "/dev/shm/omniburn-fuzz-XXXXXX" : (std::filesystem::temp_directory_path() / "omniburn-fuzz-XXXXXX").string();
         if (!mkdtemp(pattern.data())) FuzzFailed("a temporary folder", __FILE__, __LINE__);
         m_path = pattern;
     }

@@ -1,10 +1,19 @@
 // The ROM loaders: a load that succeeds gives blocks made of the file's own
-// bytes, and saving it as .qmf and loading that gives the same file again.
+// bytes, and saving it as .qmf and loading that gives the same file again;
+// converted by the .hex and .bin writers, it gives a file its own loader
+// takes, with the same bytes at the same addresses (or the conversion is
+// refused and writes nothing); described without its image (`info`), it
+// says what the load says.
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "omniburn/core/image/ProgramFile.h"
+#include "omniburn/core/image/ProgramFileConvert.h"
+#include "omniburn/core/image/ProgramFileSummary.h"
 #include "shared/KVProgramFile.h"
 #include "tests/fuzz/FuzzTargets.h"
 
@@ -76,6 +85,75 @@ void CheckSaveLoad(ProgramFile* file, const SImage& image) {
     PF_Close(again);
 }
 
+std::map<uint64_t, uint8_t> BytesByAddress(const SImage& image) {
+    std::map<uint64_t, uint8_t> bytes;
+    for (const SBlock& block : image.blocks)
+        for (size_t i = 0; i < block.bytes.size(); ++i) bytes[uint64_t(block.start) + i] = uint8_t(block.bytes[i]);
+    return bytes;
+}
+
+size_t EmptyBlocks(const SImage& image) {
+    return size_t(std::count_if(image.blocks.begin(), image.blocks.end(), [](const SBlock& b) { return b.bytes.empty(); }));
+}
+
+SImage Reloaded(int (*load)(ProgramFile**, const char*), const std::string& path) {
+    ProgramFile* file = nullptr;
+    FUZZ_CHECK(load(&file, path.c_str()) == 0 && file);
+    const SImage image = ImageOf(file);
+    PF_Close(file);
+    return image;
+}
+
+// The .hex writer, with a record size the input chooses: every byte at its address, every empty block kept.
+void CheckToHex(const std::string& source, const SImage& image, unsigned recordSize) {
+    const std::string target = FuzzPath("converted.hex");
+    std::filesystem::remove(target);
+    ConvertOptions options;
+    options.recordSize = recordSize;
+    FUZZ_CHECK(KVConvertProgramFile(source, target, options).result == 0);
+    const SImage back = Reloaded(&PF_LoadHex, target);
+    FUZZ_CHECK(BytesByAddress(back) == BytesByAddress(image));
+    FUZZ_CHECK(EmptyBlocks(back) == EmptyBlocks(image));
+}
+
+// The .bin writer: the image from 0 to its end, the gaps filled; refused
+// (nothing written) where its loader could not read it back. Images that
+// end past 1 MiB are left to the unit tests: the file would be as large.
+void CheckToBin(const std::string& source, const SImage& image) {
+    uint64_t end = 0;
+    for (const SBlock& block : image.blocks)
+        if (!block.bytes.empty()) end = std::max(end, uint64_t(block.start) + block.bytes.size());
+    if (end > (1u << 20) && end <= UINT32_MAX) return;
+    const std::string target = FuzzPath("converted.bin");
+    std::filesystem::remove(target);
+    ConvertOptions options;
+    options.fill = 0xA5;
+    const ConvertOutcome outcome = KVConvertProgramFile(source, target, options);
+    if (end > UINT32_MAX) {
+        FUZZ_CHECK(outcome.result == KV_PF_SAVE_FAILED);
+        FUZZ_CHECK(!std::filesystem::exists(target));
+        return;
+    }
+    FUZZ_CHECK(outcome.result == 0);
+    std::string flat(size_t(end), char(0xA5));
+    for (const auto& [address, byte] : BytesByAddress(image)) flat[size_t(address)] = char(byte);
+    const SImage back = Reloaded(&PF_LoadBin, target);
+    FUZZ_CHECK(back.blocks.size() == 1 && back.blocks[0].start == 0 && back.blocks[0].bytes == flat);
+}
+
+// `info`'s reading, which keeps no image: the same result and the same blocks.
+void CheckSummary(const std::string& path, int loaded, const SImage* image) {
+    KVProgramFileSummary summary;
+    FUZZ_CHECK(KVSummarizeProgramFile(path, summary) == loaded);
+    if (!image) return;
+    FUZZ_CHECK(summary.blocks.size() == image->blocks.size());
+    for (size_t i = 0; i < summary.blocks.size(); ++i) {
+        FUZZ_CHECK(summary.blocks[i].start == image->blocks[i].start);
+        FUZZ_CHECK(summary.blocks[i].length == image->blocks[i].bytes.size());
+        FUZZ_CHECK(summary.Name(i) == image->blocks[i].name);
+    }
+}
+
 template <typename Load>
 int Fuzz(const char* name, const uint8_t* data, size_t size, Load load,
          void (*inside)(const SImage&, const uint8_t*, size_t)) {
@@ -85,6 +163,7 @@ int Fuzz(const char* name, const uint8_t* data, size_t size, Load load,
     if (result != 0) {
         FUZZ_CHECK(file == nullptr);
         FUZZ_CHECK(result < 0);
+        CheckSummary(path, result, nullptr);
         return 0;
     }
     FUZZ_CHECK(file != nullptr);
@@ -93,6 +172,9 @@ int Fuzz(const char* name, const uint8_t* data, size_t size, Load load,
     inside(image, data, size);
     CheckSaveLoad(file, image);
     FUZZ_CHECK(PF_Close(file) == 0);
+    CheckSummary(path, 0, &image);
+    CheckToHex(path, image, 1 + unsigned(size % 255));
+    CheckToBin(path, image);
     return 0;
 }
 

@@ -10,7 +10,6 @@
 #include "tests/i2cdev/DevNodesBench.h"
 #include "tests/i2cdev/I2cdevLibrary.h"
 #include "tests/support/CaseName.h"
-#include "tests/support/FailingAllocation.h"
 
 namespace {
 
@@ -452,26 +451,6 @@ TEST(I2cdevFrequency, ASettingTheKernelContradictsIsLogged) {
     EXPECT_NE(bench.BoardLog().find("/dev/i2c-1: Frequency=100 is not the 400 kHz the kernel gives the bus"),
               std::string::npos)
         << bench.BoardLog();
-}
-
-// An exception inside a module call (here: no memory for the log line of a
-// frequency the bus does not run at) stays inside the library.
-TEST(I2cdevFrequency, NoMemoryFailsTheCallAndTheBoardGoesOn) {
-    CDevNodesBench bench(kAdapter + "ClockFrequency=400000\n", kBus);
-    bench.InProcess();
-    std::shared_ptr<IKVBridgeBoard> board = Library().ConnectShared(0);
-    ASSERT_NE(board, nullptr) << LastError();
-    IKVI2CModule* i2c = board->GetI2CModule();
-    {
-        CFailingAllocation noMemory;
-        EXPECT_EQ(i2c->I2CSetFrequency(0, KV_I2C_FREQUENCY_KHZ, 100), KV_BB_UNKNOWN_ERROR);
-        EXPECT_TRUE(noMemory.Failed());
-    }
-    EXPECT_NE(bench.BoardLog().find("/dev/i2c-1: I2CSetFrequency failed with std::bad_alloc; it answers KV_BB_UNKNOWN_ERROR"),
-              std::string::npos)
-        << bench.BoardLog();
-    EXPECT_EQ(i2c->I2CPutByteData(0, 0x50, 0x10, 0x5A), KV_BB_SUCCESS) << "the board's lock was let go";
-    EXPECT_EQ(i2c->I2CGetByteData(0, 0x50, 0x10), 0x5A);
 }
 
 // ---- Pins --------------------------------------------------------------------

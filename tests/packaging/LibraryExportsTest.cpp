@@ -17,14 +17,16 @@ const std::vector<std::string> kBoardEntryPoints = {"GetBoardCount", "GetBridgeI
                                                     "GetBridgeboardDllVer", "GetPrivateSymbol"};
 const std::vector<std::string> kBoardOptional = {"GetLastBridgeError", "GetListingProblems"};
 // Droidpipe's board classes sit on the board frame, whose inline entry
-// points call its guard and whose type information a sanitizer's checks
-// name: a program that links the classes needs them too.
-const std::vector<std::string> kDroidpipeOptional = {
-    "GetLastBridgeError",      "GetListingProblems",        "_ZN13CKVEntryGuard6FailedEPKc",
-    "_ZTI13CKVEntryGuard",     "_ZTS13CKVEntryGuard",       "_ZTI13CKVBoardFrame",
-    "_ZTS13CKVBoardFrame",     "_ZTI17CKVI2CModuleFrame",   "_ZTS17CKVI2CModuleFrame",
-    "_ZTI21CKVAdbCtrlModuleFrame", "_ZTS21CKVAdbCtrlModuleFrame", "_ZTI20CKVRegmapModuleFrame",
-    "_ZTS20CKVRegmapModuleFrame"};
+// points call its guard: a program that links the classes needs it too,
+// and the type information of the frame bases.
+std::vector<std::string> DroidpipeOptional() {
+    std::vector<std::string> names = {"GetLastBridgeError", "GetListingProblems", "_ZN13CKVEntryGuard6FailedEPKc"};
+    for (const std::string base :
+         {"CKVEntryGuard", "CKVBoardFrame", "CKVI2CModuleFrame", "CKVAdbCtrlModuleFrame", "CKVRegmapModuleFrame"})
+        for (const char* kind : {"_ZTI", "_ZTS"}) names.push_back(kind + std::to_string(base.size()) + base);
+    return names;
+}
+const std::vector<std::string> kDroidpipeOptional = DroidpipeOptional();
 const std::vector<SExportedClass> kNoClasses;
 const std::vector<SExportedClass> kDroidpipeClasses = {{"droidpipe", "CADBBoard"},
                                                        {"droidpipe", "CADBModule"},

@@ -5,7 +5,11 @@
 
 #include <cstdio>
 
+#include <nlohmann/json.hpp>
+
 #include "tests/omniburn/cli/CliRun.h"
+#include "tests/support/CaseName.h"
+#include "tests/support/RecordsDatabase.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -84,5 +88,48 @@ TEST_F(DemoAC912x, ASecondProgramUsesBlockOneAndAThirdFindsNone) {
         << "the reason on the status line, not only in the box";
     EXPECT_EQ(r.err, "message: No Available Block: both OTP blocks are programmed\n");
 }
+
+// A bus fault while the plug-in sets up its chip (the first transfer after
+// connect is its single-wire idle pattern) is the board's failure, with
+// the call that failed, exit class 4 and a record: not a usage error, not
+// a failed ID read.
+struct SetUpFaultCase {
+    const char* what;
+    std::vector<std::string> args;
+    const char* failed;  // the status line's start
+};
+
+void PrintTo(const SetUpFaultCase& c, std::ostream* out) { *out << c.what; }
+
+class DemoSetUpFault : public DemoAC912x, public ::testing::WithParamInterface<SetUpFaultCase> {};
+
+TEST_P(DemoSetUpFault, IsABoardFailureWithItsCallAndRecord) {
+    for (const char* failing : {"1", "1-3"}) {
+        m_env["BENCHSIM_CONFIG"] = m_dir.Write("Benchsim.ini", std::string("[Main]\nBoardCount=1\nLog=bench.log\n"
+                                                                           "[Board0]\nChip=912x\nState=chip.state\n"
+                                                                           "Trace=chip.trace\nFailTransfer=") +
+                                                                   failing + "\n");
+        std::vector<std::string> args = {"--json"};
+        for (const std::string& a : GetParam().args) args.push_back(a == "SAMPLE" ? kSamples + "/AC912x.qmf" : a);
+        const CliResult r = Cli(args);
+        EXPECT_EQ(r.status, 4) << failing << ": " << r.out << r.err;
+        const nlohmann::json o = nlohmann::json::parse(r.out);
+        const std::string status = std::string(GetParam().failed) +
+                                   " failed (KV_BB_TIMEOUT): the plug-in could not set up the chip: Sending the "
+                                   "single-wire idle pattern failed (board code -12)";
+        EXPECT_EQ(o["status"], status) << failing;
+        EXPECT_EQ(o["result"], -12);
+        EXPECT_EQ(o["result_name"], "KV_BB_TIMEOUT");
+        EXPECT_EQ(o["exit_class_name"], "board");
+        ASSERT_TRUE(o["record_id"].is_number()) << r.out;
+        RecordsDatabase db(m_dir.File("records.sqlite"));
+        EXPECT_EQ(db.Value("SELECT status FROM records WHERE id = " + std::to_string(o["record_id"].get<int>())), status);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DemoSetUpFault, ::testing::Values(
+    SetUpFaultCase{"program", {"program", "-p", "AC912x OTP", "-f", "SAMPLE"}, "Program"},
+    SetUpFaultCase{"blank check", {"blank-check", "-p", "AC912x OTP"}, "Blank check"},
+    SetUpFaultCase{"read id", {"read-id", "-p", "AC912x OTP"}, "Read ID"}), CaseName());
 
 }  // namespace

@@ -1,13 +1,19 @@
 #pragma once
 // The record keeper of chip operations: the outcome of the operation in
 // progress (or the last one), and its production record in the workspace's
-// records file. A record that cannot be written never stops an operation:
-// the outcome says why (recordError) and the next record tries the file
-// again, so that an operator who mends it loses nothing more.
+// records file. Record before burn: Begin commits the operation's row as
+// "running" before anything reaches the chip, Finish completes the same
+// row, so that a process that dies in between leaves a row the next opener
+// of the file marks "interrupted". A record the file cannot take waits in
+// its spool; one that neither takes never stops an operation: the outcome
+// says why (recordError, recordDeferred) and the next record tries the
+// file again, so that an operator who mends it loses nothing more.
 //
 // One operation at a time: Begin, then Outcome() for the operation's own
-// findings (chip ID, regions read, the plan of a dry run), then Finish.
-// Called from the thread that runs the operation.
+// findings (chip ID, regions read, the plan of a dry run), then Finish (or
+// Cancel). A numbered Program's running row waits for its serial: Begin
+// leaves it to BeginNumbered, which stores the row and takes the serial in
+// one transaction. Called from the thread that runs the operation.
 
 #include <cstdint>
 #include <string>
@@ -60,8 +66,18 @@ public:
     const std::string& RecordsFile() const { return m_recordsFile; }
     void Close() { m_records.Store().Close(); }
 
-    // A new operation, started now: a fresh outcome named `operation`.
-    OperationOutcome& Begin(const std::string& operation);
+    // A new operation, started now: a fresh outcome named `operation`, and
+    // its running row with the facts as they stand, committed (or spooled)
+    // before the call returns; with `rowLater`, the row waits for BeginNumbered.
+    OperationOutcome& Begin(const std::string& operation, const RecordFacts& facts, bool rowLater = false);
+    // The running row Begin left for later, with the next serial of `draw`
+    // taken in the same transaction (Outcome().serial). When the write says
+    // it was not stored, no serial was taken and the chip must not be
+    // touched; Finish then records the operation as it ended.
+    RecordWrite BeginNumbered(const RecordFacts& facts, const SerialDraw& draw);
+    // The operation ended before anything reached the chip (it could not
+    // start): its running row goes again, and nothing is recorded.
+    void Cancel();
     // The operation in progress, or the last one.
     OperationOutcome& Outcome() { return m_outcome; }
     const OperationOutcome& Outcome() const { return m_outcome; }
@@ -70,7 +86,17 @@ public:
     const OperationOutcome& Finish(int result, const std::string& status, std::vector<std::string> messages,
                                    int64_t durationMs, const RecordFacts& facts);
 
+    // The records file, for the serial pools (omniburn/core/serial); false
+    // with why when it cannot be opened.
+    bool OpenStore(std::string& why);
+    RecordsStore& Store() { return m_records.Store(); }
+    const std::string& Station() const { return m_station; }
+
 private:
+    // The image the facts name, into the outcome.
+    void TakeFile(const RecordFacts& facts);
+    // The record of the operation as it stands, with the facts.
+    ProductionRecord RecordOf(const RecordFacts& facts) const;
     void Write(const RecordFacts& facts);
 
     std::string m_frontEnd;
@@ -84,4 +110,5 @@ private:
     RecordTags m_tags;
     RecordKeeper m_records;
     OperationOutcome m_outcome;
+    ProductionRecord m_running;  // the row Begin wrote: its uid and process
 };

@@ -5,7 +5,9 @@
 #include "omniburn/core/image/LoadedImage.h"
 #include "omniburn/core/recorder/OperationRecorder.h"
 #include "omniburn/core/runner/OperationViewTap.h"
+#include "omniburn/core/status/ResultName.h"
 #include "omniburn/core/status/StatusModel.h"
+#include "omniburn/core/status/TextFill.h"
 #include "shared/common/TextConvert.h"
 
 OperationRunner::OperationRunner(OperationViewTap& view, ProductCatalogue& catalogue, LoadedImage& image,
@@ -25,13 +27,13 @@ void OperationRunner::BoardRemoved() {
     if (!m_jobRunning) UpdateControls();
 }
 
-ControlState OperationRunner::ComputeControls(bool jobRunning) const {
+ControlState OperationRunner::ComputeControls(bool jobRunning, bool asIfReady) const {
     const PluginLoader& plugin = m_catalogue.Plugin();
     ControlInputs inputs;
     inputs.pluginLoaded = plugin.IsLoaded();
     inputs.capabilities = plugin.Capabilities();
-    inputs.programModule = plugin.ProgramModule() != nullptr;
-    inputs.readModule = plugin.ReadModule() != nullptr;
+    inputs.programModule = plugin.ProgramModule() != nullptr || (asIfReady && inputs.pluginLoaded);
+    inputs.readModule = plugin.ReadModule() != nullptr || (asIfReady && inputs.pluginLoaded);
     inputs.fileEditorModule = plugin.FileEditorModule() != nullptr;
     inputs.fileLoaded = m_image.Loaded();
     inputs.boardRemoved = m_boardRemoved;
@@ -43,7 +45,16 @@ void OperationRunner::UpdateControls() { m_view.ApplyControls(ComputeControls(fa
 
 const char* OperationRunner::GetWorkspacePath() { return m_catalogue.WorkspacePath(); }
 
-ProgramFile* OperationRunner::GetProgramFile() { return m_image.File(); }
+ProgramFile* OperationRunner::GetProgramFile() {
+    ProgramFile* handed = m_handedFile.load();
+    if (handed && std::this_thread::get_id() == m_handedThread) return handed;
+    return m_image.File();
+}
+
+void OperationRunner::HandOut(ProgramFile* image) {
+    m_handedThread = std::this_thread::get_id();
+    m_handedFile = image;
+}
 
 void OperationRunner::SetProgress(double fraction) {
     if (!m_jobRunning) return;
@@ -63,22 +74,7 @@ OperatorStatus OperationRunner::Failure(const wchar_t* operation, int result, co
 
 const OperationOutcome& OperationRunner::Outcome() const { return m_recorder.Outcome(); }
 
-void OperationRunner::BeginOperation(const char* name, bool usesFile) {
-    m_recorder.Begin(name);
-    m_operationUsesFile = usesFile;
-    m_tap.Start();
-    m_status.BeginJob(KVToWide(name));
-}
-
-void OperationRunner::CancelOperation(bool workerJob) {
-    m_tap.Stop();
-    m_status.EndJob(JobPhase::Cancelled, nullptr, m_status.ElapsedMs(), workerJob, m_progress.Moved());
-}
-
-void OperationRunner::FinishOperation(int result, const OperatorStatus& status, bool workerJob) {
-    std::vector<std::string> messages = m_tap.Stop();
-    // The box comes after the status line, but it belongs to the operation.
-    if (!status.explanation.empty()) messages.push_back(KVToNarrow(status.explanation));
+RecordFacts OperationRunner::Facts() const {
     RecordFacts facts;
     facts.product = KVToNarrow(m_catalogue.SelectedName());
     facts.plugin = Plugin();
@@ -88,13 +84,57 @@ void OperationRunner::FinishOperation(int result, const OperatorStatus& status, 
         facts.filePath = KVToNarrow(m_image.Path());
         facts.fileSha256 = m_image.Sha256();
     }
+    return facts;
+}
+
+OperatorStatus OperationRunner::HostFailure(const wchar_t* operation, int result, const wchar_t* failureFormat,
+                                            const std::string& why) {
+    m_lastResult = result;
+    OperatorStatus status{KVFill(failureFormat, {KVToWide(KVResultName(result))}), KV_STATUS_RED, operation};
+    status.explanation = KVToWide(why);
+    status.icon = MessageIcon::Error;
+    return status;
+}
+
+void OperationRunner::BeginOperation(const char* name, bool usesFile, bool rowLater) {
+    m_operationUsesFile = usesFile;
+    // Record before burn: the row is in the file before the plug-in is called.
+    m_recorder.Begin(name, Facts(), rowLater);
+    m_view.OperationBegun(m_recorder.Outcome());
+    m_tap.Start();
+    m_status.BeginJob(KVToWide(name));
+}
+
+void OperationRunner::CancelOperation(bool workerJob) {
+    m_recorder.Cancel();
+    m_tap.Stop();
+    m_status.EndJob(JobPhase::Cancelled, nullptr, m_status.ElapsedMs(), workerJob, m_progress.Moved());
+}
+
+void OperationRunner::FinishOperation(int result, const OperatorStatus& status, bool workerJob) {
+    std::vector<std::string> messages = m_tap.Stop();
+    // The box comes after the status line, but it belongs to the operation.
+    if (!status.explanation.empty()) messages.push_back(KVToNarrow(status.explanation));
     const OperationOutcome& outcome =
-        m_recorder.Finish(result, KVToNarrow(status.text), std::move(messages), m_status.ElapsedMs(), facts);
+        m_recorder.Finish(result, KVToNarrow(status.text), std::move(messages), m_status.ElapsedMs(), Facts());
     // The operator reads how it ended before any box asks for attention.
     m_status.EndJob(result == 0 ? JobPhase::Passed : JobPhase::Failed, &status, outcome.durationMs, workerJob,
                     m_progress.Moved());
     m_view.OperationEnded(outcome);
     m_status.ShowAfterStatus(status);
+}
+
+bool OperationRunner::FailNotReady(bool ControlState::*command, const char* name, const wchar_t* failureFormat,
+                                   bool usesFile) {
+    if (m_jobRunning || !(ComputeControls(false, true).*command)) return false;
+    BeginOperation(name, usesFile);
+    // A plug-in that is not ready says why in its Read ID, without the chip.
+    const char* id = nullptr;
+    int result = Plugin()->ReadID(&id);
+    if (result >= 0 || result == KV_MP_DETECT_ID_FAILED || m_catalogue.Plugin().Caught()) result = KV_BB_NOT_IMPLEMENTED;
+    m_lastResult = result;
+    FinishOperation(result, Failure(KVToWide(name).c_str(), result, failureFormat));
+    return true;
 }
 
 void OperationRunner::RecordNotStarted(const std::string& operation, int result, const std::wstring& status) {

@@ -35,6 +35,7 @@ public:
     void ShowReadAll(const std::vector<ReadAllSection>& sections) override { m_view.ShowReadAll(sections); }
     int RunFileEditor(const FileEditorRequest& request) override { return m_view.RunFileEditor(request); }
     void OperationEnded(const OperationOutcome& outcome) override { m_view.OperationEnded(outcome); }
+    void OperationBegun(const OperationOutcome& outcome) override { m_view.OperationBegun(outcome); }
 
 private:
     IProgrammingView& m_view;

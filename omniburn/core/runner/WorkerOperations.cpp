@@ -2,6 +2,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <span>
 
 #include "omniburn/core/ProgrammingView.h"
 #include "omniburn/core/catalogue/ProductCatalogue.h"
@@ -56,22 +57,27 @@ bool OperationRunner::StartJob(const char* operation, const wchar_t* failureForm
 }
 
 bool OperationRunner::BlankCheck() {
-    if (m_jobRunning || !ComputeControls(false).blankCheck) return false;
+    if (m_jobRunning) return false;
+    if (!ComputeControls(false).blankCheck)
+        return FailNotReady(&ControlState::blankCheck, "Blank Check", L"Blank check failed (%s)", false);
     return StartJob("Blank Check", L"Blank check failed (%s)", [this] { return RunBlankCheck(); });
 }
 
 bool OperationRunner::Erase() {
-    if (m_jobRunning || !ComputeControls(false).erase) return false;
+    if (m_jobRunning) return false;
+    if (!ComputeControls(false).erase) return FailNotReady(&ControlState::erase, "Erase", L"Erase failed (%s)", false);
     return StartJob("Erase", L"Erase failed (%s)", [this] { return RunErase(); });
 }
 
 bool OperationRunner::Read() {
-    if (m_jobRunning || !ComputeControls(false).read) return false;
+    if (m_jobRunning) return false;
+    if (!ComputeControls(false).read) return FailNotReady(&ControlState::read, "Read", L"Read failed (%s)", false);
     return StartJob("Read", L"Read failed (%s)", [this] { return RunRead(); });
 }
 
 bool OperationRunner::Dump(const std::wstring& path) {
-    if (m_jobRunning || !ComputeControls(false).dump) return false;
+    if (m_jobRunning) return false;
+    if (!ComputeControls(false).dump) return FailNotReady(&ControlState::dump, "Dump", L"Dump failed (%s)", false);
     return StartJob("Dump", L"Dump failed (%s)", [this, path] { return RunDump(path); });
 }
 
@@ -90,8 +96,14 @@ OperatorStatus OperationRunner::RunErase() {
 }
 
 OperatorStatus OperationRunner::RunProgramOrVerify(bool verify) {
+    if (m_serials.Numbered()) return verify ? RunNumberedVerify() : RunNumberedProgram();
+    return RunImage(verify, m_image.File());
+}
+
+OperatorStatus OperationRunner::RunImage(bool verify, ProgramFile* image) {
     IKVMemProgramModule* module = m_catalogue.Plugin().ProgramModule();
     m_progress.Set(1, 0, 1);
+    // A plug-in takes the image from GetProgramFile; the path names the loaded file.
     const std::string path = KVToNarrow(m_image.Path());
     int result = verify ? module->VerifyFile(path.c_str()) : module->ProgramFile(path.c_str());
     if (result == KV_BB_NOT_IMPLEMENTED) {
@@ -99,11 +111,12 @@ OperatorStatus OperationRunner::RunProgramOrVerify(bool verify) {
         // What the whole-file offer reported no longer counts.
         m_progress.Forget();
         m_view.SetProgress(KV_PROGRESS_UNKNOWN);
+        const std::span<const __SKVProgramBlock> blocks(image->blocks, image->blockCount);
         uint64_t total = 0;
-        for (const __SKVProgramBlock& block : m_image.Blocks()) total += block.length;
+        for (const __SKVProgramBlock& block : blocks) total += block.length;
         m_progress.SetTotal(total);
         result = 0;
-        for (const __SKVProgramBlock& block : m_image.Blocks()) {
+        for (const __SKVProgramBlock& block : blocks) {
             m_progress.SetWeight(block.length);
             result = verify ? module->VerifyBlock(block.start, block.length, block.data)
                             : module->ProgramBlock(block.start, block.length, block.data);

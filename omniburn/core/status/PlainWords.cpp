@@ -70,6 +70,13 @@ std::string KVPlainWords(const FailureFacts& f) {
     return "";
 }
 
+std::string KVStatusHead(const std::string& status, const std::string& resultName) {
+    if (resultName.empty()) return status;
+    const std::string code = "(" + resultName + ")";
+    const size_t at = status.find(code);
+    return at == std::string::npos ? status : status.substr(0, at + code.size());
+}
+
 std::string KVWithPlainWords(const std::string& status, const std::string& words) {
     if (words.empty()) return status;
     if (status.empty()) return words;

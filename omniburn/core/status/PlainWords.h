@@ -25,3 +25,7 @@ std::string KVPlainWords(const FailureFacts& facts);
 // "Program failed (KV_BB_DEVICE_NOT_RUNNING) - the board was unplugged ...":
 // the status line with the plain words after it, when there are any.
 std::string KVWithPlainWords(const std::string& status, const std::string& words);
+// The status line up to its result code's name, "Program failed
+// (KV_BB_DEVICE_NOT_RUNNING)", without the plug-in's line after it; the
+// whole line when the name is not in it.
+std::string KVStatusHead(const std::string& status, const std::string& resultName);

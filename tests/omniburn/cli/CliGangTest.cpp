@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <set>
 
 #include "tests/omniburn/cli/CliBenchFixture.h"
@@ -156,25 +157,63 @@ INSTANTIATE_TEST_SUITE_P(Cases, CliGangUsage, ::testing::Values(
     GangUsageCase{"dump writes one file", {"--board", "0,1", "dump", "-p", "AC912x OTP", "-o", "x.bin"}}),
     CaseName());
 
-// A member whose process dies (its plug-in kills it) leaves the others alone and is recorded by the gang.
-TEST_F(CliBench, AGangMemberThatDiesIsRecordedByTheGang) {
+// A member whose process dies (its plug-in kills it mid-Program) leaves the
+// others alone: its failure line, its complete object, and its one record,
+// the running row it began, marked interrupted by the gang.
+TEST_F(CliBench, AGangMemberThatDiesHasItsLineObjectAndOneRecord) {
     dir.Write("Benchsim.ini", "[Main]\nBoardCount=2\nLog=bench.log\n"
                               "[Board0]\nChip=regmap256\nAddress=0x50\nTrace=board0.trace\n"
                               "[Board1]\nChip=regmap256\nAddress=0x50\nTrace=board1.trace\n");
     Product("Bench", std::string(kBenchProduct) + "KillOn=Board1.device\n");
-    const CliResult r = Cli({"--board", "0,1", "program", "-p", "Bench", "-f", Image("image.qmf", "00000000")});
+    const std::string image = Image("image.qmf", "00000000");
+    CliResult r = Cli({"--board", "0,1", "program", "-p", "Bench", "-f", image});
     EXPECT_EQ(r.status, 1) << r.out << r.err;
     EXPECT_NE(r.out.find("board 0: Program successfully\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("board 1: Program failed (killed by signal 9)\n"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.substr(r.out.rfind('\n', r.out.size() - 2) + 1), "1 passed, 1 failed\n") << r.out;
     EXPECT_NE(r.err.find("board 1: omniburn-cli for board 1 ended by signal 9 (Killed)"), std::string::npos) << r.err;
     RecordsDatabase db(workspace + "/records.sqlite");
-    const auto rows = db.Rows("SELECT board_index, result_name, status, messages FROM records ORDER BY board_index");
-    ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0].at("result_name"), "KV_MP_SUCCESS");
-    EXPECT_EQ(rows[1].at("board_index"), "1");
-    EXPECT_EQ(rows[1].at("result_name"), "KV_MP_UNKNOWN_ERROR");
-    EXPECT_EQ(rows[1].at("status"), "Program failed (KV_MP_UNKNOWN_ERROR)");
-    EXPECT_EQ(rows[1].at("messages"), "[\"omniburn-cli for board 1 ended by signal 9 (Killed)\"]");
+    const char* query = "SELECT board_index, result_name, status, state, messages FROM records ORDER BY id";
+    auto rows = db.Rows(query);
+    ASSERT_EQ(rows.size(), 2u) << "one record per board, the dead one's its own";
+    const auto& dead = rows[0].at("board_index") == "1" ? rows[0] : rows[1];
+    EXPECT_EQ(dead.at("state"), "interrupted");
+    EXPECT_EQ(dead.at("result_name"), "KV_MP_UNKNOWN_ERROR");
+    EXPECT_EQ(dead.at("status"), "Program failed (killed by signal 9)");
+    EXPECT_NE(dead.at("messages").find("omniburn-cli for board 1 ended by signal 9 (Killed)"), std::string::npos);
+
+    r = Cli({"--json", "--board", "0,1", "program", "-p", "Bench", "-f", image});
+    const nlohmann::json gang = nlohmann::json::parse(r.out);
+    const nlohmann::json& member = gang["boards"][1];
+    EXPECT_EQ(member["board"], 1);
+    EXPECT_EQ(member["command"], "program");
+    EXPECT_EQ(member["status"], "Program failed (killed by signal 9)");
+    EXPECT_EQ(member["result_name"], "KV_MP_UNKNOWN_ERROR");
+    EXPECT_EQ(member["exit_class_name"], "operation");
+    ASSERT_TRUE(member["record_id"].is_number()) << member.dump();
+    EXPECT_EQ(db.Value("SELECT status FROM records WHERE id = " + std::to_string(member["record_id"].get<int>())),
+              "Program failed (killed by signal 9)");
+    EXPECT_EQ(db.Value("SELECT count(*) FROM records"), "4");
+}
+
+// A member that hangs (stopped, as a plug-in caught in a wait would be) is
+// stopped once past the gang's limit and reported as timed out; the others
+// end as ever.
+TEST_F(CliBench, AGangMemberPastTheTimeoutIsStoppedAndSaidTimedOut) {
+    dir.Write("Benchsim.ini", "[Main]\nBoardCount=2\nLog=bench.log\n"
+                              "[Board0]\nChip=regmap256\nAddress=0x50\n[Board1]\nChip=regmap256\nAddress=0x50\n");
+    Product("Bench", std::string(kBenchProduct) + "StopOn=Board1.device\n");
+    const auto started = std::chrono::steady_clock::now();
+    const CliResult r = Cli({"--timeout", "1", "--board", "0,1", "program", "-p", "Bench", "-f", Image("image.qmf", "00000000")});
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20)) << "the stopped member held nobody";
+    EXPECT_EQ(r.status, 4) << r.out << r.err;
+    EXPECT_NE(r.out.find("board 0: Program successfully\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("board 1: Program failed (timed out after 1 s)\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("board 1: omniburn-cli for board 1 ran past the gang's 1 s and was stopped"), std::string::npos)
+        << r.err;
+    RecordsDatabase db(workspace + "/records.sqlite");
+    EXPECT_EQ(db.Value("SELECT state || ' ' || status FROM records WHERE board_index = 1"),
+              "interrupted Program failed (timed out after 1 s)");
 }
 
 // On a terminal the gang draws one line with every board's progress, from

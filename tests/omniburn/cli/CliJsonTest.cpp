@@ -27,6 +27,11 @@ protected:
                                 "messages", "notes", "duration_ms", "record_id", "record_uid", "record_error"})
             EXPECT_TRUE(object.contains(key)) << key << " in " << r.out;
         EXPECT_EQ(object.value("exit_class", -1), exitStatus);
+        // A command that failed never says success, whatever failed.
+        if (exitStatus != 0 && exitStatus != 6) {
+            EXPECT_NE(object.value("result", 0), 0) << r.out;
+            EXPECT_NE(object.value("result_name", ""), "KV_MP_SUCCESS") << r.out;
+        }
         return object;
     }
 };
@@ -151,7 +156,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, CliJsonCommands, ::testing::Values(
     }},
     JsonCase{"a product that is not there", {"erase", "-p", "Nope"}, 2, [](const json& o) {
         EXPECT_EQ(o["notes"], json::array({"unknown product 'Nope' (see 'omniburn-cli products')"}));
+        EXPECT_EQ(o["result_name"], "KV_BB_BAD_PARAMETER");
     }}), CaseName());
+
+TEST_F(CliJson, ACommandTheProductDoesNotOfferIsNoSuccess) {
+    std::string noErase = kBenchProduct;
+    noErase.replace(noErase.find("Capabilities=0x3F"), 17, "Capabilities=0x3D");
+    Product("NoErase", noErase);
+    EXPECT_EQ(Object({"erase", "-p", "NoErase"}, 2)["result_name"], "KV_BB_NOT_IMPLEMENTED");
+}
 
 TEST_F(CliJson, ReadGivesTheChipsBytesAndMessagesTheirLines) {
     ASSERT_EQ(Cli({"program", "-p", "Bench", "-f", Image("image.qmf", "00000000")}).status, 0);

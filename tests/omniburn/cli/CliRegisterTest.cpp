@@ -7,7 +7,10 @@
 
 #include "tests/fixtures/virtual-android/AdbHost.h"
 #include "tests/fixtures/virtual-android/VirtualDevice.h"
+#include <nlohmann/json.hpp>
+
 #include "tests/omniburn/cli/CliFixture.h"
+#include "tests/support/DemoWorkspace.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/TempDir.h"
 
@@ -178,6 +181,21 @@ TEST_F(CliDroidpipeColumns, ScanShowsEveryFolderAndEachRoundTrips) {
         EXPECT_EQ(r.status, 0) << slave << ": " << r.err;
         EXPECT_EQ(r.out, std::string(slave) + "\n");
     }
+}
+
+// A product whose plug-in needs what this board lacks fails on the board,
+// recorded, and says which module is missing; never success in --json.
+TEST_F(CliDroidpipe, AProductTheBoardCannotCarrySaysWhichModuleItLacks) {
+    const std::string demo = KVCopyDemoWorkspace(dir, "demo");
+    const CliResult r = RunCli({"-w", demo, "--json", "program", "-p", "AC912x OTP", "-f", demo + "/samples/AC912x.qmf"},
+                               cwd, environment);
+    EXPECT_EQ(r.status, 4) << r.out << r.err;
+    const nlohmann::json o = nlohmann::json::parse(r.out);
+    EXPECT_EQ(o["status"], "Program failed (KV_BB_NOT_IMPLEMENTED): This board (Virtual ADB Tunnel, " +
+                               m_device.Serial() + ") cannot carry GPIO pins, which OTP programming needs");
+    EXPECT_EQ(o["result_name"], "KV_BB_NOT_IMPLEMENTED");
+    EXPECT_EQ(o["exit_class_name"], "board");
+    EXPECT_TRUE(o["record_id"].is_number()) << r.out;
 }
 
 TEST_F(CliDroidpipe, BoardsAsksTheDeviceOncePerListing) {

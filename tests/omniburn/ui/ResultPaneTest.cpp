@@ -67,20 +67,46 @@ TEST_F(ResultPane, PassAndFailAreThreeTimesTheBodyTextOnTheirColourWithTheirIcon
     EXPECT_TRUE(Pane().Icon()->isVisible());
 }
 
-TEST_F(ResultPane, AReasonTooLongForItsLineIsCutThereAndWholeInItsTooltip) {
-    Product("Gone", kChip + "ProgramBlock=-2\n");
+TEST_F(ResultPane, TheReasonTakesTwoLinesAtMostAndIsWholeInItsTooltip) {
+    Product("Gone", kChip + "ProgramBlock=-2\nErrorMessage=I2C write of 32 bytes to slave 0x50 failed (board code -2)\n");
     Open();
     Choose("Gone");
     Load(image);
+    modals.ExpectMessage();
     Program();
+    // The code, then what it means; the plug-in's own line is in the log and the box.
     const std::string reason = "Program failed (KV_BB_DEVICE_NOT_RUNNING) \u2014 the board was unplugged during Program: "
                                "this chip may be partly programmed; do not use it";
     EXPECT_EQ(Pane().Reason().toStdString(), reason);
-    window->resize(500, window->height());
+    EXPECT_THAT(Status(), ::testing::HasSubstr("I2C write of 32 bytes"));
+    const auto lines = [&] { return Pane().ReasonLabel()->text().split(QLatin1Char('\n')); };
+    const auto fits = [&] {
+        for (const QString& line : lines())
+            if (Pane().ReasonLabel()->fontMetrics().horizontalAdvance(line) > Pane().ReasonLabel()->width()) return false;
+        return true;
+    };
+    EXPECT_LE(lines().size(), 2);
+    EXPECT_TRUE(fits());
+    EXPECT_EQ(Pane().ReasonLabel()->text().simplified().toStdString(), reason) << "the whole reason at this width";
+    window->resize(380, window->height());
     ASSERT_TRUE(WaitFor([&] { return Pane().ReasonLabel()->text().endsWith(QStringLiteral("\u2026")); }));
+    EXPECT_EQ(lines().size(), 2);
+    EXPECT_TRUE(fits());
     EXPECT_EQ(Pane().ReasonLabel()->toolTip().toStdString(), reason);
-    EXPECT_LE(Pane().ReasonLabel()->fontMetrics().horizontalAdvance(Pane().ReasonLabel()->text()),
-              Pane().ReasonLabel()->width());
+}
+
+TEST_F(UiTest, TextLaidOutOnLinesIsCutOnlyOnTheLast) {
+    const QFont font = QApplication::font();
+    const QFontMetrics metrics(font);
+    const QString text = QStringLiteral("one two three four five six seven eight nine ten");
+    const int width = metrics.horizontalAdvance(QStringLiteral("one two three "));
+    const QStringList two = KVFitLines(text, font, width, 2).split(QLatin1Char('\n'));
+    ASSERT_EQ(two.size(), 2);
+    EXPECT_TRUE(text.startsWith(two[0])) << two[0].toStdString();
+    EXPECT_TRUE(two[1].endsWith(QStringLiteral("\u2026")));
+    for (const QString& line : two) EXPECT_LE(metrics.horizontalAdvance(line), width);
+    EXPECT_EQ(KVFitLines(QStringLiteral("short"), font, width, 2), "short");
+    EXPECT_EQ(KVFitLines(text, font, metrics.horizontalAdvance(text) + 10, 2), text);
 }
 
 TEST_F(ResultPane, AChangedImageProductBoardOrConnectionLeavesNoOldResult) {

@@ -1,6 +1,7 @@
 // omniburn-cli on the demo workspace with the sample image, on a bench of
 // the test's own whose board 0 carries the 4631's MTP side.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cstdio>
 #include <sstream>
@@ -79,6 +80,10 @@ TEST_F(MtpCli, VerifyAfterOneChangedByteFails) {
                      "byte differs\n");
     EXPECT_EQ(r.err, "message: First difference at 0x00004500: expected 0x0A, found 0x0B; 1 byte differs\n")
         << "the first byte that differs and how many do";
+    const nlohmann::json o = nlohmann::json::parse(Cli({"--json", "verify", "-p", "PM4631 MTP", "-f", changed}).out);
+    EXPECT_EQ(o["verify_difference"], (nlohmann::json{{"address", 0x4500}, {"expected", 0x0A}, {"found", 0x0B},
+                                                       {"differing_bytes", 1}}))
+        << "the same, as fields";
 }
 
 }  // namespace

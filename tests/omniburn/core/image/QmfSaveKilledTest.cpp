@@ -130,7 +130,21 @@ TEST_P(QmfSaveKilled, LeavesTheOldFileOrTheNewOneWholeAndNothingBehind) {
 
     std::mt19937 random(29);
     int mixed = 0, leftBehind = 0, replaced = 0, hiddenSeen = 0;
-    std::set<std::string> hidden;  // what the previous run left
+    // What a kill left: it must go with the next save that gets as far as
+    // opening the target (the next run's may be killed before it does).
+    const auto leftAfterTheNextSave = [&] {
+        std::set<std::string> entries = folder.Entries();
+        for (const std::string& name : expected) entries.erase(name);
+        if (entries.empty()) return 0;
+        hiddenSeen += int(entries.size());
+        if (!GetParam().hardLinked) {
+            KVAtomicFile next;
+            EXPECT_TRUE(next.Open(target));
+        }
+        int left = 0;
+        for (const std::string& name : folder.Entries()) left += expected.count(name) ? 0 : 1;
+        return left;
+    };
     for (int run = 0; run < kRuns; ++run) {
         const int before = Holds(target, contents);
         ASSERT_GE(before, 0);
@@ -148,18 +162,8 @@ TEST_P(QmfSaveKilled, LeavesTheOldFileOrTheNewOneWholeAndNothingBehind) {
         if (GetParam().hardLinked) {
             EXPECT_EQ(Holds(link, contents), before) << "run " << run;
         }
-        std::set<std::string> entries = folder.Entries();
-        for (const std::string& name : expected) entries.erase(name);
-        for (const std::string& name : entries) leftBehind += hidden.count(name) ? 1 : 0;  // outlived a save
-        hiddenSeen += int(entries.size());
-        hidden = entries;
+        leftBehind += leftAfterTheNextSave();
     }
-    // What the last run left goes with the next save.
-    if (!GetParam().hardLinked) {
-        KVAtomicFile next;
-        ASSERT_TRUE(next.Open(target));
-    }
-    for (const std::string& name : folder.Entries()) leftBehind += expected.count(name) ? 0 : 1;
 
     EXPECT_EQ(mixed, 0);
     EXPECT_EQ(leftBehind, 0);

@@ -2,6 +2,8 @@
 // and a records file that fails is named and tried again.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "omniburn/core/recorder/OperationRecorder.h"
@@ -44,11 +46,24 @@ TEST_F(OperationRecorderTest, RecordsTheOutcomeWithTheFactsOfTheHost) {
     recorder.SetFrontEnd("cli");
     recorder.SetBoardIdentity(2, "Simulated Bench | /dev/b2 | Benchsim");
     recorder.SetTags({"L42", "WO-7", "Ana"});
-    recorder.Begin("Program").chipId = "AC9121";
     const std::string image = dir.Write("image.bin", "abcd");
     const std::filesystem::path started = std::filesystem::current_path();
     std::filesystem::current_path(dir.Path());
     RecordFacts facts{"AC912x", &plugin, "/ws/libFusemill.so", true, "image.bin", "00ff"};
+    recorder.Begin("Program", facts).chipId = "AC9121";
+    {
+        // Before the plug-in is called: the row, running, with what is known then.
+        const auto running = Records();
+        ASSERT_EQ(running.size(), 1u);
+        EXPECT_EQ(running[0].at("state"), "running");
+        EXPECT_EQ(running[0].at("status"), "Program running");
+        EXPECT_EQ(running[0].at("result_name"), "KV_MP_UNKNOWN_ERROR") << "a failure should the process end now";
+        EXPECT_EQ(running[0].at("pid"), std::to_string(getpid()));
+        EXPECT_EQ(running[0].at("file_path"), image);
+        EXPECT_EQ(running[0].at("file_sha256"), "00ff");
+        EXPECT_EQ(running[0].at("lot"), "L42");
+        EXPECT_EQ(running[0].at("uid"), recorder.Outcome().recordUid);
+    }
     const OperationOutcome& outcome =
         recorder.Finish(0, "Program successfully", {"done", "really"}, 27, facts);
     std::filesystem::current_path(started);
@@ -59,8 +74,9 @@ TEST_F(OperationRecorderTest, RecordsTheOutcomeWithTheFactsOfTheHost) {
     EXPECT_EQ(outcome.recordError, "");
 
     const auto rows = Records();
-    ASSERT_EQ(rows.size(), 1u);
+    ASSERT_EQ(rows.size(), 1u) << "the same row, now final";
     const auto& r = rows[0];
+    EXPECT_EQ(r.at("state"), "done");
     EXPECT_EQ(r.at("id"), std::to_string(outcome.recordId));
     EXPECT_EQ(r.at("uid"), outcome.recordUid);
     EXPECT_EQ(r.at("operation"), "Program");
@@ -85,9 +101,9 @@ TEST_F(OperationRecorderTest, RecordsTheOutcomeWithTheFactsOfTheHost) {
 TEST_F(OperationRecorderTest, WithoutPluginBoardOrFileTheirColumnsStayEmpty) {
     recorder.UseRecordsFile(recordsFile);
     recorder.SetBoardIdentity(2, "a board that went");
-    recorder.Begin("Read ID");
-    recorder.Finish(KV_MP_DETECT_ID_FAILED, "Read ID failed (KV_MP_DETECT_ID_FAILED)", {}, 0,
-                    RecordFacts{"", nullptr, "/ws/libGone.so", false, "", "00ff"});
+    const RecordFacts facts{"", nullptr, "/ws/libGone.so", false, "", "00ff"};
+    recorder.Begin("Read ID", facts);
+    recorder.Finish(KV_MP_DETECT_ID_FAILED, "Read ID failed (KV_MP_DETECT_ID_FAILED)", {}, 0, facts);
     const auto rows = Records();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].at("plugin_library"), "<null>");
@@ -100,16 +116,24 @@ TEST_F(OperationRecorderTest, WithoutPluginBoardOrFileTheirColumnsStayEmpty) {
 
 TEST_F(OperationRecorderTest, AFileThatCannotBeOpenedIsNamedAndTriedAgain) {
     recorder.UseRecordsFile(dir.File("missing-folder/records.sqlite"));
-    recorder.Begin("Erase");
+    recorder.Begin("Erase", RecordFacts{});
     const OperationOutcome& failed = recorder.Finish(0, "Erase successfully", {}, 1, RecordFacts{});
     EXPECT_FALSE(failed.recorded);
     EXPECT_NE(failed.recordError.find("missing-folder/records.sqlite"), std::string::npos) << failed.recordError;
     EXPECT_EQ(failed.status, "Erase successfully") << "the operation's own outcome stands";
 
     std::filesystem::create_directories(dir.File("missing-folder"));
-    recorder.Begin("Erase");
+    recorder.Begin("Erase", RecordFacts{});
     EXPECT_EQ(recorder.Outcome().recordError, "") << "a new operation starts afresh";
     EXPECT_TRUE(recorder.Finish(0, "Erase successfully", {}, 1, RecordFacts{}).recorded);
+}
+
+TEST_F(OperationRecorderTest, AnOperationThatNeverStartedLeavesNoRow) {
+    recorder.UseRecordsFile(recordsFile);
+    recorder.Begin("Dump", RecordFacts{});
+    ASSERT_EQ(Records().size(), 1u);
+    recorder.Cancel();
+    EXPECT_TRUE(Records().empty());
 }
 
 }  // namespace

@@ -87,4 +87,12 @@ TEST(PlainWordsLine, FollowTheStatusLine) {
     EXPECT_EQ(KVWithPlainWords("", "words"), "words");
 }
 
+TEST(PlainWordsLine, TheStatusHeadEndsWithTheResultCode) {
+    EXPECT_EQ(KVStatusHead("Program failed (KV_BB_DEVICE_NOT_RUNNING): I2C write of 2 bytes failed",
+                           "KV_BB_DEVICE_NOT_RUNNING"),
+              "Program failed (KV_BB_DEVICE_NOT_RUNNING)");
+    EXPECT_EQ(KVStatusHead("Check ID failed (KV_MP_ID_MISMATCH)", "KV_MP_ID_MISMATCH"), "Check ID failed (KV_MP_ID_MISMATCH)");
+    EXPECT_EQ(KVStatusHead("Detect ID failed", "KV_MP_DETECT_ID_FAILED"), "Detect ID failed") << "no code in it";
+}
+
 }  // namespace

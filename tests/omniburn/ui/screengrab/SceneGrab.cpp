@@ -124,6 +124,9 @@ int main(int argc, char** argv) {
     WaitFor([&] { return !window.IsConnected(); }, 5000);
     Settle();
     if (!grabbed) window.grab().save(picture("failed"));
+    // The log with room for the whole shift's lines.
+    window.resizeDocks({window.LogDock()}, {window.height() / 2}, Qt::Vertical);
+    Settle();
     window.LogDock()->grab().save(picture("log"));
     window.close();
     return 0;
