@@ -29,7 +29,8 @@ bool Better(const CKVAdbInfo& a, const CKVAdbInfo& b) {
 
 // One board per identity, the others' serials noted in it.
 Boards Merged(Boards devices) {
-    std::stable_sort(devices.begin(), devices.end(), [](const auto& a, const auto& b) {
+    // A total order (adb serials are unique), so no stable sort is needed.
+    std::sort(devices.begin(), devices.end(), [](const auto& a, const auto& b) {
         return a->identity != b->identity ? a->identity < b->identity : Better(*a, *b);
     });
     Boards boards;
