@@ -29,7 +29,8 @@ bool Better(const CKVAdbInfo& a, const CKVAdbInfo& b) {
 
 // One board per identity, the others' serials noted in it.
 Boards Merged(Boards devices) {
-    std::stable_sort(devices.begin(), devices.end(), [](const auto& a, const auto& b) {
+    // A total order (adb serials are unique), so no stable sort is needed.
+    std::sort(devices.begin(), devices.end(), [](const auto& a, const auto& b) {
         return a->identity != b->identity ? a->identity < b->identity : Better(*a, *b);
     });
     Boards boards;
@@ -60,7 +61,10 @@ Boards NumberBoards(Boards devices, const std::map<int, std::wstring>& pins, std
     Boards boards = Merged(std::move(devices));
     std::erase_if(boards, [&](const auto& board) { return board->condition == BOARD_REFUSED && !PinsIt(*board, pins); });
     std::map<int, std::unique_ptr<CKVAdbInfo>> numbered;
-    for (const auto& [number, serial] : pins) {
+    for (const auto& pin : pins) {
+        // Named copies: clang 14 lets no lambda capture a structured binding.
+        const int number = pin.first;
+        const std::wstring& serial = pin.second;
         const auto found = std::find_if(boards.begin(), boards.end(), [&](const auto& b) { return b && Names(*b, serial); });
         if (found != boards.end()) {
             numbered[number] = std::move(*found);

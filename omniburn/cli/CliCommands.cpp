@@ -303,6 +303,8 @@ CommandOutput RunChipCommand(ChipCommand command, const CliOptions& options, Cli
         output.yield["dry_run"] = true;
         output.yield["plan"] = PlanJson(outcome.plan);
     }
+    // A numbered chip's serial: the one written, found, or (dry run) that would be.
+    if (outcome.serial >= 0) view.PrintLine((dryRun ? "would write serial " : "serial ") + outcome.serialText);
     session.PrintStatus(outcome.status);
     if (command == ChipCommand::ReadId && !session.host->ChipId().empty())
         session.view.PrintLine(KVToNarrow(session.host->ChipId()));
@@ -310,6 +312,8 @@ CommandOutput RunChipCommand(ChipCommand command, const CliOptions& options, Cli
     if (info.needsFile) {
         output.yield["file"] = outcome.filePath;
         output.yield["file_sha256"] = outcome.fileSha256;
+        output.yield["serial"] = outcome.serial >= 0 ? KVJson(outcome.serial) : KVJson();
+        output.yield["serial_text"] = TextOrNull(outcome.serialText);
         // Where a Verify (or Program's own verify) found the chip other than the image.
         KVVerifyDifference d;
         bool found = false;

@@ -7,6 +7,7 @@
 #include "omniburn/cli/CliView.h"
 #include "omniburn/cli/StdoutBuffer.h"
 #include "omniburn/core/recorder/RecordsFile.h"
+#include "omniburn/core/serial/SerialCodec.h"
 #include "omniburn/recordserver/PgSession.h"
 #include "omniburn/recordserver/RecordsUploader.h"
 #include "omniburn/recordserver/ServerQuery.h"
@@ -17,6 +18,7 @@
 #include "omniburn/records/RecordSummaryText.h"
 #include "omniburn/records/RecordTime.h"
 #include "omniburn/records/RecordsStore.h"
+#include "shared/common/NumberText.h"
 #include "shared/common/TextConvert.h"
 #include "shared/common/VisibleText.h"
 
@@ -186,11 +188,8 @@ std::optional<ServerAddress> ServerOf(const std::wstring& workspace, CliView& vi
 CommandOutput FromServer(const ServerAddress& server, const RecordFilter& filter, const RecordsOptions& options,
                          CliView& view) {
     CommandOutput output;
-    output.yield["records_server"] = server.shown;
-    if (!server.Usable()) return Failed(view, output, CLI_EXIT_RECORDS, server.error);
     PgSession session;
-    if (!session.Connect(server.conninfo, kConnectTimeout))
-        return Failed(view, output, CLI_EXIT_RECORDS, "records server " + server.shown + ": " + session.Error());
+    if (!KVConnectRecordsServer(server, session, view, output)) return output;
     const ServerSchema schema = KVPrepareServerSchema(session, false);
     if (schema.state == ServerSchemaState::Missing) {
         view.Note("no records yet: records server " + server.shown + ": " + schema.error);
@@ -246,7 +245,41 @@ CommandOutput Pending(const ServerAddress& server, const std::string& file, cons
     return output;
 }
 
+// --serial: a number, or with --product the serial's text as that product writes it.
+bool SerialOf(CliView& view, const std::wstring& workspace, const RecordsOptions& records, int64_t& serial) {
+    uint64_t number = 0;
+    if (KVParseNumber(records.serial, KV_SERIAL_MAX, number)) {
+        serial = static_cast<int64_t>(number);
+        return true;
+    }
+    if (!records.product.empty()) {
+        const SerialSettings s =
+            KVReadSerialSettings(workspace + L"/ProductList/" + KVToWide(records.product) + L".ini").settings;
+        if (s.numbered && records.serial.size() == s.length &&
+            KVSerialOfBytes(s, reinterpret_cast<const uint8_t*>(records.serial.data()), number)) {
+            serial = static_cast<int64_t>(number);
+            return true;
+        }
+    }
+    view.Note("--serial '" + records.serial + "' is no serial: give its number (123, or 0x7B), or with --product its "
+              "text as that product writes it (SN000123)");
+    return false;
+}
+
 }  // namespace
+
+bool KVConnectRecordsServer(const ServerAddress& server, PgSession& session, CliView& view, CommandOutput& output) {
+    output.yield["records_server"] = server.shown;
+    if (!server.Usable()) {
+        output = Failed(view, output, CLI_EXIT_RECORDS, server.error);
+        return false;
+    }
+    if (!session.Connect(server.conninfo, kConnectTimeout)) {
+        output = Failed(view, output, CLI_EXIT_RECORDS, "records server " + server.shown + ": " + session.Error());
+        return false;
+    }
+    return true;
+}
 
 CommandOutput RunRecords(const CliOptions& options, const RecordsOptions& records, CliView& view) {
     std::wstring workspace;
@@ -262,6 +295,7 @@ CommandOutput RunRecords(const CliOptions& options, const RecordsOptions& record
     filter.operatorName = records.operatorName;
     filter.operation = records.operation;
     filter.failedOnly = records.failed;
+    if (!records.serial.empty() && !SerialOf(view, workspace, records, filter.serial)) return KVExitWith(CLI_EXIT_USAGE);
 
     if (records.server || records.pending) {
         if (records.pending && records.summary) {

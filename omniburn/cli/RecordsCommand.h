@@ -27,7 +27,15 @@ struct RecordsOptions {
     bool server = false;           // the records server's records instead of the file's
     bool pending = false;          // the file's records the server does not have yet
     bool all = false;              // sync: every record of the file again
+    std::string serial;            // only the records of this serial number
 };
+
+class PgSession;
+struct ServerAddress;
+// Connects a records command to the line's server: `output` names it; false
+// (the reason noted, in the status and exit class 6) when it cannot be used
+// or reached.
+bool KVConnectRecordsServer(const ServerAddress& server, PgSession& session, CliView& view, CommandOutput& output);
 
 CommandOutput RunRecords(const CliOptions& options, const RecordsOptions& records, CliView& view);
 CommandOutput RunRecordsSync(const CliOptions& options, const RecordsOptions& records, CliView& view);

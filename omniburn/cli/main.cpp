@@ -16,6 +16,7 @@
 #include "omniburn/cli/InfoCommand.h"
 #include "omniburn/cli/RecordsCommand.h"
 #include "omniburn/cli/RegisterCommands.h"
+#include "omniburn/cli/SerialsCommand.h"
 #include "omniburn/cli/StdoutBuffer.h"
 #include "omniburn/core/image/ProgramFileLoading.h"
 #include "omniburn/core/board/BridgeConnection.h"
@@ -274,6 +275,16 @@ int main(int argc, char** argv) {
     records->add_flag("--pending", recordsOptions.pending, "the file's records that wait for the records server")
         ->excludes(fromServer);
     add(records, Plain([&](CliView& view) { return RunRecords(options, recordsOptions, view); }));
+    records->add_option("--serial", recordsOptions.serial,
+                        "records of the chip with this serial number (123, 0x7B, or with --product its text: SN000123)");
+    CLI::App* serials = records->add_subcommand(
+        "serials", "the serial numbers of the numbered products: given, failed, interrupted, and the free ranges");
+    serials->add_option("--product", recordsOptions.product, "the serials of this product only");
+    serials->add_flag("--server", recordsOptions.server,
+                      "every block of serials the line's records server gave, with its station");
+    Command serialsCommand = Plain([&](CliView& view) { return RunRecordsSerials(options, recordsOptions, view); });
+    serialsCommand.name = "records serials";
+    commands.push_back(std::move(serialsCommand));
     CLI::App* sync = records->add_subcommand("sync", "send the records that wait to the records server, then end");
     sync->add_flag("--all", recordsOptions.all, "send every record of the file again (the server keeps each once)");
     Command syncCommand = Plain([&](CliView& view) { return RunRecordsSync(options, recordsOptions, view); });
@@ -303,6 +314,7 @@ int main(int argc, char** argv) {
         return UsageError("", "A command is required; run with --help for more information", json, started);
     std::string name = app.get_subcommands().front()->get_name();
     if (name == "records" && sync->parsed()) name = "records sync";
+    if (name == "records" && serials->parsed()) name = "records serials";
     const Command* command = nullptr;
     for (const Command& c : commands)
         if (c.name == name) command = &c;

@@ -57,6 +57,7 @@ void ProgrammingHost::LoadProduct() {
     if (!m_catalogue.LoadPlugin(m_catalogue.Selected(), &m_runner, m_tap.ShowsPages()))
         m_tap.ShowMessage(KVFill(L"Load program algorithm library (%s) failed", {m_catalogue.LibraryPath()}),
                           MessageIcon::Error);
+    m_runner.AdoptProductSerials();
     m_runner.UpdateControls();
 }
 

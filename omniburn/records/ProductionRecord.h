@@ -57,6 +57,10 @@ struct ProductionRecord {
     // The order records became final in (done or interrupted), which is
     // what an upload follows; 0 while running.
     int64_t seq = 0;
+    // The serial number the operation wrote into the chip (Program) or found
+    // there (Verify); -1 for none. A Program's serial is taken with its
+    // running row and is never given again, whatever the Program came to.
+    int64_t serial = -1;
 };
 
 // Which records a query returns. Times are UTC texts as ProductionRecord::time.
@@ -71,4 +75,5 @@ struct RecordFilter {
     bool failedOnly = false;  // ended with a result other than 0, or interrupted (never a running one)
     size_t newest = 0;        // of those, only the newest so many (0: all)
     int64_t afterSeq = -1;    // only final records that became final after this one (-1: any record); the station's file only
+    int64_t serial = -1;      // only those with this serial number (-1: any)
 };

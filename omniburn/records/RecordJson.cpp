@@ -56,6 +56,7 @@ std::string KVRecordSpoolText(const ProductionRecord& r) {
         {"simulated", r.simulated},
         {"pid", r.pid},
         {"process_start", r.processStart},
+        {"serial", r.serial},
     };
     return KVJsonText(line);
 }
@@ -92,6 +93,8 @@ bool KVRecordOfSpoolText(const std::string& text, ProductionRecord& r) {
         r.simulated = line.at("simulated").get<int>();
         r.pid = line.at("pid").get<int64_t>();
         r.processStart = line.at("process_start").get<std::string>();
+        // Lines an Omniburn without serials spooled have none.
+        r.serial = line.value("serial", int64_t(-1));
     } catch (const KVJson::exception&) {
         return false;
     }

@@ -43,6 +43,23 @@ RecordWrite RecordKeeper::Begin(ProductionRecord& record) {
     return Keep(record, false);
 }
 
+RecordWrite RecordKeeper::BeginNumbered(ProductionRecord& record, const SerialDraw& draw) {
+    const ProcessIdentity self = KVThisProcess();
+    record.pid = self.pid;
+    record.processStart = self.start;
+    record.state = RecordState::Running;
+    record.id = record.seq = 0;
+    record.serial = -1;
+    if (record.uid.empty()) record.uid = KVNewRecordUid();
+    if ((m_store.IsOpen() || m_store.Open(m_path)) && m_store.InsertNumbered(record, draw)) return {};
+    RecordWrite write;
+    write.fate = RecordFate::Lost;
+    write.noSerial = m_store.Failure() == RecordsFailure::NoSerial;
+    write.reason = m_store.Error();
+    if (!write.noSerial) m_store.Close();
+    return write;
+}
+
 RecordWrite RecordKeeper::Finish(ProductionRecord& record) {
     if (record.state == RecordState::Running) record.state = RecordState::Done;
     return Keep(record, true);

@@ -23,6 +23,7 @@ enum class RecordFate {
 struct RecordWrite {
     RecordFate fate = RecordFate::Written;
     std::string reason;  // why the file did not take it (and, when lost, why the spool did not)
+    bool noSerial = false;  // BeginNumbered: the pool had no serial left
     // "RECORD DEFERRED: reason" or "NOT RECORDED: reason"; empty when written.
     std::string Text() const;
 };
@@ -41,6 +42,11 @@ public:
     // The operation's row, running: uid (made when empty), this process's
     // id and start, state running. The record keeps them for Finish.
     RecordWrite Begin(ProductionRecord& record);
+    // Begin for a numbered Program: the running row with the next serial of
+    // `draw` (record.serial), in one transaction of the file. Never spooled:
+    // a serial is taken in the file or not at all, and a Program that got
+    // none must not touch its chip (Lost, with the reason).
+    RecordWrite BeginNumbered(ProductionRecord& record, const SerialDraw& draw);
     // The same row with its result: state done (or interrupted, as given).
     RecordWrite Finish(ProductionRecord& record);
     // A record that is final at once (an operation that could not start).

@@ -157,7 +157,8 @@ struct TableColumn {
 
 const TableColumn kTable[] = {
     {RC_ID, "ID"},           {RC_TIME, "TIME (UTC)"},  {RC_STATION, "STATION"},  {RC_PRODUCT, "PRODUCT"},
-    {RC_LOT, "LOT"},         {RC_BOARD_INDEX, "BOARD"}, {RC_CHIP_ID, "CHIP ID"},  {RC_OPERATION, "OPERATION"},
+    {RC_LOT, "LOT"},         {RC_BOARD_INDEX, "BOARD"}, {RC_CHIP_ID, "CHIP ID"},  {RC_SERIAL, "SERIAL"},
+    {RC_OPERATION, "OPERATION"},
     {RC_RESULT_NAME, "RESULT"}, {RC_DURATION_MS, "MS"}, {RC_STATUS, "STATUS"},
 };
 constexpr size_t kTableColumns = sizeof kTable / sizeof kTable[0];

@@ -36,6 +36,7 @@ constexpr ColumnInfo kColumns[RC_COUNT] = {
     {"operator", RecordColumnKind::Text},
     {"board_serial", RecordColumnKind::Text},
     {"simulated", RecordColumnKind::Flag},
+    {"serial", RecordColumnKind::Integer},
 };
 
 }  // namespace
@@ -91,6 +92,7 @@ RecordRow KVRecordRowOf(const ProductionRecord& r, RecordRowTexts& texts) {
     v[RC_OPERATOR] = r.operatorName;
     v[RC_BOARD_SERIAL] = r.boardSerial;
     v[RC_SIMULATED] = r.simulated < 0 ? "" : r.simulated ? "1" : "0";
+    v[RC_SERIAL] = r.serial >= 0 ? std::to_string(r.serial) : "";
     RecordRow row;
     for (int c = 0; c < RC_COUNT; ++c) {
         // What a record may leave empty is NULL in the file; the columns that are always there stay texts.

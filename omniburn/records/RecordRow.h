@@ -37,6 +37,7 @@ enum RecordColumn : int {
     RC_OPERATOR,
     RC_BOARD_SERIAL,
     RC_SIMULATED,
+    RC_SERIAL,
     RC_COUNT
 };
 

@@ -61,6 +61,24 @@ const char* const kSteps[KV_RECORDS_SCHEMA_VERSION] = {
     "CREATE TRIGGER records_seq_update AFTER UPDATE OF state ON records"
     " WHEN NEW.seq IS NULL AND NEW.state <> 'running' BEGIN"
     " UPDATE records SET seq = (SELECT coalesce(max(seq), 0) + 1 FROM records) WHERE id = NEW.id; END;",
+    // 5: a Program's serial is given once: the next one of a product follows
+    // the highest its Programs were given (records_serial finds it).
+    "ALTER TABLE records ADD COLUMN serial INTEGER;"
+    "CREATE INDEX records_serial ON records(product, serial) WHERE serial IS NOT NULL AND operation = 'Program';"
+    "CREATE TABLE serial_blocks ("
+    " id INTEGER PRIMARY KEY,"
+    " product TEXT NOT NULL,"
+    " first INTEGER NOT NULL,"
+    " last INTEGER NOT NULL,"
+    " step INTEGER NOT NULL,"
+    " server TEXT NOT NULL,"
+    " instance TEXT NOT NULL,"
+    " server_id INTEGER NOT NULL,"
+    " reserved TEXT NOT NULL,"
+    " spent INTEGER NOT NULL DEFAULT 0,"
+    " UNIQUE (instance, server_id));"
+    "CREATE TABLE station (owner TEXT NOT NULL);"
+    "INSERT INTO station (owner) VALUES (lower(hex(randomblob(16))));",
 };
 
 }  // namespace

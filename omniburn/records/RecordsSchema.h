@@ -14,7 +14,10 @@ enum : int {
     // 4: record before burn (state, the writing process, the order rows
     //    became final in), lot, work order and operator, the board's serial
     //    and whether it is simulated.
-    KV_RECORDS_SCHEMA_VERSION = 4,
+    // 5: serial numbers: the serial of each record, the blocks of serials
+    //    this station holds from its line's records server, and the
+    //    station file's own identity there.
+    KV_RECORDS_SCHEMA_VERSION = 5,
 };
 
 // Runs the steps after version `from` inside the caller's transaction and

@@ -11,7 +11,10 @@
 #include "omniburn/records/RecordJson.h"
 #include "omniburn/records/RecordsSchema.h"
 #include "omniburn/records/RecordsSpool.h"
+#include "omniburn/records/SqliteStatement.h"
 #include "omniburn/records/StationIdentity.h"
+
+using namespace records_sql;
 
 namespace {
 
@@ -22,14 +25,15 @@ constexpr std::chrono::milliseconds kDefaultWait(15000);
 const char* const kFields =
     "uid, time, station, os_user, front_end, product, plugin_library, plugin_version, board_index, board, "
     "chip_id, file_path, file_sha256, operation, result, result_name, status, messages, duration_ms, state, "
-    "lot, work_order, operator, board_serial, simulated, pid, process_start";
+    "lot, work_order, operator, board_serial, simulated, pid, process_start, serial";
+constexpr int kFieldCount = 28;
 constexpr int kStateParameter = 20;
 // The next place in the order rows become final in.
 const char* const kNextSeq = "(SELECT coalesce(max(seq), 0) + 1 FROM records)";
 
 std::string InsertSql() {
     std::string values;
-    for (int i = 1; i <= 27; ++i) values += "?" + std::to_string(i) + ",";
+    for (int i = 1; i <= kFieldCount; ++i) values += "?" + std::to_string(i) + ",";
     return std::string("INSERT INTO records (") + kFields + ", seq) VALUES (" + values + " CASE WHEN ?" +
            std::to_string(kStateParameter) + " = 'running' THEN NULL ELSE " + kNextSeq +
            " END) ON CONFLICT (uid) DO NOTHING RETURNING id, seq";
@@ -48,17 +52,6 @@ std::string CompleteSql() {
     }
     return "UPDATE records SET " + sets + "seq = " + kNextSeq +
            " WHERE uid = ?1 AND state <> 'done' RETURNING id, seq";
-}
-
-void BindText(sqlite3_stmt* statement, int index, const std::string& text) {
-    if (text.empty())
-        sqlite3_bind_null(statement, index);
-    else
-        sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-}
-
-void BindAlways(sqlite3_stmt* statement, int index, const std::string& text) {
-    sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
 }
 
 void BindRecord(sqlite3_stmt* s, const ProductionRecord& r) {
@@ -91,18 +84,8 @@ void BindRecord(sqlite3_stmt* s, const ProductionRecord& r) {
     if (r.simulated >= 0) sqlite3_bind_int(s, 25, r.simulated ? 1 : 0);
     if (r.pid > 0) sqlite3_bind_int64(s, 26, r.pid);
     BindText(s, 27, r.processStart);
+    if (r.serial >= 0) sqlite3_bind_int64(s, 28, r.serial);
 }
-
-std::string ColumnText(sqlite3_stmt* statement, int index) {
-    const unsigned char* text = sqlite3_column_text(statement, index);
-    return text ? std::string(reinterpret_cast<const char*>(text), sqlite3_column_bytes(statement, index)) : "";
-}
-
-// Finalizes a statement when it goes out of scope.
-struct Statement {
-    sqlite3_stmt* handle = nullptr;
-    ~Statement() { sqlite3_finalize(handle); }
-};
 
 std::chrono::milliseconds WaitFromEnvironment() {
     const char* text = std::getenv("OMNIBURN_RECORDS_WAIT_MS");
@@ -124,6 +107,7 @@ struct Where {
             {"operation = ?", &f.operation}};
         for (const auto& [condition, value] : equal)
             if (!value->empty()) Add(condition, value);
+        if (f.serial >= 0) Add(("serial = " + std::to_string(f.serial)).c_str(), nullptr);
         if (f.failedOnly) Add("(state = 'interrupted' OR (state = 'done' AND result <> 0))", nullptr);
         if (f.afterSeq >= 0) Add(("seq > " + std::to_string(f.afterSeq)).c_str(), nullptr);
     }
@@ -147,7 +131,7 @@ struct Where {
 const char* const kAllFields =
     "SELECT id, uid, time, station, os_user, front_end, product, plugin_library, plugin_version, board_index, "
     "board, chip_id, file_path, file_sha256, operation, result, result_name, status, messages, duration_ms, "
-    "state, lot, work_order, operator, board_serial, simulated, pid, process_start, seq";
+    "state, lot, work_order, operator, board_serial, simulated, pid, process_start, seq, serial";
 
 }  // namespace
 
@@ -530,6 +514,7 @@ bool RecordsStore::Rows(const std::string& sql, const std::function<void(sqlite3
         r.pid = sqlite3_column_int64(s, 26);
         r.processStart = ColumnText(s, 27);
         r.seq = sqlite3_column_int64(s, 28);
+        r.serial = sqlite3_column_type(s, 29) == SQLITE_NULL ? -1 : sqlite3_column_int64(s, 29);
         row(r);
     }
     if (code != SQLITE_DONE) return FailWithDatabase(code);

@@ -18,6 +18,7 @@
 
 #include "omniburn/records/ProductionRecord.h"
 #include "omniburn/records/RecordRow.h"
+#include "omniburn/records/SerialLedger.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -60,6 +61,7 @@ enum class RecordsFailure {
     Unavailable,  // cannot be opened or written (permissions, disk full, busy)
     Damaged,      // not a database, or a malformed one
     Newer,        // written by a newer Omniburn
+    NoSerial,     // a numbered Program's pool has no serial left
 };
 
 class RecordsStore {
@@ -137,6 +139,27 @@ public:
     // An attempt that failed; the mark stays.
     bool NoteUploadFailure(const std::string& server, const std::string& tried, const std::string& error);
 
+    // Serial numbers (SerialLedger.h; RecordsStoreSerials.cpp).
+    // The running row of a numbered Program, with the next serial of `draw`
+    // taken in the same transaction (record.serial). False with Failure()
+    // NoSerial when the pool has none left: nothing is stored then.
+    bool InsertNumbered(ProductionRecord& record, const SerialDraw& draw);
+    // What the next InsertNumbered would take, and how many are left; takes nothing.
+    bool PeekSerials(const SerialDraw& draw, SerialsLeft& left);
+    // The Programs of `product` that took a serial, in serial order.
+    bool SerialUses(const std::string& product, const std::function<void(const SerialUse&)>& use);
+    // Whether a Program of `product` took `serial`.
+    bool SerialGiven(const std::string& product, int64_t serial, bool& given);
+    // The blocks this station holds of `product` (of every product when it is empty), oldest first.
+    bool SerialBlocks(const std::string& product, std::vector<SerialBlock>& blocks);
+    // Keeps a block the server gave; one kept before (the same server's
+    // records and block id) is kept once. Sets its id.
+    bool AddSerialBlock(SerialBlock& block);
+    // This records file's identity among the stations of a line.
+    bool StationOwner(std::string& owner);
+    // The products that have a serial in a record or a block here.
+    bool NumberedProducts(std::vector<std::string>& products);
+
     const std::string& Path() const { return m_path; }
     RecordsFailure Failure() const { return m_failure; }
     // "records file PATH: REASON".
@@ -164,6 +187,9 @@ private:
     // One statement, bound by `bind`, run to its end.
     bool ExecBound(const char* sql, const std::function<void(sqlite3_stmt*)>& bind);
     bool CountRows(const RecordFilter& filter, bool grouped, const std::function<void(sqlite3_stmt*)>& row);
+    // The next serial of `draw` and how many are left; with `spent`, the
+    // blocks found used up are marked so (inside the caller's transaction).
+    bool NextSerial(const SerialDraw& draw, SerialsLeft& left, bool markSpent);
 
     std::string m_path;
     sqlite3* m_db = nullptr;

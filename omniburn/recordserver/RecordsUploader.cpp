@@ -31,7 +31,7 @@ const ServerColumn kColumns[] = {
     {"result_name", "text", ""},   {"status", "text", ""},            {"messages", "text", "::jsonb"},
     {"duration_ms", "bigint", ""}, {"station_id", "bigint", ""},      {"state", "text", ""},
     {"lot", "text", ""},           {"work_order", "text", ""},        {"\"operator\"", "text", ""},
-    {"board_serial", "text", ""},  {"simulated", "boolean", ""},
+    {"board_serial", "text", ""},  {"simulated", "boolean", ""},      {"serial", "bigint", ""},
 };
 constexpr int16_t kFields = sizeof kColumns / sizeof kColumns[0];
 
@@ -102,6 +102,10 @@ void PutRecord(const ProductionRecord& r, Put& put) {
     put.Text(r.boardSerial, true);
     if (r.simulated >= 0)
         put.Bool(r.simulated != 0);
+    else
+        put.Null();
+    if (r.serial >= 0)
+        put.Int8(r.serial);
     else
         put.Null();
 }

@@ -14,7 +14,7 @@ const char* const kSelect =
     "SELECT id, uid, to_char(time AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"') AS time, station, os_user,"
     " front_end, product, plugin_library, plugin_version, board_index, board, chip_id, file_path, file_sha256,"
     " operation, result, result_name, status, messages::text, duration_ms, state, lot, work_order, \"operator\","
-    " board_serial, simulated, records.time AS sort_time"
+    " board_serial, simulated, serial, records.time AS sort_time"
     " FROM omniburn.records";
 
 int64_t Number(const std::string& text) { return std::strtoll(text.c_str(), nullptr, 10); }
@@ -41,6 +41,8 @@ struct Where {
         if (!filter.workOrder.empty()) condition("work_order = ", &filter.workOrder);
         if (!filter.operatorName.empty()) condition("\"operator\" = ", &filter.operatorName);
         if (!filter.operation.empty()) condition("operation = ", &filter.operation);
+        const std::string serial = std::to_string(filter.serial);
+        if (filter.serial >= 0) condition("serial = ", &serial);
         // A station sends only records that ended: done, or interrupted (a failure).
         if (filter.failedOnly) condition("(state = 'interrupted' OR result <> 0)", nullptr);
     }
@@ -87,6 +89,7 @@ bool KVQueryServerRecords(PgSession& session, const RecordFilter& filter,
         r.operatorName = s.Text(23);
         r.boardSerial = s.Text(24);
         r.simulated = s.Null(25) ? -1 : s.Text(25) == "t";
+        r.serial = s.Null(26) ? -1 : Number(s.Text(26));
         row(r);
     });
 }

@@ -51,6 +51,20 @@ const char* const kSteps[KV_SERVER_SCHEMA_VERSION] = {
     " ADD COLUMN board_serial text,"
     " ADD COLUMN simulated boolean;"
     "CREATE INDEX records_lot ON omniburn.records (lot, time);",
+    // 3
+    "ALTER TABLE omniburn.records ADD COLUMN serial bigint;"
+    "CREATE INDEX records_serial ON omniburn.records (product, serial) WHERE serial IS NOT NULL;"
+    "CREATE TABLE omniburn.serial_blocks ("
+    " id bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,"
+    " product text NOT NULL,"
+    " first bigint NOT NULL,"
+    " last bigint NOT NULL,"
+    " step bigint NOT NULL,"
+    " station text NOT NULL,"
+    " owner text NOT NULL,"
+    " reserved timestamptz NOT NULL DEFAULT now(),"
+    " CHECK (first <= last AND step > 0));"
+    "CREATE INDEX serial_blocks_product ON omniburn.serial_blocks (product, last);",
 };
 
 ServerSchema Failed(PgSession& session) {

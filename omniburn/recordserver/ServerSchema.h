@@ -13,7 +13,9 @@ enum : int {
     // 1: omniburn.records and omniburn.schema.
     // 2: how a record ended (done or interrupted), lot, work order and
     //    operator, the board's serial and whether it is simulated.
-    KV_SERVER_SCHEMA_VERSION = 2,
+    // 3: serial numbers: each record's serial, and the blocks of serials
+    //    the line's stations reserve (omniburn.serial_blocks).
+    KV_SERVER_SCHEMA_VERSION = 3,
 };
 
 enum class ServerSchemaState {

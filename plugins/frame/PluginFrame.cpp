@@ -194,7 +194,54 @@ IKVMemProgramModuleBase* CKVPluginFrame::GetModule(const char* name) {
         return m_ready ? static_cast<IKVMemReadModule*>(this) : nullptr;
     if (KVSameName(name, KV_MODULE_FILE_EDITOR)) return static_cast<IKVMemFileEditorModule*>(this);
     if (KVSameName(name, KV_MODULE_CUSTOM_PAGE)) return static_cast<IKVMemCustomPageModule*>(this);
+    if (KVSameName(name, KV_MODULE_PER_CHIP)) return static_cast<IKVMemPerChipModule*>(this);
     return nullptr;
+}
+
+int CKVPluginFrame::OnCanPatch(uint32_t, uint32_t) {
+    m_messages.SetError(KVFormat("%s does not say how its image keeps what it derives from its bytes (a checksum), "
+                                 "so it cannot give each chip data of its own",
+                                 m_info.name));
+    return KV_MP_FILE_FORMAT_NOT_SUPPORT;
+}
+
+int CKVPluginFrame::CanPatch(uint32_t address, uint32_t length) {
+    return Guarded("Serial", [&]() -> int {
+        m_messages.Clear();
+        return OnCanPatch(address, length);
+    });
+}
+
+int CKVPluginFrame::SealImage(::ProgramFile* file, uint32_t address, uint32_t length, __SKVImageSeal* seals,
+                              int capacity) {
+    return Guarded("Serial", [&]() -> int {
+        m_messages.Clear();
+        CKVProgramImage image;
+        std::string problem;
+        if (!CKVProgramImage::FromFile(file, image, problem)) {
+            m_messages.SetError(problem);
+            return KV_MP_FILE_FORMAT_NOT_SUPPORT;
+        }
+        std::vector<__SKVImageSeal> made;
+        const int r = OnSealImage(image, address, length, made);
+        if (r < 0) return r;
+        if (made.size() > static_cast<size_t>(capacity < 0 ? 0 : capacity) || !seals) {
+            m_messages.SetError(KVFormat("%s makes %zu seals; the host has room for %d", m_info.name, made.size(),
+                                         capacity));
+            return KV_MP_UNKNOWN_ERROR;
+        }
+        for (size_t i = 0; i < made.size(); ++i) seals[i] = made[i];
+        return static_cast<int>(made.size());
+    });
+}
+
+int CKVPluginFrame::ReadBack(uint32_t address, uint32_t length, uint8_t* buffer) {
+    if (!m_ready) return KV_MP_DETECT_ID_FAILED;
+    return Guarded("Verify", [&]() -> int {
+        m_messages.Clear();
+        if (length && !buffer) return KV_BB_BAD_PARAMETER;
+        return OnReadBack(address, length, buffer);
+    });
 }
 
 QWidget** CKVPluginFrame::GetPages() {

@@ -28,6 +28,7 @@
 #include "plugins/frame/PluginMessages.h"
 #include "plugins/frame/ProgramImage.h"
 #include "shared/KVBridgeBoard.h"
+#include "shared/KVMemPerChip.h"
 #include "shared/KVMemProgram.h"
 #include "shared/common/PrivateProfile.h"
 
@@ -35,7 +36,8 @@ class CKVPluginFrame : public IKVMemProgram,
                        public IKVMemProgramModule,
                        public IKVMemReadModule,
                        public IKVMemFileEditorModule,
-                       public IKVMemCustomPageModule {
+                       public IKVMemCustomPageModule,
+                       public IKVMemPerChipModule {
 public:
     // Keeps the manager, opens the profile on the product INI path (relative
     // flag set), takes the board once, fills the info record with the packed
@@ -79,6 +81,12 @@ public:
     QWidget** GetPages() override;
     void DestroyPages() override;
 
+    // IKVMemPerChipModule: OnCanPatch, OnSealImage and OnReadBack do the
+    // work, each under the guard; the image of SealImage comes as runs.
+    int CanPatch(uint32_t address, uint32_t length) final;
+    int SealImage(::ProgramFile* image, uint32_t address, uint32_t length, __SKVImageSeal* seals, int capacity) final;
+    int ReadBack(uint32_t address, uint32_t length, uint8_t* buffer) final;
+
     bool IsReady() const { return m_ready; }
     IKVMemProgramManager* Manager() const { return m_manager; }
     IKVBridgeBoard* Board() const { return m_board; }
@@ -105,6 +113,20 @@ protected:
     virtual int OnProgramImage(const CKVProgramImage& /*image*/) { return KV_BB_NOT_IMPLEMENTED; }
     virtual int OnVerifyImage(const CKVProgramImage& /*image*/) { return KV_BB_NOT_IMPLEMENTED; }
     virtual int OnRead(uint32_t /*start*/, uint32_t /*length*/, uint8_t* /*buffer*/) { return KV_BB_NOT_IMPLEMENTED; }
+    // Per-chip data (a serial) at [address, address + length) of the image:
+    // 0 when the plug-in takes it, else a failure with the reason as the
+    // error message. The default refuses: only a plug-in that knows what its
+    // image format derives from those bytes (a checksum) may say yes.
+    virtual int OnCanPatch(uint32_t address, uint32_t length);
+    // What the image's format derives from its bytes, made anew for the
+    // patched image: the seals to write (none by default).
+    virtual int OnSealImage(const CKVProgramImage& /*image*/, uint32_t /*address*/, uint32_t /*length*/,
+                            std::vector<__SKVImageSeal>& /*seals*/) {
+        return 0;
+    }
+    // The chip's bytes that image addresses [address, address + length) went
+    // to, as Verify finds the image; the default reads the same addresses.
+    virtual int OnReadBack(uint32_t address, uint32_t length, uint8_t* buffer) { return OnRead(address, length, buffer); }
     // The host offered its file but hands out none: it walks the blocks
     // after the -9 answered here. The frame marks the walk as spanning.
     virtual int OnBlockWalk(Operation operation);

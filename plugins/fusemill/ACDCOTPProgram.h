@@ -33,6 +33,12 @@ protected:
     int OnProgramImage(const CKVProgramImage& image) override;
     int OnVerifyImage(const CKVProgramImage& image) override;
     int OnRead(uint32_t start, uint32_t length, uint8_t* buffer) override;
+    // A serial (per-chip data) anywhere but on the CRC word, which is made
+    // anew over the patched image; read back from the block Verify chooses.
+    int OnCanPatch(uint32_t address, uint32_t length) override;
+    int OnSealImage(const CKVProgramImage& image, uint32_t address, uint32_t length,
+                    std::vector<__SKVImageSeal>& seals) override;
+    int OnReadBack(uint32_t address, uint32_t length, uint8_t* buffer) override;
     // A host that walks the blocks: they all go to the OTP block the first
     // one chooses.
     int OnBlockWalk(Operation operation) override;

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <unordered_map>
 
@@ -122,6 +123,13 @@ public:
         m_files.erase(path);
     }
 
+    // Frees every kept file, buckets included.
+    void Drop() {
+        std::unordered_map<std::string, SEntry> none;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_files.swap(none);
+    }
+
 private:
     void EvictLeastRecent() {
         auto oldest = m_files.begin();
@@ -135,10 +143,20 @@ private:
     uint64_t m_uses = 0;
 };
 
-// Never destroyed: threads may still read settings while the process exits.
+// The cache itself is never destroyed: threads may still read settings while
+// the process exits. What it keeps is freed when the library that holds it is
+// unloaded (a board library or plug-in compiles the engine in) or the process
+// ends; a read after that reads the file again.
+alignas(CCache) unsigned char g_cacheStorage[sizeof(CCache)];
+CCache* g_cache = nullptr;
+
 CCache& Cache() {
-    static CCache* cache = new CCache;
+    static CCache* cache = g_cache = new (g_cacheStorage) CCache;
     return *cache;
+}
+
+__attribute__((destructor)) void DropKeptFiles() {
+    if (g_cache) g_cache->Drop();
 }
 
 }  // namespace

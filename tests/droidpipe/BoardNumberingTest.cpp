@@ -55,7 +55,7 @@ TEST_P(Numbering, GivesEachDeviceItsBoard) {
     EXPECT_EQ(problems.size(), GetParam().problems);
 }
 
-constexpr int U = BOARD_USABLE, N = BOARD_NOT_RESPONDING, S = BOARD_STATE, R = BOARD_REFUSED;
+constexpr int N = BOARD_NOT_RESPONDING, S = BOARD_STATE, R = BOARD_REFUSED;
 
 INSTANTIATE_TEST_SUITE_P(Cases, Numbering, ::testing::Values(
     NumberingCase{"in order of identity, not of adb's listing",

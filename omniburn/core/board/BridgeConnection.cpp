@@ -17,7 +17,8 @@ IKVBridgeBoard* BridgeConnection::Connect(int index) {
         m_devicePath = info->devicePath ? info->devicePath : "";
         m_label = KVBoardLabel(*info);
     } else {
-        m_label = BoardLabel{"", "board " + std::to_string(index), "", ""};
+        m_label = BoardLabel{};
+        m_label.name = "board " + std::to_string(index);
     }
     return m_board;
 }

@@ -45,6 +45,21 @@ int GuardedProgramModule::VerifyFile(const char* path) {
     return Operation(m_fault, "Verify", "VerifyFile", [&] { return m_inner->VerifyFile(path); });
 }
 
+int GuardedPerChipModule::IsModule(const char* name) {
+    return m_fault.Guard("Loading", "IsModule", [&] { return m_inner->IsModule(name); }, 0);
+}
+int GuardedPerChipModule::CanPatch(uint32_t address, uint32_t length) {
+    return Operation(m_fault, "Loading", "CanPatch", [&] { return m_inner->CanPatch(address, length); });
+}
+int GuardedPerChipModule::SealImage(::ProgramFile* image, uint32_t address, uint32_t length, __SKVImageSeal* seals,
+                                    int capacity) {
+    return Operation(m_fault, "Program", "SealImage",
+                     [&] { return m_inner->SealImage(image, address, length, seals, capacity); });
+}
+int GuardedPerChipModule::ReadBack(uint32_t address, uint32_t length, uint8_t* buffer) {
+    return Operation(m_fault, "Verify", "ReadBack", [&] { return m_inner->ReadBack(address, length, buffer); });
+}
+
 int GuardedReadModule::IsModule(const char* name) {
     return m_fault.Guard("Loading", "IsModule", [&] { return m_inner->IsModule(name); }, 0);
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 
+#include "shared/KVMemPerChip.h"
 #include "shared/KVMemProgram.h"
 
 // What the guards of one plug-in caught: the first exception since the host
@@ -99,6 +100,19 @@ public:
 
 private:
     IKVMemCustomPageModule* m_inner;
+    PluginFault& m_fault;
+};
+
+class GuardedPerChipModule final : public IKVMemPerChipModule {
+public:
+    GuardedPerChipModule(IKVMemPerChipModule* inner, PluginFault& fault) : m_inner(inner), m_fault(fault) {}
+    int IsModule(const char* name) override;
+    int CanPatch(uint32_t address, uint32_t length) override;
+    int SealImage(::ProgramFile* image, uint32_t address, uint32_t length, __SKVImageSeal* seals, int capacity) override;
+    int ReadBack(uint32_t address, uint32_t length, uint8_t* buffer) override;
+
+private:
+    IKVMemPerChipModule* m_inner;
     PluginFault& m_fault;
 };
 

@@ -54,6 +54,7 @@ bool PluginLoader::Load(const std::string& libraryPath, IKVMemProgramManager* ma
     m_readModule = FetchModule<GuardedReadModule, IKVMemReadModule>(KV_MODULE_READ);
     m_fileEditorModule = FetchModule<GuardedFileEditorModule, IKVMemFileEditorModule>(KV_MODULE_FILE_EDITOR);
     m_customPageModule = FetchModule<GuardedCustomPageModule, IKVMemCustomPageModule>(KV_MODULE_CUSTOM_PAGE);
+    m_perChipModule = FetchModule<GuardedPerChipModule, IKVMemPerChipModule>(KV_MODULE_PER_CHIP);
     if (m_customPageModule && takePages) {
         m_pagesTaken = true;
         if (QWidget** pages = m_customPageModule->GetPages())
@@ -83,6 +84,7 @@ void PluginLoader::Unload() {
     m_readModule.reset();
     m_fileEditorModule.reset();
     m_customPageModule.reset();
+    m_perChipModule.reset();
     m_pagesTaken = false;
     m_pages.clear();
     m_fault.Clear();

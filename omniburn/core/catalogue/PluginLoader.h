@@ -35,6 +35,8 @@ public:
     IKVMemReadModule* ReadModule() const { return m_readModule.get(); }
     IKVMemFileEditorModule* FileEditorModule() const { return m_fileEditorModule.get(); }
     IKVMemCustomPageModule* CustomPageModule() const { return m_customPageModule.get(); }
+    // The per-chip module (shared/KVMemPerChip.h); null when the plug-in has none.
+    IKVMemPerChipModule* PerChipModule() const { return m_perChipModule.get(); }
     const std::vector<QWidget*>& Pages() const { return m_pages; }
     // Whether the plug-in threw since its last operation began.
     bool Caught() const { return m_fault.Caught(); }
@@ -53,6 +55,7 @@ private:
     std::unique_ptr<GuardedReadModule> m_readModule;
     std::unique_ptr<GuardedFileEditorModule> m_fileEditorModule;
     std::unique_ptr<GuardedCustomPageModule> m_customPageModule;
+    std::unique_ptr<GuardedPerChipModule> m_perChipModule;
     bool m_pagesTaken = false;
     std::vector<QWidget*> m_pages;
     std::string m_error;

@@ -41,6 +41,10 @@ struct OperationOutcome {
     std::string fileSha256;
     std::vector<ReadRegion> regions;    // Read
     std::vector<PlannedWrite> plan;     // Dry Run
+    // The chip's serial number: the one a Program wrote (taken with its
+    // running row) or a Verify found, the one a Dry Run would use; -1: none.
+    int64_t serial = -1;
+    std::string serialText;             // as the chip holds it ("SN000123"), or the number
     // The production record: its row id and uid, or why the file did not
     // take it; then it waits in the spool beside the file (deferred), or is lost.
     bool recorded = false;

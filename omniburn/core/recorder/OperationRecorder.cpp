@@ -27,7 +27,15 @@ void OperationRecorder::UseRecordsFile(const std::string& path) {
     m_recordsFile = path;
 }
 
-OperationOutcome& OperationRecorder::Begin(const std::string& operation, const RecordFacts& facts) {
+bool OperationRecorder::OpenStore(std::string& why) {
+    RecordsStore& store = m_records.Store();
+    if (store.IsOpen() || store.Open(m_records.Path())) return true;
+    why = store.Error();
+    store.Close();
+    return false;
+}
+
+OperationOutcome& OperationRecorder::Begin(const std::string& operation, const RecordFacts& facts, bool rowLater) {
     m_outcome = OperationOutcome{};
     m_outcome.operation = operation;
     m_outcome.startedMs = KVUtcNowMs();
@@ -38,9 +46,22 @@ OperationOutcome& OperationRecorder::Begin(const std::string& operation, const R
     m_outcome.status = operation + " running";
     TakeFile(facts);
     m_running = RecordOf(facts);
-    m_records.Begin(m_running);
+    if (rowLater)
+        m_running.uid = KVNewRecordUid();
+    else
+        m_records.Begin(m_running);
     m_outcome.recordUid = m_running.uid;
     return m_outcome;
+}
+
+RecordWrite OperationRecorder::BeginNumbered(const RecordFacts& facts, const SerialDraw& draw) {
+    const std::string uid = m_running.uid;
+    TakeFile(facts);
+    m_running = RecordOf(facts);
+    m_running.uid = uid;
+    const RecordWrite write = m_records.BeginNumbered(m_running, draw);
+    m_outcome.serial = m_running.serial;
+    return write;
 }
 
 void OperationRecorder::TakeFile(const RecordFacts& facts) {
@@ -99,6 +120,7 @@ ProductionRecord OperationRecorder::RecordOf(const RecordFacts& facts) const {
     record.status = m_outcome.status;
     record.messages = m_outcome.messages;
     record.durationMs = m_outcome.durationMs;
+    record.serial = m_outcome.serial;
     record.lot = m_tags.lot;
     record.workOrder = m_tags.workOrder;
     record.operatorName = m_tags.operatorName;

@@ -11,7 +11,9 @@
 //
 // One operation at a time: Begin, then Outcome() for the operation's own
 // findings (chip ID, regions read, the plan of a dry run), then Finish (or
-// Cancel). Called from the thread that runs the operation.
+// Cancel). A numbered Program's running row waits for its serial: Begin
+// leaves it to BeginNumbered, which stores the row and takes the serial in
+// one transaction. Called from the thread that runs the operation.
 
 #include <cstdint>
 #include <string>
@@ -66,8 +68,13 @@ public:
 
     // A new operation, started now: a fresh outcome named `operation`, and
     // its running row with the facts as they stand, committed (or spooled)
-    // before the call returns.
-    OperationOutcome& Begin(const std::string& operation, const RecordFacts& facts);
+    // before the call returns; with `rowLater`, the row waits for BeginNumbered.
+    OperationOutcome& Begin(const std::string& operation, const RecordFacts& facts, bool rowLater = false);
+    // The running row Begin left for later, with the next serial of `draw`
+    // taken in the same transaction (Outcome().serial). When the write says
+    // it was not stored, no serial was taken and the chip must not be
+    // touched; Finish then records the operation as it ended.
+    RecordWrite BeginNumbered(const RecordFacts& facts, const SerialDraw& draw);
     // The operation ended before anything reached the chip (it could not
     // start): its running row goes again, and nothing is recorded.
     void Cancel();
@@ -78,6 +85,12 @@ public:
     // duration and the facts go into the outcome, which is then recorded.
     const OperationOutcome& Finish(int result, const std::string& status, std::vector<std::string> messages,
                                    int64_t durationMs, const RecordFacts& facts);
+
+    // The records file, for the serial pools (omniburn/core/serial); false
+    // with why when it cannot be opened.
+    bool OpenStore(std::string& why);
+    RecordsStore& Store() { return m_records.Store(); }
+    const std::string& Station() const { return m_station; }
 
 private:
     // The image the facts name, into the outcome.

@@ -53,7 +53,8 @@ bool OperationRunner::CheckIdThenStart(FileOperation operation) {
                                                                  : L"Dry run failed (%s)",
                             true);
     // The operation runs from the button on: the ID check is its first step.
-    BeginOperation(name, true);
+    // A numbered Program's row waits for its serial, taken with it.
+    BeginOperation(name, true, operation == FileOperation::Program && m_serials.Numbered());
     std::string deviceId;
     int result = ReadIdInto(deviceId);
     const wchar_t* failure = operation == FileOperation::Program  ? L"Program failed (%s)"
@@ -115,6 +116,7 @@ bool OperationRunner::AutoDetect() {
         }
     }
     m_catalogue.UnloadPlugin();
+    m_serials.Forget();
 
     OperatorStatus status{L"", KV_STATUS_BLACK, L"Auto Detect"};
     if (matches.empty()) {
@@ -127,6 +129,7 @@ bool OperationRunner::AutoDetect() {
         m_catalogue.Select(matches[0]);
         ImageFollowsProduct();
         m_catalogue.LoadPlugin(matches[0], this, takePages);
+        AdoptProductSerials();
         m_view.ShowSelectedProduct(matches[0]);
         m_status.ShowChipId(KVToWide(ids[0]));
         m_recorder.Outcome().chipId = ids[0];

@@ -40,8 +40,21 @@ OperatorStatus OperationRunner::RunDryRun() {
         status.icon = MessageIcon::Error;
         return status;
     }
+    if (std::optional<OperatorStatus> refused = PlanSerial()) return *refused;
     const bool blankCheck = (plugin.Capabilities() & KV_MP_CAP_BLANK_CHECK) && plugin.ProgramModule();
     if (result == 0 && blankCheck) result = plugin.ProgramModule()->BlankCheck();
     m_lastResult = result;
-    return StatusOf(L"Dry Run", result, L"Dry run successfully", L"Dry run failed (%s)");
+    OperatorStatus status = StatusOf(L"Dry Run", result, L"Dry run successfully", L"Dry run failed (%s)");
+    const OperationOutcome& outcome = m_recorder.Outcome();
+    if (m_serials.Numbered()) {
+        const SerialSettings& s = m_serials.Settings();
+        std::wstring line = outcome.serial >= 0
+                                ? L"Serial " + KVToWide(outcome.serialText) + L" would go to " +
+                                      Range(s.address, s.length) + L" (none is taken by a dry run)"
+                                : L"The serial would be the first of a block the line's records server reserves "
+                                  L"for this station (none is taken by a dry run)";
+        status.explanation = status.explanation.empty() ? line : line + L"\r\n" + status.explanation;
+        if (status.icon == MessageIcon::None) status.icon = MessageIcon::Information;
+    }
+    return status;
 }

@@ -5,7 +5,9 @@
 #include "omniburn/core/image/LoadedImage.h"
 #include "omniburn/core/recorder/OperationRecorder.h"
 #include "omniburn/core/runner/OperationViewTap.h"
+#include "omniburn/core/status/ResultName.h"
 #include "omniburn/core/status/StatusModel.h"
+#include "omniburn/core/status/TextFill.h"
 #include "shared/common/TextConvert.h"
 
 OperationRunner::OperationRunner(OperationViewTap& view, ProductCatalogue& catalogue, LoadedImage& image,
@@ -43,7 +45,16 @@ void OperationRunner::UpdateControls() { m_view.ApplyControls(ComputeControls(fa
 
 const char* OperationRunner::GetWorkspacePath() { return m_catalogue.WorkspacePath(); }
 
-ProgramFile* OperationRunner::GetProgramFile() { return m_image.File(); }
+ProgramFile* OperationRunner::GetProgramFile() {
+    ProgramFile* handed = m_handedFile.load();
+    if (handed && std::this_thread::get_id() == m_handedThread) return handed;
+    return m_image.File();
+}
+
+void OperationRunner::HandOut(ProgramFile* image) {
+    m_handedThread = std::this_thread::get_id();
+    m_handedFile = image;
+}
 
 void OperationRunner::SetProgress(double fraction) {
     if (!m_jobRunning) return;
@@ -76,10 +87,19 @@ RecordFacts OperationRunner::Facts() const {
     return facts;
 }
 
-void OperationRunner::BeginOperation(const char* name, bool usesFile) {
+OperatorStatus OperationRunner::HostFailure(const wchar_t* operation, int result, const wchar_t* failureFormat,
+                                            const std::string& why) {
+    m_lastResult = result;
+    OperatorStatus status{KVFill(failureFormat, {KVToWide(KVResultName(result))}), KV_STATUS_RED, operation};
+    status.explanation = KVToWide(why);
+    status.icon = MessageIcon::Error;
+    return status;
+}
+
+void OperationRunner::BeginOperation(const char* name, bool usesFile, bool rowLater) {
     m_operationUsesFile = usesFile;
     // Record before burn: the row is in the file before the plug-in is called.
-    m_recorder.Begin(name, Facts());
+    m_recorder.Begin(name, Facts(), rowLater);
     m_view.OperationBegun(m_recorder.Outcome());
     m_tap.Start();
     m_status.BeginJob(KVToWide(name));

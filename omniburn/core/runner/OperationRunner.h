@@ -22,10 +22,12 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "omniburn/core/recorder/OperationOutcome.h"
 #include "omniburn/core/recorder/OperationRecorder.h"
 #include "omniburn/core/runner/JobProgress.h"
+#include "omniburn/core/serial/ChipSerials.h"
 #include "omniburn/core/runner/WorkerPool.h"
 #include "omniburn/core/status/ControlState.h"
 #include "omniburn/core/status/JobState.h"
@@ -37,6 +39,7 @@ class LoadedImage;
 class OperationViewTap;
 class ProductCatalogue;
 class StatusModel;
+struct RecordFacts;
 
 class OperationRunner final : public IKVMemProgramManager {
 public:
@@ -102,6 +105,14 @@ public:
     int LastResult() const { return m_lastResult; }
     void SetLastResult(int result) { m_lastResult = result; }
 
+    // The serial numbers of the product whose plug-in was just loaded: its
+    // [Serial] checked against the plug-in. A product refused (bad settings,
+    // a plug-in that cannot number its chips) is unloaded, and the operator
+    // told why; false then.
+    bool AdoptProductSerials();
+    ChipSerials& Serials() { return m_serials; }
+    const ChipSerials& Serials() const { return m_serials; }
+
     // What the front end offers now, and the view told so.
     ControlState Controls() const { return ComputeControls(m_jobRunning); }
     void UpdateControls();
@@ -134,9 +145,14 @@ private:
 
     // The frame: begun on the caller's thread, finished where the operation
     // ends (status line, job's end, record, the view told, then the box).
-    void BeginOperation(const char* name, bool usesFile);
+    // A numbered Program's running row waits for its serial (`rowLater`).
+    void BeginOperation(const char* name, bool usesFile, bool rowLater = false);
     // What the record says of the host as it stands.
     RecordFacts Facts() const;
+    // A failure the host finds itself, before or instead of the plug-in's:
+    // the format with the code's name, `why` in the box.
+    OperatorStatus HostFailure(const wchar_t* operation, int result, const wchar_t* failureFormat,
+                               const std::string& why);
     void FinishOperation(int result, const OperatorStatus& status, bool workerJob = false);
     // An operation that ended before anything reached the chip: no record.
     void CancelOperation(bool workerJob = false);
@@ -152,6 +168,18 @@ private:
     OperatorStatus RunBlankCheck();
     OperatorStatus RunErase();
     OperatorStatus RunProgramOrVerify(bool verify);
+    // Program or Verify of the image GetProgramFile hands out on the job's thread.
+    OperatorStatus RunImage(bool verify, ProgramFile* image);
+    // A numbered product's: each chip its own serial (NumberedOperations.cpp).
+    OperatorStatus RunNumberedProgram();
+    OperatorStatus RunNumberedVerify();
+    // The chip's image for `serial` made and handed to the plug-in; the box led by the serial.
+    OperatorStatus RunSerialImage(bool verify, uint64_t serial);
+    OperatorStatus RunNumberedImage(bool verify);
+    // The serial a dry run of a numbered product would use; a failure's status, or none.
+    std::optional<OperatorStatus> PlanSerial();
+    // The chip's image on the job's thread from now on (null: the loaded one).
+    void HandOut(ProgramFile* image);
     OperatorStatus RunRead();
     OperatorStatus RunDump(const std::wstring& path);
     OperatorStatus RunDryRun();
@@ -172,4 +200,9 @@ private:
     std::atomic<bool> m_jobRunning{false};
     std::atomic<int> m_lastResult{0};
     bool m_operationUsesFile = false;
+    ChipSerials m_serials;
+    // A numbered chip's image, which GetProgramFile answers on the job's
+    // thread only: a page on the window's thread keeps seeing the loaded file.
+    std::atomic<ProgramFile*> m_handedFile{nullptr};
+    std::thread::id m_handedThread;
 };

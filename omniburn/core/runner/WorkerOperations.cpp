@@ -2,6 +2,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <span>
 
 #include "omniburn/core/ProgrammingView.h"
 #include "omniburn/core/catalogue/ProductCatalogue.h"
@@ -95,8 +96,14 @@ OperatorStatus OperationRunner::RunErase() {
 }
 
 OperatorStatus OperationRunner::RunProgramOrVerify(bool verify) {
+    if (m_serials.Numbered()) return verify ? RunNumberedVerify() : RunNumberedProgram();
+    return RunImage(verify, m_image.File());
+}
+
+OperatorStatus OperationRunner::RunImage(bool verify, ProgramFile* image) {
     IKVMemProgramModule* module = m_catalogue.Plugin().ProgramModule();
     m_progress.Set(1, 0, 1);
+    // A plug-in takes the image from GetProgramFile; the path names the loaded file.
     const std::string path = KVToNarrow(m_image.Path());
     int result = verify ? module->VerifyFile(path.c_str()) : module->ProgramFile(path.c_str());
     if (result == KV_BB_NOT_IMPLEMENTED) {
@@ -104,11 +111,12 @@ OperatorStatus OperationRunner::RunProgramOrVerify(bool verify) {
         // What the whole-file offer reported no longer counts.
         m_progress.Forget();
         m_view.SetProgress(KV_PROGRESS_UNKNOWN);
+        const std::span<const __SKVProgramBlock> blocks(image->blocks, image->blockCount);
         uint64_t total = 0;
-        for (const __SKVProgramBlock& block : m_image.Blocks()) total += block.length;
+        for (const __SKVProgramBlock& block : blocks) total += block.length;
         m_progress.SetTotal(total);
         result = 0;
-        for (const __SKVProgramBlock& block : m_image.Blocks()) {
+        for (const __SKVProgramBlock& block : blocks) {
             m_progress.SetWeight(block.length);
             result = verify ? module->VerifyBlock(block.start, block.length, block.data)
                             : module->ProgramBlock(block.start, block.length, block.data);

@@ -43,6 +43,7 @@ TEST_F(HostTest, LoadsTheSelectedProductsPlugin) {
         "GetModule KVMemReadModule",
         "GetModule KVMemFileEditorModule",
         "GetModule KVMemCustomPageModule",
+        "GetModule KVMemPerChipModule",
         "GetPages"}));
     EXPECT_EQ(view.Tabs().back(), 2);
     EXPECT_TRUE(view.Messages().empty());
@@ -54,7 +55,7 @@ TEST_F(HostTest, ReselectingReloadsAFreshPluginAndDropsTheTabsFirst) {
     view.Clear();
     Select("Mini");
     const auto calls = Calls("Mini");
-    const std::vector<std::string> unload(calls.begin() + 7, calls.begin() + 9);
+    const std::vector<std::string> unload(calls.begin() + 8, calls.begin() + 10);
     EXPECT_EQ(unload, (std::vector<std::string>{"DestroyPages", "Release"}));
     EXPECT_EQ(CountCalls("Mini", "Create"), 2);
     EXPECT_EQ(view.Tabs(), (std::vector<int>{0, 2})) << "the old pages leave the tabs before they are destroyed";

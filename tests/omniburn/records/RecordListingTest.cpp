@@ -33,11 +33,11 @@ TEST(RecordListing, CsvQuotesWhatNeedsIt) {
     EXPECT_EQ(KVRecordsCsvHeader(),
               "id,uid,time,station,os_user,front_end,product,plugin_library,plugin_version,board_index,board,"
               "chip_id,file_path,file_sha256,operation,result,result_name,status,messages,duration_ms,state,lot,work_order,"
-              "operator,board_serial,simulated\r\n");
+              "operator,board_serial,simulated,serial\r\n");
     EXPECT_EQ(KVRecordCsvLine(Record()),
               "7,00112233445566778899aabbccddeeff,2025-03-04T12:34:56.789Z,st,op,window,\"AC912x, OTP\",,,,,,,,"
               "Program,-74,KV_MP_VERIFY_FAILED,Program failed (KV_MP_VERIFY_FAILED),"
-              "\"[\"\"say \\\"\"hi\\\"\"\\r\\nline 2\"\"]\",12,done,L-1,,ana,,1\r\n");
+              "\"[\"\"say \\\"\"hi\\\"\"\\r\\nline 2\"\"]\",12,done,L-1,,ana,,1,\r\n");
 }
 
 TEST(RecordListing, TableAlignsColumnsAndShowsNoControlCharacters) {
@@ -47,13 +47,14 @@ TEST(RecordListing, TableAlignsColumnsAndShowsNoControlCharacters) {
     second.boardIndex = 3;
     second.chipId = "AC9121";
     second.durationMs = 1500;
+    second.serial = 17;
     const std::string table = KVRecordsTable({Record(), second});
     EXPECT_EQ(table,
-              "ID  TIME (UTC)                STATION  PRODUCT       LOT  BOARD  CHIP ID  OPERATION  RESULT               MS    STATUS\n"
-              "7   2025-03-04T12:34:56.789Z  st       AC912x, OTP   L-1  -               Program    KV_MP_VERIFY_FAILED  12    Program failed (KV_MP_VERIFY_FAILED)\n"
-              "12  2025-03-04T12:34:56.789Z  st       P\\x1b[31mred  L-1  3      AC9121   Program    KV_MP_VERIFY_FAILED  1500  Program failed (KV_MP_VERIFY_FAILED)\n");
+              "ID  TIME (UTC)                STATION  PRODUCT       LOT  BOARD  CHIP ID  SERIAL  OPERATION  RESULT               MS    STATUS\n"
+              "7   2025-03-04T12:34:56.789Z  st       AC912x, OTP   L-1  -                       Program    KV_MP_VERIFY_FAILED  12    Program failed (KV_MP_VERIFY_FAILED)\n"
+              "12  2025-03-04T12:34:56.789Z  st       P\\x1b[31mred  L-1  3      AC9121   17      Program    KV_MP_VERIFY_FAILED  1500  Program failed (KV_MP_VERIFY_FAILED)\n");
     EXPECT_EQ(KVRecordsTable({}),
-              "ID  TIME (UTC)  STATION  PRODUCT  LOT  BOARD  CHIP ID  OPERATION  RESULT  MS  STATUS\n");
+              "ID  TIME (UTC)  STATION  PRODUCT  LOT  BOARD  CHIP ID  SERIAL  OPERATION  RESULT  MS  STATUS\n");
 }
 
 struct JsonCase {

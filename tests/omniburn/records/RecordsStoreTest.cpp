@@ -63,7 +63,8 @@ TEST(RecordsStore, ANewFileHoldsEveryFieldOfARecord) {
         {"result_name", "KV_MP_VERIFY_FAILED"}, {"status", "Program failed (KV_MP_VERIFY_FAILED)"},
         {"messages", R"(["File CRC 0x1\r\nRead CRC 0x2","second \"quoted\" text"])"}, {"duration_ms", "1234"},
         {"state", "done"}, {"seq", "1"}, {"pid", "<null>"}, {"process_start", "<null>"}, {"lot", "<null>"},
-        {"work_order", "<null>"}, {"operator", "<null>"}, {"board_serial", "<null>"}, {"simulated", "<null>"}};
+        {"work_order", "<null>"}, {"operator", "<null>"}, {"board_serial", "<null>"}, {"simulated", "<null>"},
+        {"serial", "<null>"}};
     EXPECT_EQ(rows[0], expected);
 }
 

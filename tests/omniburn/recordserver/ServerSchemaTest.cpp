@@ -27,7 +27,8 @@ TEST_F(ServerSchemaTest, IsMadeOnAnEmptyDatabaseWithItsIndexes) {
     EXPECT_EQ(server->Sql("SELECT string_agg(indexname || ':' || regexp_replace(indexdef, '.*USING btree ', ''), ' '"
                           " ORDER BY indexname) FROM pg_indexes WHERE schemaname = 'omniburn' AND tablename = 'records'",
                           "line"),
-              "records_chip_id:(chip_id) records_lot:(lot, \"time\") records_pkey:(id) records_station:(station, \"time\") "
+              "records_chip_id:(chip_id) records_lot:(lot, \"time\") records_pkey:(id) "
+              "records_serial:(product, serial) WHERE (serial IS NOT NULL) records_station:(station, \"time\") "
               "records_time:(\"time\") records_uid:(uid)");
     EXPECT_EQ(server->Sql("SELECT indisunique FROM pg_index WHERE indexrelid = 'omniburn.records_uid'::regclass", "line"),
               "t");
@@ -38,7 +39,7 @@ TEST_F(ServerSchemaTest, IsMadeOnAnEmptyDatabaseWithItsIndexes) {
               "product text, plugin_library text, plugin_version text, board_index integer, board text, "
               "chip_id text, file_path text, file_sha256 text, operation text, result integer, result_name text, "
               "status text, messages jsonb, duration_ms bigint, station_id bigint, received timestamp with time zone, "
-              "state text, lot text, work_order text, operator text, board_serial text, simulated boolean");
+              "state text, lot text, work_order text, operator text, board_serial text, simulated boolean, serial bigint");
 
     const ServerSchema again = Prepare(true);
     EXPECT_EQ(again.state, ServerSchemaState::Ready);
