@@ -58,6 +58,7 @@ void ProgrammingHost::LoadProduct() {
         m_tap.ShowMessage(KVFill(L"Load program algorithm library (%s) failed", {m_catalogue.LibraryPath()}),
                           MessageIcon::Error);
     m_runner.AdoptProductSerials();
+    m_runner.NoteReadiness();
     m_runner.UpdateControls();
 }
 

@@ -148,6 +148,8 @@ public:
     int LastResult() const { return m_runner.LastResult(); }
 
     ControlState Controls() const { return m_runner.Controls(); }
+    // Why each command that is not offered now is greyed ("no program file is loaded").
+    WithheldReasons Withheld() const { return m_runner.Withheld(); }
 
     const std::wstring& WorkspaceFolder() const { return m_catalogue.WorkspaceFolder(); }
     const std::wstring& ProductListFolder() const { return m_catalogue.ProductListFolder(); }

@@ -55,6 +55,13 @@ public:
     virtual void ShowJob(const JobState& job) = 0;
     // Enables and greys the commands (worker).
     virtual void ApplyControls(const ControlState& state) = 0;
+    // The product's plug-in has loaded but cannot work its chip on this
+    // board (its set-up failed, or the board lacks a module it needs), so its
+    // chip commands are greyed: `status` says why with the code ("Set-up
+    // failed (KV_BB_TIMEOUT): the plug-in could not set up the chip: ..."),
+    // `explanation` is the plug-in's whole text. Right after the product
+    // loaded, before the controls are applied; nothing was recorded.
+    virtual void ShowNotReady(int /*result*/, const std::wstring& /*status*/, const std::wstring& /*explanation*/) {}
 
     // The sorted product list, and which entry is selected (-1: none).
     virtual void ShowProducts(const std::vector<std::wstring>& names) = 0;

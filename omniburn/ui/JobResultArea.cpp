@@ -148,10 +148,22 @@ void CKVJobResultArea::Paint(const QColor& background, const QColor& text) {
 
 void CKVJobResultArea::ShowReady() { Show(JobState{}); }
 
+void CKVJobResultArea::ShowNotReady(const QString& operation, const QString& reason) {
+    Show(JobState{});
+    m_notReady = true;
+    Paint(kFailColour, Qt::white);
+    m_verdict->setText(QStringLiteral("Not ready"));
+    m_verdict->setMinimumWidth(std::max(m_verdict->minimumWidth(), m_verdict->sizeHint().width()));
+    m_operation->setText(operation);
+    m_reason = reason;
+    ShowReasonText();
+}
+
 void CKVJobResultArea::Show(const JobState& job) {
     // A result keeps its serial until the next operation begins (or none stands).
     if (!job.Finished()) m_serial->clear();
     m_job = job;
+    m_notReady = false;
     const bool passed = job.phase == JobPhase::Passed, failed = job.phase == JobPhase::Failed;
     Paint(passed ? kPassColour : failed ? kFailColour : QColor(), Qt::white);
     static_cast<VerdictIcon*>(m_icon)->SetPhase(job.phase);

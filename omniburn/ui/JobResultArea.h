@@ -32,11 +32,15 @@ public:
     void ShowSerial(const QString& serial);
     // No result stands: neutral, "Ready".
     void ShowReady();
+    // Nothing can run: "Not ready" on red, what could not be done (`operation`)
+    // and why, until the next operation or Ready.
+    void ShowNotReady(const QString& operation, const QString& reason);
 
     const JobState& Job() const { return m_job; }
-    bool IsReady() const { return m_job.phase == JobPhase::Idle; }
+    bool IsReady() const { return m_job.phase == JobPhase::Idle && !m_notReady; }
+    bool NotReady() const { return m_notReady; }
 
-    QLabel* Verdict() const { return m_verdict; }      // "PASS", "FAIL", "CANCELLED", "Ready", or "Program…"
+    QLabel* Verdict() const { return m_verdict; }      // "PASS", "FAIL", "CANCELLED", "Ready", "Not ready", or "Program…"
     QWidget* Icon() const { return m_icon; }            // the tick or cross beside PASS and FAIL
     QLabel* Operation() const { return m_operation; }  // "Program"
     QLabel* Duration() const { return m_duration; }    // "0:27"
@@ -60,6 +64,7 @@ private:
     void Paint(const QColor& background, const QColor& text);
 
     JobState m_job;
+    bool m_notReady = false;
     QString m_reason;
     QWidget* m_icon;
     QLabel* m_verdict;

@@ -18,6 +18,7 @@
 #include "omniburn/core/recorder/StationCounts.h"
 #include "omniburn/records/StationIdentity.h"
 #include "omniburn/core/status/PlainWords.h"
+#include "omniburn/core/status/ResultName.h"
 #include "omniburn/ui/FileChooser.h"
 #include "omniburn/ui/FileEditorEntry.h"
 #include "omniburn/ui/GuiThreadCall.h"
@@ -280,11 +281,18 @@ void COmniburnMainDlg::BuildShortcuts() {
         auto* shortcut = new QShortcut(s.keys, &m_mainWindow);
         shortcut->setContext(Qt::WindowShortcut);
         QPushButton* button = s.button;
-        connect(shortcut, &QShortcut::activated, button, [button] {
-            if (button->isEnabled()) button->click();
+        connect(shortcut, &QShortcut::activated, button, [this, button] {
+            if (button->isEnabled()) {
+                button->click();
+                return;
+            }
+            // A key does nothing unseen: the status line says why its command is greyed.
+            const auto why = m_withheld.find(button);
+            if (why != m_withheld.end() && !m_host->IsBusy()) m_mainWindow.ShowStatus(why->second, KV_STATUS_RED);
         });
-        button->setToolTip(button->text().remove(QLatin1Char('&')) + QStringLiteral(" (") +
-                           s.keys.toString(QKeySequence::NativeText) + QLatin1Char(')'));
+        m_keys[button] = s.keys.toString(QKeySequence::NativeText);
+        button->setToolTip(button->text().remove(QLatin1Char('&')) + QStringLiteral(" (") + m_keys[button] +
+                           QLatin1Char(')'));
     }
 }
 
@@ -509,6 +517,33 @@ void COmniburnMainDlg::ApplyControlsNow() {
     m_product->setEnabled(state.productList);
     m_autoDetect->setEnabled(state.autoDetect);
     m_load->setEnabled(state.load);
+    // Each greyed command says why in its tooltip; a button with a key keeps it there.
+    const WithheldReasons why = m_host->Withheld();
+    const std::string sequenceRuns = "the sequence is running";
+    const struct {
+        QPushButton* button;
+        const char* command;
+        const std::string& reason;
+    } chip[] = {
+        {m_readId, "Read ID", m_sequence.running ? sequenceRuns : why.readId},
+        {m_blankCheck, "Blank Check", m_sequence.running ? sequenceRuns : why.blankCheck},
+        {m_erase, "Erase", m_sequence.running ? sequenceRuns : why.erase},
+        {m_program, "Program", m_sequence.running ? sequenceRuns : why.program},
+        {m_verify, "Verify", m_sequence.running ? sequenceRuns : why.verify},
+        {m_read, "Read", m_sequence.running ? sequenceRuns : why.read},
+        {m_dump, "Dump", m_sequence.running ? sequenceRuns : why.dump},
+    };
+    for (const auto& c : chip) {
+        QString tip;
+        if (c.button->isEnabled())
+            m_withheld.erase(c.button);
+        else
+            tip = m_withheld[c.button] = WithheldText(c.command, c.reason);
+        const auto key = m_keys.find(c.button);
+        if (key != m_keys.end())
+            tip = (tip.isEmpty() ? QString::fromLatin1(c.command) : tip) + QStringLiteral(" (") + key->second + QLatin1Char(')');
+        c.button->setToolTip(tip);
+    }
     m_mainWindow.SetFileEditorEnabled(state.fileEditor);
     // A new connection would replace the board under a running job; the
     // product list is held for the same reason.
@@ -517,22 +552,50 @@ void COmniburnMainDlg::ApplyControlsNow() {
     // The sequence is offered when each of its steps is.
     bool offered = !m_sequence.running && m_host->SelectedProduct() >= 0 && m_host->PluginLoaded();
     QString tip = QStringLiteral("No product is chosen");
+    QString blocked;  // why the first step that is not offered is not
     if (offered) {
         const StationSequence sequence = KVReadStationSequence(m_host->ProductIniPath());
         tip = KVQt(sequence.problem);
         offered = sequence.problem.empty();
         for (SequenceStep step : sequence.steps) {
-            const bool ok = step == SequenceStep::ReadId       ? state.readId
-                            : step == SequenceStep::BlankCheck ? state.blankCheck
-                            : step == SequenceStep::Erase      ? state.erase
-                            : step == SequenceStep::Program    ? state.program
-                                                               : state.verify;
+            QPushButton* const button = step == SequenceStep::ReadId       ? m_readId
+                                        : step == SequenceStep::BlankCheck ? m_blankCheck
+                                        : step == SequenceStep::Erase      ? m_erase
+                                        : step == SequenceStep::Program    ? m_program
+                                                                           : m_verify;
+            const bool ok = button->isEnabled();
+            if (!ok && blocked.isEmpty()) blocked = m_withheld[button];
             offered = offered && ok;
         }
         if (sequence.problem.empty()) tip = KVQt(KVSequenceText(sequence.steps));
+        if (sequence.problem.empty() && !blocked.isEmpty()) tip += QLatin1Char('\n') + blocked;
     }
     m_sequenceButton->setEnabled(offered);
+    if (offered) m_withheld.erase(m_sequenceButton);
+    else m_withheld[m_sequenceButton] = blocked.isEmpty() ? tip : blocked;
     m_sequenceButton->setToolTip(tip + QStringLiteral(" (F9)"));
+}
+
+QString COmniburnMainDlg::WithheldText(const char* command, const std::string& reason) const {
+    return QString::fromLatin1(command) + QStringLiteral(" is not offered: ") +
+           (reason.empty() ? QStringLiteral("it is not offered now") : QString::fromStdString(reason));
+}
+
+void COmniburnMainDlg::ShowNotReady(int result, const std::wstring& status, const std::wstring&) {
+    KVCallOnThreadOf(this, [&] {
+        // At once, where the operator looks: the status line in full, the
+        // pane with its code and plain words, the log with both.
+        FailureFacts facts;
+        facts.result = result;
+        facts.setUpFailed = true;
+        const std::string words = KVPlainWords(facts);
+        const std::string text = KVToNarrow(status);
+        m_mainWindow.ShowStatus(KVQt(status), KV_STATUS_RED);
+        m_result->ShowNotReady(QStringLiteral("Set-up"),
+                               QString::fromStdString(KVWithPlainWords(KVStatusHead(text, KVResultName(result)), words)));
+        ResetBar();
+        Log(QStringLiteral("Set-up"), QString::fromStdString(KVWithPlainWords(text, words)), LogOutcome::Failed);
+    });
 }
 
 void COmniburnMainDlg::RunSequence() {
@@ -619,6 +682,11 @@ void COmniburnMainDlg::ShowProducts(const std::vector<std::wstring>& names) {
 void COmniburnMainDlg::ShowSelectedProduct(int index) {
     KVCallOnThreadOf(this, [&] {
         m_product->setCurrentIndex(index);
+        // The product loads anew: a set-up that failed says so again if it fails again.
+        if (m_result->NotReady() && m_host->Job().phase != JobPhase::Running) {
+            m_result->ShowReady();
+            m_mainWindow.ShowStatus(QString(), KV_STATUS_BLACK);
+        }
         if (index == m_shownProduct) return;
         m_shownProduct = index;
         // Another product: the result of the last one no longer stands.
@@ -757,6 +825,7 @@ void COmniburnMainDlg::OperationEnded(const OperationOutcome& outcome) {
         facts.chipId = outcome.chipId;
         facts.messages = outcome.messages;
         facts.boardRemoved = m_mainWindow.BoardRemoved();
+        facts.setUpFailed = outcome.setUpFailed;
         const QString words = QString::fromStdString(KVPlainWords(facts));
         const QString reason = QString::fromStdString(KVWithPlainWords(outcome.status, words.toStdString()));
         // The pane says what it means after the code; the plug-in's own line is in the log and the box.

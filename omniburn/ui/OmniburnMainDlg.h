@@ -26,6 +26,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -126,6 +127,7 @@ public:
     void SetProgress(int percent) override;
     void ShowJob(const JobState& job) override;
     void ApplyControls(const ControlState& state) override;
+    void ShowNotReady(int result, const std::wstring& status, const std::wstring& explanation) override;
     void ShowProducts(const std::vector<std::wstring>& names) override;
     void ShowSelectedProduct(int index) override;
     void ShowChipId(const std::wstring& id) override;
@@ -172,6 +174,8 @@ private:
     void EndSequence();
     QString SequenceStepText() const;
     void ApplyControlsNow();
+    // "Program is not offered: no program file is loaded", for a greyed command.
+    QString WithheldText(const char* command, const std::string& reason) const;
 
     COmniburnDlg& m_mainWindow;
     QComboBox* m_product;
@@ -215,4 +219,6 @@ private:
     int m_shownProduct = -1;
     Sequence m_sequence;
     ControlState m_controls;  // as the host offers them
+    std::map<QPushButton*, QString> m_keys;       // the keys of the buttons that have one ("F5")
+    std::map<QPushButton*, QString> m_withheld;   // why each greyed button is, as its tooltip says
 };

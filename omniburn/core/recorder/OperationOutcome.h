@@ -32,6 +32,7 @@ struct OperationOutcome {
     std::string resultName;
     std::string status;                 // the status line
     bool identityStage = false;         // the result is that of reading or comparing the chip ID
+    bool setUpFailed = false;           // the plug-in could not set up its chip on this board: nothing reached it
     std::vector<std::string> messages;  // message texts shown during the operation
     int64_t startedMs = 0;              // UTC
     int64_t durationMs = 0;

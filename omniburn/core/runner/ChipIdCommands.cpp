@@ -36,6 +36,8 @@ bool OperationRunner::ReadId() {
     std::string id;
     const int result = ReadIdInto(id);
     m_lastResult = result;
+    // A plug-in whose set-up failed answers that failure, not the chip's.
+    m_recorder.Outcome().setUpFailed = result != 0 && !m_notReady.empty();
     FinishOperation(result, StatusOf(L"Read ID", result, L"Read ID successfully", L"Read ID failed (%s)"));
     return true;
 }
@@ -100,6 +102,7 @@ bool OperationRunner::AutoDetect() {
     if (m_jobRunning) return false;
     BeginOperation("Detect", false);
     m_recorder.Outcome().identityStage = true;
+    m_notReady.clear();
     m_catalogue.Select(-1);
     m_view.ShowSelectedProduct(-1);
     m_status.ShowChipId(L"");
@@ -130,6 +133,7 @@ bool OperationRunner::AutoDetect() {
         ImageFollowsProduct();
         m_catalogue.LoadPlugin(matches[0], this, takePages);
         AdoptProductSerials();
+        NoteReadiness();
         m_view.ShowSelectedProduct(matches[0]);
         m_status.ShowChipId(KVToWide(ids[0]));
         m_recorder.Outcome().chipId = ids[0];

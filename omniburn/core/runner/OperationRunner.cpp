@@ -27,7 +27,7 @@ void OperationRunner::BoardRemoved() {
     if (!m_jobRunning) UpdateControls();
 }
 
-ControlState OperationRunner::ComputeControls(bool jobRunning, bool asIfReady) const {
+ControlInputs OperationRunner::Inputs(bool jobRunning, bool asIfReady) const {
     const PluginLoader& plugin = m_catalogue.Plugin();
     ControlInputs inputs;
     inputs.pluginLoaded = plugin.IsLoaded();
@@ -38,7 +38,41 @@ ControlState OperationRunner::ComputeControls(bool jobRunning, bool asIfReady) c
     inputs.fileLoaded = m_image.Loaded();
     inputs.boardRemoved = m_boardRemoved;
     inputs.jobRunning = jobRunning;
-    return KVControlsFor(inputs);
+    inputs.productChosen = m_catalogue.Selected() >= 0;
+    inputs.boardConnected = m_board != nullptr;
+    inputs.notReady = KVToNarrow(m_notReady);
+    return inputs;
+}
+
+ControlState OperationRunner::ComputeControls(bool jobRunning, bool asIfReady) const {
+    return KVControlsFor(Inputs(jobRunning, asIfReady));
+}
+
+WithheldReasons OperationRunner::Withheld() const { return KVWithheldReasons(Inputs(m_jobRunning, false)); }
+
+bool OperationRunner::Withholds() const {
+    const PluginLoader& plugin = m_catalogue.Plugin();
+    const uint64_t capabilities = plugin.Capabilities();
+    const bool programs = capabilities & (KV_MP_CAP_BLANK_CHECK | KV_MP_CAP_ERASE | KV_MP_CAP_PROGRAM);
+    const bool reads = capabilities & (KV_MP_CAP_READ | KV_MP_CAP_DUMP);
+    return plugin.IsLoaded() && ((programs && !plugin.ProgramModule()) || (reads && !plugin.ReadModule()));
+}
+
+int OperationRunner::NotReadyCode() {
+    const char* id = nullptr;
+    const int result = Plugin()->ReadID(&id);
+    if (result >= 0 || result == KV_MP_DETECT_ID_FAILED || m_catalogue.Plugin().Caught()) return KV_BB_NOT_IMPLEMENTED;
+    return result;
+}
+
+void OperationRunner::NoteReadiness() {
+    m_notReady.clear();
+    // Without a board every plug-in withholds its modules; the connection says why.
+    if (m_jobRunning || !m_board || m_boardRemoved || !Withholds()) return;
+    const int result = NotReadyCode();
+    const OperatorStatus status = Failure(L"Set-up", result, L"Set-up failed (%s)");
+    m_notReady = status.text;
+    m_view.ShowNotReady(result, status.text, status.explanation);
 }
 
 void OperationRunner::UpdateControls() { m_view.ApplyControls(ComputeControls(false)); }
@@ -129,9 +163,8 @@ bool OperationRunner::FailNotReady(bool ControlState::*command, const char* name
     if (m_jobRunning || !(ComputeControls(false, true).*command)) return false;
     BeginOperation(name, usesFile);
     // A plug-in that is not ready says why in its Read ID, without the chip.
-    const char* id = nullptr;
-    int result = Plugin()->ReadID(&id);
-    if (result >= 0 || result == KV_MP_DETECT_ID_FAILED || m_catalogue.Plugin().Caught()) result = KV_BB_NOT_IMPLEMENTED;
+    const int result = NotReadyCode();
+    m_recorder.Outcome().setUpFailed = true;
     m_lastResult = result;
     FinishOperation(result, Failure(KVToWide(name).c_str(), result, failureFormat));
     return true;

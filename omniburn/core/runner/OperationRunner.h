@@ -117,8 +117,16 @@ public:
     std::optional<NextSerial> PeekNextSerial() const;
     const ChipSerials& Serials() const { return m_serials; }
 
+    // The plug-in the catalogue has just loaded: when it withholds a module
+    // its capabilities name while a board is there (its set-up failed, or
+    // the board lacks a module it needs), its Read ID says why, without the
+    // chip and without a record; the view is told at once (ShowNotReady).
+    void NoteReadiness();
+
     // What the front end offers now, and the view told so.
     ControlState Controls() const { return ComputeControls(m_jobRunning); }
+    // Why each command that is not offered now is greyed.
+    WithheldReasons Withheld() const;
     void UpdateControls();
     ProgressCounters Counters() const { return m_progress.Counters(); }
 
@@ -135,6 +143,13 @@ private:
     // `asIfReady`: as a plug-in that hands out every module it has the
     // capability for would let them be.
     ControlState ComputeControls(bool jobRunning, bool asIfReady = false) const;
+    ControlInputs Inputs(bool jobRunning, bool asIfReady) const;
+    // The plug-in's capabilities name a command whose module it withholds.
+    bool Withholds() const;
+    // Why a plug-in that is not ready is not, from its Read ID: the board's
+    // code of its failed set-up; a missing module (or no code) is
+    // KV_BB_NOT_IMPLEMENTED. Its error message holds the reason.
+    int NotReadyCode();
     // A command the plug-in's capabilities offer but its withheld module
     // refuses: the plug-in is not ready (its board set-up failed, or the
     // board lacks a module it needs). The command fails, recorded, with the
@@ -197,6 +212,8 @@ private:
 
     int m_checkId = 1;
     IKVBridgeBoard* m_board = nullptr;
+    // The loaded plug-in's failed set-up ("Set-up failed (KV_BB_TIMEOUT): ..."); empty while it is ready.
+    std::wstring m_notReady;
     std::atomic<bool> m_boardRemoved{false};
     JobProgress m_progress;
     WorkerPool m_pool;

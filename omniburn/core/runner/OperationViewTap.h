@@ -26,6 +26,9 @@ public:
     void SetProgress(int percent) override { m_view.SetProgress(percent); }
     void ShowJob(const JobState& job) override { m_view.ShowJob(job); }
     void ApplyControls(const ControlState& state) override { m_view.ApplyControls(state); }
+    void ShowNotReady(int result, const std::wstring& status, const std::wstring& explanation) override {
+        m_view.ShowNotReady(result, status, explanation);
+    }
     void ShowProducts(const std::vector<std::wstring>& names) override { m_view.ShowProducts(names); }
     void ShowSelectedProduct(int index) override { m_view.ShowSelectedProduct(index); }
     void ShowChipId(const std::wstring& id) override { m_view.ShowChipId(id); }

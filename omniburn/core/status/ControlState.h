@@ -3,6 +3,7 @@
 // The host computes it; a view only renders it (enabled or greyed).
 
 #include <cstdint>
+#include <string>
 
 struct ControlState {
     bool readId = false;
@@ -33,6 +34,20 @@ struct ControlInputs {
     bool fileLoaded = false;
     bool boardRemoved = false;
     bool jobRunning = false;
+    // What only the reasons below read; which commands are offered does not depend on them.
+    bool productChosen = false;
+    bool boardConnected = false;
+    // Why the plug-in withholds its modules on this board: its failed
+    // set-up's status line; empty when it gave no reason.
+    std::string notReady;
 };
 
 ControlState KVControlsFor(const ControlInputs& inputs);
+
+// Why each command of the page is greyed, for the operator ("no program
+// file is loaded"); empty where the command is offered.
+struct WithheldReasons {
+    std::string readId, blankCheck, erase, program, verify, read, dump, fileEditor;
+};
+
+WithheldReasons KVWithheldReasons(const ControlInputs& inputs);

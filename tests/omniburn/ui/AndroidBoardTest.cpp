@@ -59,3 +59,19 @@ TEST_F(AndroidWindowTest, AnUnpluggedDeviceShowsDisconnectedAndConnectBringsItBa
     ASSERT_TRUE(WaitFor([&] { return !window->IsConnected(); }, 2000));
     EXPECT_EQ(window->ConnectionPane()->text(), "Disconnected");
 }
+
+// A product whose plug-in needs a module this board lacks: the window says
+// which, at once and on each command it greys.
+TEST_F(AndroidWindowTest, AProductTheBoardCannotCarrySaysWhichModuleItLacks) {
+    UseDemoWorkspace();
+    Open();
+    ASSERT_TRUE(window->IsConnected());
+    Choose("AC912x OTP");
+    const std::string lacks = "Set-up failed (KV_BB_NOT_IMPLEMENTED): This board (Virtual ADB Tunnel, " +
+                              m_device.Serial() + ") cannot carry GPIO pins, which OTP programming needs";
+    EXPECT_EQ(Status(), lacks);
+    EXPECT_EQ(Result(), "Not ready | Set-up: Set-up failed (KV_BB_NOT_IMPLEMENTED) \u2014 the plug-in could not set up "
+                        "its chip on this board");
+    EXPECT_FALSE(Page().BlankCheckButton()->isEnabled());
+    EXPECT_EQ(Page().BlankCheckButton()->toolTip().toStdString(), "Blank Check is not offered: " + lacks);
+}

@@ -59,15 +59,18 @@ TEST_F(Keyboard, TheDemoChipIsProgrammedWithoutAMouse) {
     EXPECT_THAT(modals.Messages(), ::testing::ElementsAre(::testing::HasSubstr("Write Block 0 successfully")));
 }
 
-TEST_F(Keyboard, ShortcutsOfDisabledCommandsDoNothing) {
+TEST_F(Keyboard, ShortcutsOfDisabledCommandsRunNothingAndSayWhy) {
     Open();
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     Page().setFocus();
-    for (Qt::Key key : {Qt::Key_F5, Qt::Key_F6, Qt::Key_F7}) Key(key);
-    EXPECT_FALSE(Host().IsBusy());
-    EXPECT_EQ(Status(), "");
-    EXPECT_EQ(Page().ProgramButton()->toolTip(), "Program (F5)");
+    for (Qt::Key key : {Qt::Key_F5, Qt::Key_F6, Qt::Key_F7}) {
+        Key(key);
+        EXPECT_FALSE(Host().IsBusy());
+    }
+    EXPECT_EQ(Host().Job().phase, JobPhase::Idle) << "nothing ran";
+    EXPECT_EQ(Status(), "Read is not offered: no product is chosen") << "the last key's command, and why";
+    EXPECT_EQ(Page().ProgramButton()->toolTip(), "Program is not offered: no product is chosen (F5)");
     EXPECT_EQ(Page().LoadButton()->toolTip(), "Load (Ctrl+O)");
 }
 
