@@ -167,6 +167,8 @@ public:
     const std::string& ProgramFileSha256() const { return m_image.Sha256(); }
     const std::wstring& ChipId() const { return m_status.ChipId(); }
     ProgressCounters Counters() const { return m_runner.Counters(); }
+    // The serial the next Program of a numbered product takes (nullopt: not numbered).
+    std::optional<NextSerial> PeekNextSerial() const { return m_runner.PeekNextSerial(); }
     // The plug-ins' manager (the one they are created with).
     IKVMemProgramManager& Manager() { return m_runner; }
 

@@ -65,15 +65,19 @@ CKVJobResultArea::CKVJobResultArea(QWidget* parent)
       m_verdict(new QLabel(this)),
       m_operation(new QLabel(this)),
       m_reasonLabel(new QLabel(this)),
-      m_duration(new QLabel(this)) {
+      m_duration(new QLabel(this)),
+      m_serial(new QLabel(this)) {
     setObjectName(QStringLiteral("jobResult"));
     setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     setAutoFillBackground(true);
-    for (QLabel* label : {m_verdict, m_operation, m_reasonLabel, m_duration}) label->setTextFormat(Qt::PlainText);
+    for (QLabel* label : {m_verdict, m_operation, m_reasonLabel, m_duration, m_serial})
+        label->setTextFormat(Qt::PlainText);
     QFont bold = m_operation->font();
     bold.setBold(true);
     m_operation->setFont(bold);
     m_duration->setFont(bold);
+    m_serial->setFont(bold);
+    m_serial->setTextInteractionFlags(Qt::TextSelectableByMouse);
     // Across the pane on two lines at most, cut there; the whole reason is its tooltip.
     m_reasonLabel->setMinimumWidth(0);
     m_reasonLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -89,8 +93,9 @@ CKVJobResultArea::CKVJobResultArea(QWidget* parent)
     grid->addWidget(m_icon, 0, 0);
     grid->addWidget(m_verdict, 0, 1);
     grid->addWidget(m_operation, 0, 2);
-    grid->addWidget(m_duration, 0, 3, Qt::AlignRight);
-    grid->addWidget(m_reasonLabel, 1, 0, 1, 4);
+    grid->addWidget(m_serial, 0, 3, Qt::AlignRight);
+    grid->addWidget(m_duration, 0, 4, Qt::AlignRight);
+    grid->addWidget(m_reasonLabel, 1, 0, 1, 5);
     grid->setColumnStretch(2, 1);
     SizeVerdict();
     ShowReady();
@@ -144,6 +149,8 @@ void CKVJobResultArea::Paint(const QColor& background, const QColor& text) {
 void CKVJobResultArea::ShowReady() { Show(JobState{}); }
 
 void CKVJobResultArea::Show(const JobState& job) {
+    // A result keeps its serial until the next operation begins (or none stands).
+    if (!job.Finished()) m_serial->clear();
     m_job = job;
     const bool passed = job.phase == JobPhase::Passed, failed = job.phase == JobPhase::Failed;
     Paint(passed ? kPassColour : failed ? kFailColour : QColor(), Qt::white);
@@ -176,6 +183,11 @@ void CKVJobResultArea::Show(const JobState& job) {
     if (job.phase == JobPhase::Running)
         m_verdict->setMinimumWidth(std::max(m_verdict->minimumWidth(), m_verdict->sizeHint().width()));
     ShowReasonText();
+}
+
+void CKVJobResultArea::ShowSerial(const QString& serial) {
+    if (!m_job.Finished()) return;
+    m_serial->setText(serial.isEmpty() ? QString() : QStringLiteral("Serial ") + serial);
 }
 
 void CKVJobResultArea::ShowReason(const QString& reason) {

@@ -28,6 +28,8 @@ public:
     void Show(const JobState& job);
     // The finished operation's reason: its status line and plain words.
     void ShowReason(const QString& reason);
+    // The finished operation's chip serial ("Serial SN000123"); none when empty.
+    void ShowSerial(const QString& serial);
     // No result stands: neutral, "Ready".
     void ShowReady();
 
@@ -38,6 +40,7 @@ public:
     QWidget* Icon() const { return m_icon; }            // the tick or cross beside PASS and FAIL
     QLabel* Operation() const { return m_operation; }  // "Program"
     QLabel* Duration() const { return m_duration; }    // "0:27"
+    QLabel* Serial() const { return m_serial; }        // "Serial SN000123", or empty
     // The whole reason line; its label shows as much of it as fits, and the
     // whole in its tooltip.
     const QString& Reason() const { return m_reason; }
@@ -63,4 +66,5 @@ private:
     QLabel* m_operation;
     QLabel* m_reasonLabel;
     QLabel* m_duration;
+    QLabel* m_serial;
 };

@@ -81,11 +81,16 @@ COmniburnMainDlg::COmniburnMainDlg(COmniburnDlg& mainWindow, const std::wstring&
       m_result(new CKVJobResultArea(this)),
       m_progress(new QProgressBar(this)),
       m_counters(new QLabel(this)),
+      m_nextSerial(new QLabel(this)),
       m_log(new CKVLogPane),
       m_host(std::make_unique<ProgrammingHost>(*this, settingsFile)) {
     setWindowTitle(QStringLiteral("Main"));
     m_host->SetFrontEnd("window");
     m_counters->setTextFormat(Qt::PlainText);
+    m_nextSerial->setTextFormat(Qt::PlainText);
+    m_nextSerial->setObjectName(QStringLiteral("nextSerial"));
+    m_nextSerial->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_nextSerial->hide();
     for (QLineEdit* edit : {m_id, m_programFile}) {
         // Read-only fields look like the window behind them, as the operator expects,
         // and take no tab stop; a click still selects their text for copying.
@@ -123,7 +128,10 @@ COmniburnMainDlg::COmniburnMainDlg(COmniburnDlg& mainWindow, const std::wstring&
 
     // activated, not currentIndexChanged: choosing the shown product again reloads it.
     connect(m_product, &QComboBox::activated, this,
-            [this](int index) { Command(QStringLiteral("Product"), [this, index] { return m_host->SelectProduct(index); }); });
+            [this](int index) {
+                Command(QStringLiteral("Product"), [this, index] { return m_host->SelectProduct(index); });
+                ShowNextSerial();
+            });
     const struct {
         QPushButton* button;
         const char* operation;
@@ -242,6 +250,7 @@ void COmniburnMainDlg::BuildLayout() {
     page->addLayout(operations);
     page->addWidget(m_result);
     page->addWidget(m_counters);
+    page->addWidget(m_nextSerial);
     page->addStretch(1);
     page->addWidget(m_progress);
     scroll->setWidget(content);
@@ -284,6 +293,7 @@ void COmniburnMainDlg::Initialize(const std::wstring& workspaceFolder) {
     m_log->SetFolder(KVQt(m_host->WorkspaceFolder()));
     TagRecords();
     ShowCounters();
+    ShowNextSerial();
 }
 
 void COmniburnMainDlg::TagRecords() {
@@ -703,6 +713,31 @@ void COmniburnMainDlg::ShowCounters() {
     m_counters->setText(text);
 }
 
+void COmniburnMainDlg::ShowNextSerial() {
+    const std::optional<NextSerial> next = m_host->PeekNextSerial();
+    m_nextSerial->setVisible(next.has_value());
+    if (!next) return;
+    const QLocale locale;
+    QString text;
+    bool trouble = !next->why.empty();
+    if (trouble)
+        text = QStringLiteral("Next serial: ") + QString::fromStdString(next->why);
+    else if (!next->text.empty())
+        text = QStringLiteral("Next serial: ") + QString::fromStdString(next->text) + QStringLiteral(" (") +
+               locale.toString(static_cast<qlonglong>(next->left)) +
+               (next->line ? QStringLiteral(" left in this station's blocks)") : QStringLiteral(" left)"));
+    else if (next->line)
+        text = QStringLiteral("Next serial: the first of the next block the line's records server gives this station");
+    else {
+        text = QStringLiteral("Next serial: none left: every serial of the product's range is given");
+        trouble = true;
+    }
+    QPalette palette = m_nextSerial->palette();
+    palette.setColor(QPalette::WindowText, trouble ? QColor(Qt::red) : this->palette().color(QPalette::WindowText));
+    m_nextSerial->setPalette(palette);
+    m_nextSerial->setText(text);
+}
+
 void COmniburnMainDlg::ResetCounters() {
     if (!KVAskYesNo(&m_mainWindow, QStringLiteral("Count this station's programmed chips again from now on?\n"
                                                   "The records stay as they are; the lot's count goes on.")))
@@ -732,6 +767,12 @@ void COmniburnMainDlg::OperationEnded(const OperationOutcome& outcome) {
             outcome.result == 0 ? LogOutcome::Passed : LogOutcome::Failed);
         m_successReport = outcome.result == 0;
         m_failureWords = words;
+        if (outcome.serial >= 0) {
+            // Which serial this chip got (or holds): in the pane and the log, whatever the result.
+            m_result->ShowSerial(QString::fromStdString(outcome.serialText));
+            Log(QString::fromStdString(outcome.operation), QStringLiteral("Serial ") + QString::fromStdString(outcome.serialText),
+                LogOutcome::Info);
+        }
         if (!outcome.recordError.empty()) {
             // The operation's own result stays in front; the deferred or lost record is said in red after it.
             const std::string trouble = outcome.operation + " " + outcome.RecordTrouble();
@@ -742,6 +783,7 @@ void COmniburnMainDlg::OperationEnded(const OperationOutcome& outcome) {
         }
         m_mainWindow.RecordsChanged();
         if (outcome.operation == "Program") ShowCounters();
+        ShowNextSerial();
         if (m_sequence.running) {
             if (outcome.result != 0) {
                 m_sequence.failed = true;

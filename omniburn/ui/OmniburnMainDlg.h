@@ -113,6 +113,8 @@ public:
     // "Programmed since 2025-03-04 12:30: 12 passed, 1 failed, yield 92.3 %  ·  Lot L42: ...":
     // the station's Program operations since its last reset and of the lot, from its records.
     QLabel* CountersLabel() const { return m_counters; }
+    // "Next serial: SN000124 (999,876 left)" for a numbered product ([Serial]); hidden otherwise.
+    QLabel* NextSerialLabel() const { return m_nextSerial; }
     // View > Reset Counters...: after a confirmation, the first count starts again from now.
     void ResetCounters();
 
@@ -156,6 +158,8 @@ private:
     // ": /path/of/the/file" while a Load runs, for its failure; empty otherwise.
     QString NamingTheFile() const;
     void ShowCounters();
+    // What the next Program of a numbered product takes, read anew from the records.
+    void ShowNextSerial();
     // The station's fields as the host's records carry them (an empty operator: the login name).
     void TagRecords();
     void ShowImage();
@@ -193,6 +197,7 @@ private:
     QProgressBar* m_progress;
     QTimer m_tick;
     QLabel* m_counters;
+    QLabel* m_nextSerial;
     QPointer<CKVLogPane> m_log;
     std::unique_ptr<ProgrammingHost> m_host;
     bool m_closed = false;

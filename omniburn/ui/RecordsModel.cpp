@@ -7,11 +7,11 @@ namespace {
 
 enum Column {
     COL_ID, COL_TIME, COL_OPERATION, COL_RESULT, COL_STATUS, COL_PRODUCT, COL_LOT, COL_WORK_ORDER, COL_OPERATOR,
-    COL_CHIP_ID, COL_BOARD, COL_FILE, COL_SHA256, COL_DURATION, COL_STATION, COL_USER, COL_FRONT_END, COL_PLUGIN, COL_VERSION, COL_MESSAGES, COL_UID, COLUMNS
+    COL_CHIP_ID, COL_SERIAL, COL_BOARD, COL_FILE, COL_SHA256, COL_DURATION, COL_STATION, COL_USER, COL_FRONT_END, COL_PLUGIN, COL_VERSION, COL_MESSAGES, COL_UID, COLUMNS
 };
 
 const char* const kTitles[COLUMNS] = {
-    "ID", "Time (UTC)", "Operation", "Result", "Status", "Product", "Lot", "Work order", "Operator", "Chip ID", "Board", "Program file", "SHA-256",
+    "ID", "Time (UTC)", "Operation", "Result", "Status", "Product", "Lot", "Work order", "Operator", "Chip ID", "Serial", "Board", "Program file", "SHA-256",
     "ms", "Station", "User", "Front end", "Plug-in", "Version", "Messages", "Record uid"};
 
 QString Text(const std::string& text) { return QString::fromStdString(text); }
@@ -53,6 +53,7 @@ QVariant CKVRecordsModel::data(const QModelIndex& index, int role) const {
     case COL_WORK_ORDER: return Text(r.workOrder);
     case COL_OPERATOR: return Text(r.operatorName);
     case COL_CHIP_ID: return Text(r.chipId);
+    case COL_SERIAL: return r.serial < 0 ? QVariant() : QVariant::fromValue<qlonglong>(r.serial);
     case COL_BOARD: return r.boardIndex < 0 ? QString() : QStringLiteral("%1: %2").arg(r.boardIndex).arg(Text(r.board));
     case COL_FILE: return Text(r.filePath);
     case COL_SHA256: return Text(r.fileSha256);

@@ -1,4 +1,6 @@
 // Program, Verify and Dry Run of a numbered product: each chip its own serial.
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "omniburn/core/ProgrammingView.h"
@@ -8,6 +10,7 @@
 #include "omniburn/core/recorder/OperationRecorder.h"
 #include "omniburn/core/runner/OperationRunner.h"
 #include "omniburn/core/serial/SerialCodec.h"
+#include "omniburn/records/RecordsStore.h"
 #include "shared/common/TextConvert.h"
 
 namespace {
@@ -31,6 +34,28 @@ void Lead(OperatorStatus& status, const std::string& serial) {
 }
 
 }  // namespace
+
+std::optional<NextSerial> OperationRunner::PeekNextSerial() const {
+    if (!m_serials.Numbered()) return std::nullopt;
+    const SerialSettings& settings = m_serials.Settings();
+    NextSerial next;
+    next.line = settings.pool == SerialPool::Line;
+    RecordsStore store;
+    SerialsLeft left;
+    if (store.Open(m_recorder.RecordsFile(), false)) {
+        if (!store.PeekSerials(m_serials.Draw(), left)) next.why = store.Error();
+    } else if (store.Failure() == RecordsFailure::Missing) {
+        // No records yet: a station's pool starts at its first serial, a line's with its first block.
+        if (!next.line)
+            left = {static_cast<int64_t>(settings.first),
+                    static_cast<int64_t>(std::min<uint64_t>(settings.Count(), INT64_MAX))};
+    } else {
+        next.why = store.Error();
+    }
+    if (left.next >= 0) next.text = KVSerialText(settings, static_cast<uint64_t>(left.next));
+    next.left = left.left;
+    return next;
+}
 
 bool OperationRunner::AdoptProductSerials() {
     const PluginLoader& plugin = m_catalogue.Plugin();

@@ -111,6 +111,10 @@ public:
     // told why; false then.
     bool AdoptProductSerials();
     ChipSerials& Serials() { return m_serials; }
+    // What the next numbered Program of the product would take, read from
+    // the records file on the caller's own connection (it takes nothing);
+    // nullopt for a product that is not numbered.
+    std::optional<NextSerial> PeekNextSerial() const;
     const ChipSerials& Serials() const { return m_serials; }
 
     // What the front end offers now, and the view told so.

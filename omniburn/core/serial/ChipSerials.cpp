@@ -87,15 +87,10 @@ std::string ChipSerials::UseProduct(const std::wstring& productIniPath, const st
         return "[Serial]: " + name + " cannot take a serial at " + Hex(s.address) + "-" +
                Hex(uint64_t(s.address) + s.length - 1) + ": " + PluginReason(plugin, r);
     if (s.pool == SerialPool::Line) {
-        m_server = KVRecordsServerOf(workspaceFolder);
-        if (!m_server)
+        m_serverSetting = KVRecordsServerSettingOf(workspaceFolder);
+        if (!m_serverSetting)
             return "[Serial] Pool=line: the workspace names no records server (Server= in [Records] of Workspace.ini, "
                    "or OMNIBURN_RECORDS_SERVER)";
-        if (!m_server->Usable()) {
-            const std::string error = m_server->error;
-            m_server.reset();
-            return "[Serial] Pool=line: " + error;
-        }
     }
     m_settings = s;
     m_product = product;
@@ -105,6 +100,7 @@ std::string ChipSerials::UseProduct(const std::wstring& productIniPath, const st
 void ChipSerials::Forget() {
     m_settings = SerialSettings{};
     m_product.clear();
+    m_serverSetting.reset();
     m_server.reset();
     m_image.Forget();
 }
@@ -117,6 +113,19 @@ SerialDraw ChipSerials::Draw() const {
     draw.last = static_cast<int64_t>(m_settings.last);
     draw.step = static_cast<int64_t>(m_settings.step);
     return draw;
+}
+
+bool ChipSerials::Server(std::string& why) {
+    if (!m_server && m_serverSetting) m_server = m_serverSetting->Parse();
+    if (!m_server) {
+        why = "no records server";
+        return false;
+    }
+    if (!m_server->Usable()) {
+        why = m_server->error;
+        return false;
+    }
+    return true;
 }
 
 std::string ChipSerials::ServerError(const std::string& reason) const {
@@ -159,10 +168,7 @@ bool ChipSerials::Provide(RecordsStore& store, const std::string& station, std::
 
 bool ChipSerials::Reserve(RecordsStore& store, const std::string& station, std::string& why, bool& reached) {
     reached = false;
-    if (!m_server) {
-        why = "no records server";
-        return false;
-    }
+    if (!Server(why)) return false;
     PgSession session;
     if (!session.Connect(m_server->conninfo, kServerTimeout) ||
         !session.Exec("SET synchronous_commit TO on", {}, kServerTimeout)) {
@@ -275,7 +281,8 @@ bool ChipSerials::Given(RecordsStore& store, uint64_t serial, bool& given, std::
         why = store.Error();
         return false;
     }
-    if (given || m_settings.pool != SerialPool::Line || !m_server) return true;
+    if (given || m_settings.pool != SerialPool::Line) return true;
+    if (!Server(why)) return false;
     PgSession session;
     if (!session.Connect(m_server->conninfo, kServerTimeout) ||
         !KVServerSerialGiven(session, m_product, static_cast<int64_t>(serial), given)) {

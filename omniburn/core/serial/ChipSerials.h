@@ -16,8 +16,17 @@
 #include "omniburn/core/serial/NumberedImage.h"
 #include "omniburn/core/serial/SerialSettings.h"
 #include "omniburn/recordserver/ServerAddress.h"
+#include "omniburn/recordserver/ServerSetting.h"
 #include "omniburn/records/RecordsStore.h"
 #include "shared/KVMemPerChip.h"
+
+// The serial the next numbered Program takes, as the station shows it.
+struct NextSerial {
+    std::string text;    // as the chip will hold it ("SN000124"); empty when none is known
+    int64_t left = 0;    // serials left (a line's pool: in this station's blocks)
+    bool line = false;   // from the line's blocks
+    std::string why;     // why it could not be read; empty when it could
+};
 
 class ChipSerials {
 public:
@@ -63,10 +72,13 @@ private:
     // `reached` whether the server answered at all.
     bool Reserve(RecordsStore& store, const std::string& station, std::string& why, bool& reached);
     std::string ServerError(const std::string& reason) const;
+    // The line's server, its setting parsed at the first need; false with why when it cannot be used.
+    bool Server(std::string& why);
 
     SerialSettings m_settings;
     std::string m_product;
-    std::optional<ServerAddress> m_server;
+    std::optional<ServerSettingText> m_serverSetting;
+    std::optional<ServerAddress> m_server;  // parsed from it when first needed
     std::string m_lockPath;     // serialises this station's reservations
     std::string m_lastFailure;  // why the server gave no block, the last time it was asked
     bool m_lastReached = false; // whether it answered then

@@ -49,6 +49,35 @@ TEST_F(Uploader, SendsEveryFieldAsTheFileHoldsIt) {
         << "what the operation did not use is NULL on the server too";
 }
 
+// A running record waits until it has ended; an interrupted one goes as the
+// failure it is.
+TEST_F(Uploader, ARecordIsSentOnceItHasEndedInterruptedToo) {
+    const std::string path = StationFile("st-1", 2);
+    ProductionRecord running = StationRecord("st-1", 7);
+    {
+        RecordsStore store;
+        ASSERT_TRUE(store.Open(path));
+        running.state = RecordState::Running;
+        running.pid = 1;  // a process that is there
+        running.status = "Program running";
+        ASSERT_TRUE(store.Insert(running));
+    }
+    UploadPass pass = Send(path, server->Url("line"));
+    ASSERT_TRUE(pass.ok) << pass.error;
+    EXPECT_EQ(pass.sent, 2) << "not the running one";
+    EXPECT_EQ(pass.pending, 0);
+    {
+        RecordsStore store;
+        ASSERT_TRUE(store.Open(path));
+        ASSERT_TRUE(store.Interrupt(running.uid, "Program failed (killed by signal 9)", "the gang says so"));
+    }
+    pass = Send(path, server->Url("line"));
+    ASSERT_TRUE(pass.ok) << pass.error;
+    EXPECT_EQ(pass.sent, 1);
+    EXPECT_EQ(server->Sql("SELECT state || ' ' || status FROM omniburn.records WHERE uid = '" + running.uid + "'", "line"),
+              "interrupted Program failed (killed by signal 9)");
+}
+
 TEST_F(Uploader, TextTheServerCannotHoldIsReplacedNotRefused) {
     const std::string path = dir.File("st.sqlite");
     RecordsStore store;
