@@ -3,6 +3,7 @@
 #include "omniburn/core/image/ImageEdit.h"
 #include "omniburn/core/image/ProgramFileProblem.h"
 #include "omniburn/core/recorder/RecordsFile.h"
+#include "omniburn/core/serial/SerialSettings.h"
 #include "omniburn/core/status/TextFill.h"
 #include "shared/common/TextConvert.h"
 
@@ -66,7 +67,16 @@ std::optional<LoadOutcome> ProgrammingHost::Load(const std::wstring& path) {
     if (m_runner.JobRunning()) return std::nullopt;
     m_image.Forget();
     std::wstring problem;
-    const int result = m_image.Load(path, m_catalogue.Selected(), true, &problem);
+    int result = m_image.Load(path, m_catalogue.Selected(), true, &problem);
+    // A numbered product's image must have room for the serial: refused as a file that does not fit.
+    if (result == 0 && m_runner.Serials().Numbered()) {
+        if (const std::string outside = KVSerialOutsideImage(m_runner.Serials().Settings(), m_image.File());
+            !outside.empty()) {
+            m_image.Forget();
+            result = KV_PF_OUT_OF_MEM_RANGE;
+            problem = KVToWide(outside);
+        }
+    }
     OperatorStatus status{L"Load file successfully", KV_STATUS_BLACK, L"Load"};
     if (result != 0) {
         status.text = KVFill(L"Load file failed (%s)", {KVToWide(PF_ResultName(result))});

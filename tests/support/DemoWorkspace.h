@@ -3,7 +3,8 @@
 // build/bin/workspace: its product files, page profiles and samples copied
 // (every operation writes a record beside ProductList, plug-ins write their
 // settings back), its plug-in libraries linked. The demo stays as the build
-// made it for `make run`.
+// made it for `make run`. What `make run` leaves beside ProductList (the
+// records file and its spool, logs) stays behind: a test starts with none.
 
 #include <filesystem>
 #include <string>
@@ -24,7 +25,7 @@ inline std::string KVCopyDemoWorkspace(const TempDir& dir, const std::string& na
             fs::create_directories(target);
         else if (entry.path().extension() == ".so")
             fs::create_symlink(entry.path(), target);
-        else
+        else if (entry.path().parent_path() != from)
             fs::copy_file(entry.path(), target);
     }
     return to.string();

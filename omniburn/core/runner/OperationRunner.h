@@ -225,5 +225,5 @@ private:
     // A numbered chip's image, which GetProgramFile answers on the job's
     // thread only: a page on the window's thread keeps seeing the loaded file.
     std::atomic<ProgramFile*> m_handedFile{nullptr};
-    std::thread::id m_handedThread;
+    std::atomic<std::thread::id> m_handedThread;
 };
