@@ -136,10 +136,12 @@ std::wstring FailureText(const wchar_t* format, int result) {
 }
 
 // Loads the file through the host's own Load command; its outcome, whose
-// status line is printed when the load failed.
+// status line, naming the file, is printed when the load failed.
 LoadOutcome LoadFile(Session& session, const std::string& path) {
-    const LoadOutcome loaded = session.host->Load(KVToWide(path)).value_or(LoadOutcome{KV_PF_LOAD_FAILED, ""});
-    if (loaded.result != 0) session.PrintStatus(loaded.status);
+    LoadOutcome loaded = session.host->Load(KVToWide(path)).value_or(LoadOutcome{KV_PF_LOAD_FAILED, "Load file failed"});
+    if (loaded.result == 0) return loaded;
+    loaded.status = KVNamingTheFile(loaded.status, path);
+    session.PrintStatus(loaded.status);
     return loaded;
 }
 
@@ -205,6 +207,10 @@ bool KVCliWorkspace(const CliOptions& options, CliView& view, std::wstring& fold
     return true;
 }
 
+std::string KVNamingTheFile(const std::string& status, const std::string& path) {
+    return status + ": " + KVVisibleText(path);
+}
+
 const char* KVChipCommandName(ChipCommand command) { return Info(command).name; }
 
 std::string KVChipCommandFailure(ChipCommand command, int result) {
@@ -247,10 +253,14 @@ CommandOutput RunBoards(const CliOptions&, CliView& view) {
 CommandOutput RunDetect(const CliOptions& options, CliView& view) {
     Session session(view);
     if (!session.Open(options)) return KVExitWith(CLI_EXIT_USAGE);
+    // Without a board every plug-in would answer no ID: nothing runs, the
+    // attempt is recorded, and the status names the board's code as the
+    // other chip commands do.
     const bool connected = session.Connect(options.board);
     const OperationOutcome outcome =
         connected ? session.host->Run(HostOperation::Detect).value_or(OperationOutcome{})
-                  : session.host->RecordNotStarted("Detect", KV_BB_DEVICE_OPEN_FAILED, L"Detect ID failed");
+                  : session.host->RecordNotStarted("Detect", KV_BB_DEVICE_OPEN_FAILED,
+                                                   FailureText(L"Detect ID failed (%s)", KV_BB_DEVICE_OPEN_FAILED));
     session.PrintStatus(outcome.status);
     CommandOutput output = session.Ended(outcome);
     if (!connected) output.exitClass = CLI_EXIT_BOARD;
@@ -372,7 +382,8 @@ CommandOutput RunConvert(const CliOptions& options, CliView& view) {
     if (!outcome.loaded || outcome.result != 0) {
         view.ShowMessage(KVWithProgramFileProblem(outcome.loaded ? L"Save rom file failed" : L"Load file failed"),
                          MessageIcon::None);
-        output.status = (outcome.loaded ? "Convert failed (" : "Load file failed (") + code + ")";
+        output.status = KVNamingTheFile((outcome.loaded ? "Convert failed (" : "Load file failed (") + code + ")",
+                                        outcome.loaded ? options.output : options.file);
         output.exitClass = CLI_EXIT_FILE;
     } else {
         for (const std::string& note : outcome.notes) view.Note(note);

@@ -36,12 +36,16 @@ class BridgeConnection;
 // The note for a connect that opened no board, with the board library's reason.
 std::string KVBoardNotConnected(int board, const BridgeConnection& connection);
 
-// The operation's name as records and statuses give it ("Blank Check"), and
-// its failure status ("Blank check failed (%s)").
 // The workspace folder the options name (without -w the window's own,
 // KVStartupWorkspaceFolder); false after a note when -w names no folder.
 bool KVCliWorkspace(const CliOptions& options, CliView& view, std::wstring& folder);
 
+// "Load file failed (KV_PF_INVALID_FILE): path/of/the/file": a failed
+// load's or save's status line names its file, as a terminal can show it.
+std::string KVNamingTheFile(const std::string& status, const std::string& path);
+
+// The operation's name as records and statuses give it ("Blank Check"), and
+// its failure status ("Blank check failed (%s)").
 const char* KVChipCommandName(ChipCommand command);
 std::string KVChipCommandFailure(ChipCommand command, int result);
 

@@ -96,7 +96,8 @@ CommandOutput RunInfo(const CliOptions& options, CliView& view) {
     if (result != 0) {
         // As the window's Load says it: the status line, and the box with the reason.
         view.ShowMessage(KVWithProgramFileProblem(L"Load file failed"), MessageIcon::Error);
-        output.status = KVToNarrow(KVFill(L"Load file failed (%s)", {KVToWide(PF_ResultName(result))}));
+        output.status = KVNamingTheFile(KVToNarrow(KVFill(L"Load file failed (%s)", {KVToWide(PF_ResultName(result))})),
+                                        options.file);
         output.exitClass = CLI_EXIT_FILE;
         view.PrintLine(output.status);
         return output;

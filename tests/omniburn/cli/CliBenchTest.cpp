@@ -4,6 +4,7 @@
 
 #include "omniburn/core/board/BridgeConnection.h"
 #include "tests/omniburn/cli/CliBenchFixture.h"
+#include "tests/support/RecordsDatabase.h"
 
 namespace {
 
@@ -134,6 +135,34 @@ TEST_F(CliBench, ABoardThatIsNotThereIsNamedWithTheBoardsThereAre) {
                      "0 to 1\n");
 }
 
+// Detect tries every product's plug-in on the board: without one it runs
+// nothing (no plug-in is asked for an ID) and fails, recorded, as every
+// chip command does without its board.
+TEST_F(CliBench, WithoutABoardDetectFailsAsTheOtherChipCommandsDo) {
+    Product("Bench", std::string(kBenchProduct) + "Log=" + dir.File("plugin.log") + "\n");
+    const std::string note = "omniburn-cli: bridge board 5 is not connected: no board 5: the board libraries offer 2 "
+                             "boards, 0 to 1\n";
+    const struct {
+        std::vector<std::string> args;
+        const char* operation;
+        const char* status;
+    } commands[] = {
+        {{"--board", "5", "read-id", "-p", "Bench"}, "Read ID", "Read ID failed (KV_BB_DEVICE_OPEN_FAILED)"},
+        {{"--board", "5", "detect"}, "Detect", "Detect ID failed (KV_BB_DEVICE_OPEN_FAILED)"},
+    };
+    for (const auto& c : commands) {
+        const CliResult r = Cli(c.args);
+        EXPECT_EQ(r.status, 4) << c.operation << ": the board";
+        EXPECT_EQ(r.out, std::string(c.status) + "\n");
+        EXPECT_EQ(r.err, note);
+        RecordsDatabase db(dir.File("workspace/records.sqlite"));
+        EXPECT_EQ(db.Value("SELECT operation || ' | ' || result_name || ' | ' || status || ' | ' || state FROM records "
+                           "ORDER BY id DESC LIMIT 1"),
+                  std::string(c.operation) + " | KV_BB_DEVICE_OPEN_FAILED | " + c.status + " | done");
+    }
+    EXPECT_EQ(TempDir::Read(dir.File("plugin.log")).find("ReadID"), std::string::npos) << "no plug-in was asked";
+}
+
 TEST_F(CliBench, ABoardHeldElsewhereIsRefusedWithTheHoldersProcess) {
     // This test process holds board 0, as an open Omniburn window would.
     setenv("HUBLANE_CONFIG", environment["HUBLANE_CONFIG"].c_str(), 1);
@@ -145,7 +174,7 @@ TEST_F(CliBench, ABoardHeldElsewhereIsRefusedWithTheHoldersProcess) {
         const char* status;
     } cases[] = {
         {{"program", "-p", "Bench", "-f", Image("image.qmf", "00000000")}, "Program failed (KV_BB_DEVICE_OPEN_FAILED)"},
-        {{"detect"}, "Detect ID failed"},
+        {{"detect"}, "Detect ID failed (KV_BB_DEVICE_OPEN_FAILED)"},
     };
     for (const auto& c : cases) {
         const CliResult r = Cli(c.args);

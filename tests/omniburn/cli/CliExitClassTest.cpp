@@ -32,7 +32,9 @@ TEST_P(CliExitClasses, NameWhatWentWrong) {
         args.push_back(a == "@image" ? image : a == "@broken" ? dir.File("broken.qmf") : a);
     const CliResult r = Cli(args);
     EXPECT_EQ(r.status, c.exitStatus) << r.out << r.err;
-    EXPECT_EQ(r.out, c.out) << r.err;
+    std::string out = c.out;
+    if (const size_t at = out.find("@broken"); at != std::string::npos) out.replace(at, 7, dir.File("broken.qmf"));
+    EXPECT_EQ(r.out, out) << r.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CliExitClasses, ::testing::Values(
@@ -41,12 +43,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, CliExitClasses, ::testing::Values(
               "Verify failed (KV_MP_VERIFY_FAILED)\n"},
     ClassCase{"usage", "", {"program", "-p", "Bench"}, 2, ""},
     ClassCase{"a file whose digest is wrong", "", {"program", "-p", "Bench", "-f", "@broken"}, 3,
-              "Load file failed (KV_PF_INVALID_FILE)\n"},
+              "Load file failed (KV_PF_INVALID_FILE): @broken\n"},
     ClassCase{"the board unplugged during Program", "UnplugAfter=2\n", {"program", "-p", "Bench", "-f", "@image"}, 4,
               "Program failed (KV_BB_DEVICE_NOT_RUNNING)\n"},
     ClassCase{"a board that is not there", "", {"--board", "9", "program", "-p", "Bench", "-f", "@image"}, 4,
               "Program failed (KV_BB_DEVICE_OPEN_FAILED)\n"},
-    ClassCase{"detect on a board that is not there", "", {"--board", "9", "detect"}, 4, "Detect ID failed\n"},
+    ClassCase{"detect on a board that is not there", "", {"--board", "9", "detect"}, 4,
+              "Detect ID failed (KV_BB_DEVICE_OPEN_FAILED)\n"},
     ClassCase{"a bus timeout", "FailTransfer=2\n", {"program", "-p", "Bench", "-f", "@image"}, 4,
               "Program failed (KV_BB_TIMEOUT)\n"},
     ClassCase{"no chip on the board", "", {"--board", "1", "program", "-p", "Bench", "-f", "@image"}, 5,

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include <nlohmann/json.hpp>
+
 #include "tests/omniburn/cli/CliBenchFixture.h"
 
 namespace {
@@ -45,6 +47,41 @@ TEST_F(CliBench, AProductNamedInBytesThatAreNoUtf8IsListedEscapedAndUsable) {
         r = Cli({"read-id", "-p", name});
         EXPECT_EQ(r.out, "Read ID successfully\n00000000\n") << r.err;
     }
+}
+
+// A file that does not load is named on the status line, as the terminal
+// can show it, by every command that loads one, in text and in --json.
+TEST_F(CliBench, ALoadThatFailsNamesTheFileEscaped) {
+    std::string bytes = TempDir::Read(Image("good.qmf", "00000000"));
+    bytes.back() ^= 0x01;  // the digest no longer matches
+    const std::string broken = dir.Write("bad\x1b[2J\xff.qmf", bytes);
+    const std::string shown = dir.File("bad\\x1b[2J\\xff.qmf");
+    const struct {
+        std::vector<std::string> args;
+        int exitStatus;
+    } commands[] = {
+        {{"program", "-p", "Bench", "-f", broken}, 3},
+        {{"program", "-p", "Bench", "-f", broken, "--dry-run"}, 3},
+        {{"verify", "-p", "Bench", "-f", broken}, 3},
+        {{"info", "-f", broken}, 3},
+        {{"convert", "-f", broken, "-o", dir.File("out.bin")}, 3},
+    };
+    for (const auto& c : commands) {
+        const std::string status = "Load file failed (KV_PF_INVALID_FILE): " + shown;
+        CliResult r = Cli(c.args);
+        EXPECT_EQ(r.status, c.exitStatus) << c.args[0] << ": " << r.err;
+        EXPECT_EQ(r.out, status + "\n") << c.args[0];
+        EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << c.args[0] << ": nothing steers the terminal";
+        std::vector<std::string> json = c.args;
+        json.insert(json.begin(), "--json");
+        r = Cli(json);
+        EXPECT_EQ(r.status, c.exitStatus) << c.args[0];
+        const nlohmann::json o = nlohmann::json::parse(r.out, nullptr, false);
+        ASSERT_TRUE(o.is_object()) << r.out;
+        EXPECT_EQ(o["status"], status) << c.args[0];
+        EXPECT_EQ(o["result_name"], "KV_PF_INVALID_FILE") << c.args[0];
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.File("out.bin")));
 }
 
 // The longest name the file system takes saves: a replacement's hidden

@@ -228,7 +228,7 @@ TEST_F(CliSerial, AnImageWithoutRoomForTheSerialIsRefusedWhenItLoads) {
     const std::string small = dir.Write("small.bin", std::string(0x100, '\x11'));
     const CliResult r = Cli({"program", "-p", "AC912x OTP", "-f", small});
     EXPECT_EQ(r.status, 3) << r.out << r.err;
-    EXPECT_EQ(r.out, "Load file failed (KV_PF_OUT_OF_MEM_RANGE)\n");
+    EXPECT_EQ(r.out, "Load file failed (KV_PF_OUT_OF_MEM_RANGE): " + small + "\n");
     EXPECT_NE(r.err.find("[Serial] Address=0x1F00 Length=8 (0x1F00-0x1F07): the program file holds no bytes there, so "
                          "it has no room for the serial"),
               std::string::npos)

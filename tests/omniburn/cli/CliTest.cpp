@@ -161,9 +161,10 @@ TEST_F(CliTest, InfoEscapesWhatCouldSteerTheTerminal) {
 }
 
 TEST_F(CliTest, InfoRefusesAnUpperCaseExtension) {
-    const CliResult r = Cli({"info", "-f", dir.Write("FIRMWARE.QMF", "QMF")});
+    const std::string upper = dir.Write("FIRMWARE.QMF", "QMF");
+    const CliResult r = Cli({"info", "-f", upper});
     EXPECT_EQ(r.status, 3) << "the program file";
-    EXPECT_EQ(r.out, "Load file failed (KV_PF_INVALID_HANDLE)\n");
+    EXPECT_EQ(r.out, "Load file failed (KV_PF_INVALID_HANDLE): " + upper + "\n");
     EXPECT_EQ(r.err, "message: Load file failed\n");
 }
 
@@ -183,7 +184,7 @@ TEST_F(CliTest, ConvertSavesAsQmf) {
 TEST_F(CliTest, ConvertReportsAFailedSave) {
     const CliResult r = Cli({"convert", "-f", dir.Write("image.bin", "ab"), "-o", dir.File("missing/out.qmf")});
     EXPECT_EQ(r.status, 3) << "the program file";
-    EXPECT_EQ(r.out, "Convert failed (KV_PF_SAVE_FAILED)\n");
+    EXPECT_EQ(r.out, "Convert failed (KV_PF_SAVE_FAILED): " + dir.File("missing/out.qmf") + "\n");
     EXPECT_EQ(r.err, "message: Save rom file failed\nmessage: " + dir.File("missing/out.qmf") + ": No such file or directory\n");
 }
 
@@ -213,7 +214,7 @@ TEST_F(CliTest, ConvertRefusesMoreBlocksThanAQmfFileHolds) {
     text += ":00000001FF\n";
     const CliResult r = Cli({"convert", "-f", dir.Write("many.hex", text), "-o", dir.File("many.qmf")});
     EXPECT_EQ(r.status, 3);
-    EXPECT_EQ(r.out, "Convert failed (KV_PF_SAVE_FAILED)\n");
+    EXPECT_EQ(r.out, "Convert failed (KV_PF_SAVE_FAILED): " + dir.File("many.qmf") + "\n");
     EXPECT_EQ(r.err, "message: Save rom file failed\nmessage: a .qmf file holds at most 65535 blocks; this file has 65536\n");
     EXPECT_FALSE(std::filesystem::exists(dir.File("many.qmf")));
 }
@@ -225,7 +226,7 @@ TEST_F(CliTest, ConvertAndInfoNameWhyAFileDoesNotLoad) {
         if (std::string(command) == "convert") args.insert(args.end(), {"-o", dir.File("cut.bin")});
         const CliResult r = Cli(args);
         EXPECT_EQ(r.status, 3) << command;
-        EXPECT_EQ(r.out, "Load file failed (KV_PF_INVALID_FILE)\n") << command;
+        EXPECT_EQ(r.out, "Load file failed (KV_PF_INVALID_FILE): " + cut + "\n") << command;
         EXPECT_EQ(r.err, "message: Load file failed\nmessage: the file ends after line 2 without an end record "
                          "(:00000001FF); it may be cut short\n")
             << command;
@@ -237,7 +238,7 @@ TEST_F(CliTest, ConvertNeverReplacesWhatIsNotARegularFile) {
     ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
     const CliResult r = Cli({"convert", "-f", dir.Write("image.bin", "ab"), "-o", fifo});
     EXPECT_NE(r.status, 0);
-    EXPECT_EQ(r.out, "Convert failed (KV_PF_SAVE_FAILED)\n");
+    EXPECT_EQ(r.out, "Convert failed (KV_PF_SAVE_FAILED): " + fifo + "\n");
     struct stat st {};
     ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
