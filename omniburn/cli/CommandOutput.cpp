@@ -18,7 +18,8 @@ namespace {
 // wrong: the chip is what "result" speaks of, record_error of the record.
 int ResultOf(const CommandOutput& output) {
     if (output.result != 0 || output.exitClass == CLI_EXIT_SUCCESS) return output.result;
-    if (output.exitClass == CLI_EXIT_RECORDS && output.outcome && output.outcome->result == 0) return 0;
+    if (output.exitClass == CLI_EXIT_RECORDS && (output.outcome ? output.outcome->result == 0 : output.operationsPassed))
+        return 0;
     switch (output.exitClass) {
     case CLI_EXIT_USAGE: return KV_BB_BAD_PARAMETER;
     case CLI_EXIT_FILE: return KV_PF_LOAD_FAILED;

@@ -27,6 +27,8 @@ struct CommandOutput {
     std::string status;                       // the status line; empty when the command shows none
     int result = 0;                           // the result code behind it
     std::optional<OperationOutcome> outcome;  // the chip operation that ran, with its record
+    // Without an outcome (a gang's summary): every chip operation passed, only records went wrong.
+    bool operationsPassed = false;
     KVJson yield = KVJson::object();          // the command's own fields ("product", "regions", ...)
     std::optional<StreamedJson> streamed;     // one more, after the others
     bool jsonWritten = false;                 // the command wrote its --json object itself, as it went

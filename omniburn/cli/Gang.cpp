@@ -231,6 +231,14 @@ std::string LostStatus(const GangRequest& request, const std::string& why) {
     return status.substr(0, open + 1) + why + ")";
 }
 
+// Which board's ending the gang's is: the highest class of the boards that
+// failed, and the records class only when none did (a record that waits
+// must not hide a chip that failed).
+int Rank(int exitClass) {
+    if (exitClass == CLI_EXIT_SUCCESS) return -1;
+    return exitClass == CLI_EXIT_RECORDS ? 0 : exitClass;
+}
+
 }  // namespace
 
 std::vector<std::string> KVGangMemberArguments(const std::vector<std::string>& arguments, int board) {
@@ -425,8 +433,9 @@ CommandOutput RunGang(const GangRequest& request, CliView& view) {
         else
             ++failed;
         notRecorded += m.exitClass == CLI_EXIT_RECORDS;
-        if (m.exitClass > worst) {
+        if (Rank(m.exitClass) > Rank(worst)) {
             worst = m.exitClass;
+            // A board whose chip passed and whose record waits keeps its 0, as alone.
             output.result = member.contains("result") && member["result"].is_number_integer()
                                 ? member["result"].get<int>()
                                 : KV_MP_UNKNOWN_ERROR;
@@ -434,6 +443,7 @@ CommandOutput RunGang(const GangRequest& request, CliView& view) {
         boards.push_back(std::move(member));
     }
     output.exitClass = worst;
+    output.operationsPassed = failed == 0;
     output.status = std::to_string(passed) + " passed, " + std::to_string(failed) + " failed";
     if (notRecorded) output.status += ", " + std::to_string(notRecorded) + " not recorded";
     output.yield["boards"] = boards;

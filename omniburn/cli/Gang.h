@@ -38,8 +38,9 @@ struct GangRequest {
 };
 
 // The gang's output: exit 0 only when every board passed, otherwise the
-// highest class of any board; with --json the yield holds every board's own
-// object under "boards".
+// highest class of the boards that failed, or 6 when none failed but a
+// record waits; with --json the yield holds every board's own object under
+// "boards".
 CommandOutput RunGang(const GangRequest& request, CliView& view);
 
 // The command line of board `board`'s member: every --board value replaced

@@ -7,6 +7,7 @@
 
 #include "tests/omniburn/cli/CliBenchFixture.h"
 #include "tests/support/CaseName.h"
+#include "tests/support/FreePort.h"
 
 namespace {
 
@@ -158,6 +159,120 @@ INSTANTIATE_TEST_SUITE_P(Cases, CliJsonCommands, ::testing::Values(
         EXPECT_EQ(o["notes"], json::array({"unknown product 'Nope' (see 'omniburn-cli products')"}));
         EXPECT_EQ(o["result_name"], "KV_BB_BAD_PARAMETER");
     }}), CaseName());
+
+// Every failure kind of every command: the exit class, and a result that
+// names the failure. The one success result of a failing class: a chip
+// operation (or every one of a gang's) that passed, whose record waits.
+enum class Before { Nothing, DamagedRecords, TwoChips, DamagedRecordsTwoChips, FailingTransfer, NoAdbServer };
+
+struct FailureCase {
+    const char* what;
+    Before before;
+    std::vector<std::string> args;  // "@name": a file of the test's folder
+    int exitStatus;
+    const char* resultName;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.what; }
+
+class CliJsonFailures : public CliJson, public ::testing::WithParamInterface<FailureCase> {
+protected:
+    void Prepare(Before before) {
+        const std::string twoChips = "[Main]\nBoardCount=2\nLog=bench.log\n[Board0]\nChip=regmap256\nAddress=0x50\n"
+                                     "[Board1]\nChip=regmap256\nAddress=0x50\n";
+        switch (before) {
+        case Before::Nothing: break;
+        case Before::DamagedRecords: Damage(); break;
+        case Before::TwoChips: dir.Write("Benchsim.ini", twoChips); break;
+        case Before::DamagedRecordsTwoChips:
+            Damage();
+            dir.Write("Benchsim.ini", twoChips);
+            break;
+        case Before::FailingTransfer: dir.Write("Benchsim.ini", Bench("FailTransfer=2\n")); break;
+        case Before::NoAdbServer:
+            environment["HUBLANE_CONFIG"] = dir.Write(
+                "Hublane.ini", "[Main]\nBoardLibraries=" OMNIBURN_BIN_DIR "/libDroidpipe.so\nLog=hublane.log\n");
+            environment["ADB_SERVER_SOCKET"] = "tcp:127.0.0.1:" + std::to_string(FreeLoopbackPort());
+            break;
+        }
+    }
+    void Damage() { dir.Write("workspace/records.sqlite", "this is no database, nor ever was one"); }
+};
+
+TEST_P(CliJsonFailures, NeverSaySuccess) {
+    const FailureCase& c = GetParam();
+    Product("Broken", "");
+    dir.Write("workspace/ProductList/Broken.ini", "[ProgramAlgorithm]\nLibrary=libNotThere.so\n");
+    Image("image.qmf", "00000000");
+    Image("other.qmf", "4631A1PM");
+    std::string broken = TempDir::Read(dir.File("image.qmf"));
+    broken.back() ^= 0x01;
+    dir.Write("broken.qmf", broken);
+    Prepare(c.before);
+    std::vector<std::string> args;
+    for (std::string a : c.args) args.push_back(a.rfind("@", 0) == 0 ? dir.File(a.substr(1)) : a);
+    const json o = Object(args, c.exitStatus);
+    EXPECT_EQ(o.value("result_name", ""), c.resultName) << o.dump();
+    const bool passed = std::string(c.resultName) == "KV_MP_SUCCESS";
+    EXPECT_EQ(o.value("result", -1) == 0, passed) << o.dump();
+    if (passed) {
+        ASSERT_EQ(c.exitStatus, 6) << "a success result only where the chips passed and a record waits";
+        if (o.contains("boards"))
+            EXPECT_EQ(o["not_recorded"], o["boards"].size()) << o.dump();
+        else
+            EXPECT_TRUE(o["record_error"].is_string()) << o.dump();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CliJsonFailures, ::testing::Values(
+    FailureCase{"a missing option", Before::Nothing, {"read-id"}, 2, "KV_BB_BAD_PARAMETER"},
+    FailureCase{"a log that cannot be opened", Before::Nothing, {"--log", "@none/log.txt", "read-id", "-p", "Bench"}, 2,
+                "KV_BB_BAD_PARAMETER"},
+    FailureCase{"a board path no board has", Before::Nothing, {"--board", "nowhere", "read-id", "-p", "Bench"}, 2,
+                "KV_BB_BAD_PARAMETER"},
+    FailureCase{"a plug-in that does not load, the board open", Before::Nothing, {"read-id", "-p", "Broken"}, 2,
+                "KV_BB_BAD_PARAMETER"},
+    FailureCase{"a gang's dump", Before::TwoChips, {"--board", "0,1", "dump", "-p", "Bench", "-o", "@d.bin"}, 2,
+                "KV_BB_BAD_PARAMETER"},
+    FailureCase{"no board", Before::Nothing, {"--board", "5", "program", "-p", "Bench", "-f", "@image.qmf"}, 4,
+                "KV_BB_DEVICE_OPEN_FAILED"},
+    FailureCase{"detect without a board", Before::Nothing, {"--board", "5", "detect"}, 4, "KV_BB_DEVICE_OPEN_FAILED"},
+    FailureCase{"detect finding no chip", Before::Nothing, {"--board", "1", "detect"}, 5, "KV_MP_DETECT_ID_FAILED"},
+    FailureCase{"a file that does not load", Before::Nothing, {"program", "-p", "Bench", "-f", "@broken.qmf"}, 3,
+                "KV_PF_INVALID_FILE"},
+    FailureCase{"info of a file that does not load", Before::Nothing, {"info", "-f", "@broken.qmf"}, 3,
+                "KV_PF_INVALID_FILE"},
+    FailureCase{"a conversion that cannot be saved", Before::Nothing, {"convert", "-f", "@image.qmf", "-o", "@none/x.bin"},
+                3, "KV_PF_SAVE_FAILED"},
+    FailureCase{"another chip than the file's", Before::Nothing, {"program", "-p", "Bench", "-f", "@other.qmf"}, 5,
+                "KV_MP_ID_MISMATCH"},
+    FailureCase{"a bus timeout after the ID check", Before::FailingTransfer,
+                {"program", "-p", "Bench", "-f", "@image.qmf"}, 4, "KV_BB_TIMEOUT"},
+    FailureCase{"a register out of range", Before::Nothing, {"reg-read", "0x50", "0x100"}, 2, "KV_BB_BAD_PARAMETER"},
+    FailureCase{"a register read without a board", Before::Nothing, {"--board", "5", "reg-read", "0x50", "0"}, 4,
+                "KV_BB_DEVICE_OPEN_FAILED"},
+    FailureCase{"a scan without a board", Before::Nothing, {"--board", "5", "scan"}, 4, "KV_BB_DEVICE_OPEN_FAILED"},
+    FailureCase{"a register write nobody takes", Before::Nothing, {"reg-write", "0x51", "0", "1"}, 4,
+                "KV_BB_ADDRESS_NACK"},
+    FailureCase{"a board list with problems", Before::NoAdbServer, {"boards"}, 4, "KV_BB_DEVICE_OPEN_FAILED"},
+    FailureCase{"records since no time", Before::Nothing, {"records", "--since", "yesterday-ish"}, 2,
+                "KV_BB_BAD_PARAMETER"},
+    FailureCase{"records sync without a server", Before::Nothing, {"records", "sync"}, 2, "KV_BB_BAD_PARAMETER"},
+    FailureCase{"records of a damaged file", Before::DamagedRecords, {"records"}, 6, "KV_MP_UNKNOWN_ERROR"},
+    FailureCase{"records --summary of a damaged file", Before::DamagedRecords, {"records", "--summary"}, 6,
+                "KV_MP_UNKNOWN_ERROR"},
+    FailureCase{"records serials of a damaged file", Before::DamagedRecords, {"records", "serials"}, 6,
+                "KV_MP_UNKNOWN_ERROR"},
+    FailureCase{"a chip that passed, its record waiting", Before::DamagedRecords, {"read-id", "-p", "Bench"}, 6,
+                "KV_MP_SUCCESS"},
+    FailureCase{"a chip that failed, its record waiting", Before::DamagedRecords,
+                {"--board", "1", "read-id", "-p", "Bench"}, 5, "KV_BB_ADDRESS_NACK"},
+    FailureCase{"a gang with a board that failed", Before::Nothing, {"--board", "0,1", "read-id", "-p", "Bench"}, 5,
+                "KV_BB_ADDRESS_NACK"},
+    FailureCase{"a gang whose failed board a waiting record must not hide", Before::DamagedRecords,
+                {"--board", "0,1", "read-id", "-p", "Bench"}, 5, "KV_BB_ADDRESS_NACK"},
+    FailureCase{"a gang whose chips all passed, their records waiting", Before::DamagedRecordsTwoChips,
+                {"--board", "0,1", "read-id", "-p", "Bench"}, 6, "KV_MP_SUCCESS"}), CaseName());
 
 TEST_F(CliJson, ACommandTheProductDoesNotOfferIsNoSuccess) {
     std::string noErase = kBenchProduct;
